@@ -1,0 +1,53 @@
+#include "automation/activation.h"
+
+#include <dlfcn.h>
+
+#include "automation/registration.h"
+#include "automation/server_abi.h"
+
+namespace nw {
+
+namespace {
+void* LoadLibrary(const std::string& path) {
+  // Servers stay loaded for the life of the process, as in-process servers do.
+  return ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+}  // namespace
+
+ObjectPtr CreateObject(std::string_view progid) {
+  auto reg = FindRegistration(progid);
+  if (!reg) RaiseError(kErrCantCreateObject, "CreateObject");
+  void* lib = LoadLibrary(reg->library);
+  if (!lib) RaiseError(kErrCantCreateObject, "CreateObject");
+  auto get = reinterpret_cast<NwDllGetClassObjectFn>(::dlsym(lib, "DllGetClassObject"));
+  if (!get) RaiseError(kErrCantCreateObject, "CreateObject");
+  void* raw = nullptr;
+  if (get(&reg->clsid, &kIidIClassFactory, &raw) != kS_OK || !raw) RaiseError(kErrCantCreateObject, "CreateObject");
+  auto* factory = static_cast<NwClassFactory*>(raw);
+  void* made = nullptr;
+  NwResult hr = factory->vtbl->CreateInstance(factory, &made);
+  factory->vtbl->Release(factory);
+  if (hr != kS_OK || !made) RaiseError(kErrCantCreateObject, "CreateObject");
+  auto* holder = static_cast<ObjectPtr*>(made);
+  ObjectPtr obj = std::move(*holder);
+  delete holder;
+  return obj;
+}
+
+Variant Call(Object& obj, std::string_view name, std::vector<Variant>& args, InvokeKind kind) {
+  Variant result;
+  ExcepInfo info;
+  if (obj.DispInvoke(name, static_cast<int>(kind), args, result, info) != 0)
+    throw ComError(info.number, info.source, info.description);
+  return result;
+}
+
+int32_t RegisterServerLibrary(const std::string& path, bool unregister) {
+  void* lib = LoadLibrary(path);
+  if (!lib) RaiseError(kErrFileNotFound, "register", std::string("Cannot load the library: ") + ::dlerror());
+  auto fn = reinterpret_cast<NwDllFn>(::dlsym(lib, unregister ? "DllUnregisterServer" : "DllRegisterServer"));
+  if (!fn) RaiseError(kErrCantCreateObject, "register", "The library exports no registration entry point");
+  return fn();
+}
+
+}  // namespace nw

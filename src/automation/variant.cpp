@@ -1,0 +1,138 @@
+#include "automation/variant.h"
+
+#include "automation/error.h"
+
+namespace nw {
+
+SafeArray::SafeArray(std::vector<Bound> bounds) : bounds_(std::move(bounds)) {
+  size_t n = bounds_.empty() ? 0 : 1;
+  for (const auto& b : bounds_) {
+    if (b.count < 0) RaiseError(kErrSubscriptRange);
+    n *= static_cast<size_t>(b.count);
+  }
+  items_.resize(n);
+}
+
+SafeArray SafeArray::Vector(int32_t lb, int32_t ub) { return SafeArray({{lb, ub - lb + 1}}); }
+
+SafeArray SafeArray::Matrix(int32_t lb0, int32_t ub0, int32_t lb1, int32_t ub1) {
+  return SafeArray({{lb0, ub0 - lb0 + 1}, {lb1, ub1 - lb1 + 1}});
+}
+
+int32_t SafeArray::lbound(int dim) const {
+  if (dim < 1 || dim > dims()) RaiseError(kErrSubscriptRange);
+  return bounds_[dim - 1].lbound;
+}
+
+int32_t SafeArray::ubound(int dim) const {
+  if (dim < 1 || dim > dims()) RaiseError(kErrSubscriptRange);
+  return bounds_[dim - 1].lbound + bounds_[dim - 1].count - 1;
+}
+
+size_t SafeArray::offset(const int32_t* index, size_t n) const {
+  if (n != bounds_.size()) RaiseError(kErrSubscriptRange);
+  size_t off = 0;
+  size_t stride = 1;
+  for (size_t d = 0; d < n; ++d) {
+    int64_t i = static_cast<int64_t>(index[d]) - bounds_[d].lbound;
+    if (i < 0 || i >= bounds_[d].count) RaiseError(kErrSubscriptRange);
+    off += static_cast<size_t>(i) * stride;
+    stride *= static_cast<size_t>(bounds_[d].count);
+  }
+  return off;
+}
+
+Variant& SafeArray::at(std::initializer_list<int32_t> index) { return items_[offset(index.begin(), index.size())]; }
+const Variant& SafeArray::at(std::initializer_list<int32_t> index) const {
+  return items_[offset(index.begin(), index.size())];
+}
+Variant& SafeArray::at(const std::vector<int32_t>& index) { return items_[offset(index.data(), index.size())]; }
+const Variant& SafeArray::at(const std::vector<int32_t>& index) const {
+  return items_[offset(index.data(), index.size())];
+}
+
+void SafeArray::RedimPreserve(int32_t new_ubound) {
+  if (bounds_.empty()) RaiseError(kErrSubscriptRange);
+  Bound& last = bounds_.back();
+  int64_t count = static_cast<int64_t>(new_ubound) - last.lbound + 1;
+  if (count < 0) RaiseError(kErrSubscriptRange);
+  last.count = static_cast<int32_t>(count);
+  size_t n = 1;
+  for (const auto& b : bounds_) n *= static_cast<size_t>(b.count);
+  items_.resize(n);
+}
+
+bool SafeArray::operator==(const SafeArray& other) const {
+  if (bounds_.size() != other.bounds_.size()) return false;
+  for (size_t i = 0; i < bounds_.size(); ++i)
+    if (bounds_[i].lbound != other.bounds_[i].lbound || bounds_[i].count != other.bounds_[i].count) return false;
+  return items_ == other.items_;
+}
+
+Variant::Variant(const Variant& other) { *this = other; }
+
+Variant& Variant::operator=(const Variant& other) {
+  if (this == &other) return *this;
+  if (other.isArray()) {
+    v_ = std::make_unique<SafeArray>(other.array());
+  } else {
+    std::visit(
+        [this](const auto& x) {
+          using T = std::decay_t<decltype(x)>;
+          if constexpr (!std::is_same_v<T, std::unique_ptr<SafeArray>>) v_ = x;
+        },
+        other.v_);
+  }
+  return *this;
+}
+
+VarType Variant::type() const {
+  static constexpr VarType kTypes[] = {VarType::kEmpty,  VarType::kNull,      VarType::kInteger,
+                                       VarType::kLong,   VarType::kDouble,    VarType::kDate,
+                                       VarType::kString, VarType::kObject,    VarType::kError,
+                                       VarType::kBoolean, VarType::kByteArray, VarType::kVariantArray};
+  return kTypes[v_.index()];
+}
+
+std::string Variant::typeName() const {
+  static const char* const kNames[] = {"Empty",  "Null",  "Integer", "Long",    "Double", "Date",
+                                       "String", "Object", "Error",  "Boolean", "Byte()", "Variant()"};
+  return kNames[v_.index()];
+}
+
+bool Variant::isNumber() const {
+  switch (type()) {
+    case VarType::kInteger:
+    case VarType::kLong:
+    case VarType::kDouble:
+    case VarType::kBoolean:
+    case VarType::kDate: return true;
+    default: return false;
+  }
+}
+
+template <class T, class S>
+static auto& Get(S& v) {
+  if (auto* p = std::get_if<T>(&v)) return *p;
+  RaiseError(kErrTypeMismatch);
+}
+
+int16_t Variant::integer() const { return Get<int16_t>(v_); }
+int32_t Variant::lng() const { return Get<int32_t>(v_); }
+double Variant::dbl() const { return Get<double>(v_); }
+bool Variant::boolean() const { return Get<bool>(v_); }
+Date Variant::date() const { return Get<Date>(v_); }
+const std::string& Variant::str() const { return Get<std::string>(v_); }
+std::string& Variant::str() { return Get<std::string>(v_); }
+const Bytes& Variant::bytes() const { return Get<Bytes>(v_); }
+const SafeArray& Variant::array() const { return *Get<std::unique_ptr<SafeArray>>(v_); }
+SafeArray& Variant::array() { return *Get<std::unique_ptr<SafeArray>>(v_); }
+const ObjectPtr& Variant::object() const { return Get<ObjectPtr>(v_); }
+
+bool Variant::operator==(const Variant& other) const {
+  if (v_.index() != other.v_.index()) return false;
+  if (isArray()) return array() == other.array();
+  return v_ == other.v_;
+}
+
+}  // namespace nw

@@ -1,0 +1,50 @@
+#include "platform/host/event_log.h"
+
+#include <syslog.h>
+
+#include <nlohmann/json.hpp>
+
+#include "automation/encoding.h"
+#include "platform/host/sink.h"
+
+namespace nw::host {
+namespace {
+detail::LineSink& sink() {
+  static detail::LineSink s("NW_EVENTLOG", "syslog");
+  return s;
+}
+
+int Priority(EventType t) {
+  switch (t) {
+    case EventType::kError: return LOG_ERR;
+    case EventType::kWarning: return LOG_WARNING;
+    default: return LOG_INFO;
+  }
+}
+}  // namespace
+
+void LogEvent(EventType type, std::string_view text) {
+  nlohmann::json j = {{"type", static_cast<int>(type)}, {"source", "VestrolaNW"}, {"text", Cp1252ToUtf8(text)}};
+  sink().write(j.dump(), Priority(type));
+}
+
+EventLogCapture::EventLogCapture() { sink().beginCapture(); }
+EventLogCapture::~EventLogCapture() { sink().endCapture(); }
+
+std::vector<EventEntry> EventLogCapture::entries() const {
+  std::vector<EventEntry> out;
+  for (const auto& line : sink().captured()) {
+    auto j = nlohmann::json::parse(line, nullptr, false);
+    if (j.is_discarded()) continue;
+    out.push_back({static_cast<EventType>(j.value("type", 0)), j.value("text", std::string())});
+  }
+  return out;
+}
+
+bool EventLogCapture::contains(std::string_view fragment) const {
+  for (const auto& e : entries())
+    if (e.text.find(fragment) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace nw::host

@@ -1,0 +1,30 @@
+#pragma once
+// The application event log. By default entries go to syslog; NW_EVENTLOG=stderr or
+// NW_EVENTLOG=/path/file writes one JSON line per entry ({"type":N,"source":..,"text":..}).
+// Tests capture entries with an EventLogCapture.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nw::host {
+
+enum class EventType : int { kError = 1, kWarning = 2, kInformation = 4 };
+
+struct EventEntry {
+  EventType type;
+  std::string text;
+};
+
+void LogEvent(EventType type, std::string_view text);
+
+class EventLogCapture {
+ public:
+  EventLogCapture();
+  ~EventLogCapture();
+  EventLogCapture(const EventLogCapture&) = delete;
+  EventLogCapture& operator=(const EventLogCapture&) = delete;
+  std::vector<EventEntry> entries() const;
+  bool contains(std::string_view fragment) const;
+};
+
+}  // namespace nw::host

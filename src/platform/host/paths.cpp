@@ -1,0 +1,48 @@
+#include "platform/host/paths.h"
+
+#include <dlfcn.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+
+namespace nw::host {
+
+namespace {
+void Anchor() {}
+}  // namespace
+
+std::string ComponentDir() {
+  if (const char* p = std::getenv("NW_APP_PATH"); p && *p) {
+    std::string dir = p;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir;
+  }
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&Anchor), &info) && info.dli_fname) {
+    std::error_code ec;
+    auto path = std::filesystem::canonical(info.dli_fname, ec);
+    if (!ec) return path.parent_path().string();
+  }
+  return std::filesystem::current_path().string();
+}
+
+std::string SystemDir() {
+  if (const char* p = std::getenv("NW_SYSTEM_DIR"); p && *p) return p;
+  return "/etc";
+}
+
+bool HoldsDrive(std::string_view p) {
+  if (p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') return true;
+  return !p.empty() && (p[0] == '/' || p[0] == '\\');
+}
+
+std::string ToLocalPath(std::string_view product_path) {
+  std::string s(product_path);
+  if (s.size() >= 2 && std::isalpha(static_cast<unsigned char>(s[0])) && s[1] == ':') s.erase(0, 2);
+  for (auto& c : s)
+    if (c == '\\') c = '/';
+  return s;
+}
+
+}  // namespace nw::host

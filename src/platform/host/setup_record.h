@@ -1,0 +1,31 @@
+#pragma once
+// The protected setup record: 198 bytes, 15 fixed-width fields back to back, kept in the
+// file "nwsetup.rec" of a folder and readable only by its owner. Copyp reads it in the role
+// of the maker's library; a record that group or others may read is refused (not filled).
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace nw::host {
+
+inline constexpr size_t kSetupRecordSize = 198;
+inline constexpr const char* kSetupRecordFile = "nwsetup.rec";
+
+struct SetupRecord {
+  std::array<char, kSetupRecordSize> bytes{};  // a new record is all NUL characters
+
+  // Fields are numbered 1 to 15 as the record lays them out.
+  std::string field(int n) const;
+  void setField(int n, std::string_view value);  // padded with blanks, cut to the width
+};
+
+// Fills rec from the record file in folder (a product path; "\" allowed). Answers 1 when the
+// record was read, 0 when it is missing, unreadable, of the wrong size or open to others;
+// rec is then left as it was. The mode selects nothing here: both modes read the same record.
+int16_t copyp(int32_t reserved, std::string_view folder, SetupRecord& rec, int32_t mode);
+
+// Writes the record file into folder with owner-only permissions (used by nwregistry).
+void WriteSetupRecord(std::string_view folder, const SetupRecord& rec);
+
+}  // namespace nw::host

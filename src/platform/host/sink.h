@@ -1,0 +1,32 @@
+#pragma once
+// Where a line-oriented host channel (trace, event log) writes: chosen once from an
+// environment variable ("off", "stderr", "syslog" or a file path).
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nw::host::detail {
+
+class LineSink {
+ public:
+  LineSink(const char* env_var, const char* default_target);
+  void write(std::string_view line, int syslog_priority);
+  // Captures are process-wide, nested captures share the list.
+  void beginCapture();
+  void endCapture();
+  std::vector<std::string> captured() const;
+
+ private:
+  void open();
+  const char* env_var_;
+  const char* default_target_;
+  mutable std::mutex mu_;
+  bool opened_ = false;
+  std::string target_;
+  int fd_ = -1;
+  int captures_ = 0;
+  std::vector<std::string> lines_;
+};
+
+}  // namespace nw::host::detail

@@ -1,0 +1,24 @@
+#pragma once
+// The trace: one plain line per call, the way the product wrote to the debugger output.
+// Off by default; NW_TRACE=stderr or NW_TRACE=/path/file turns it on. Tests capture lines
+// with a TraceCapture. Secrets (passwords) must never be handed to it.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nw::host {
+
+void Trace(std::string_view line);
+
+// While alive, every trace line of every thread is also appended to lines().
+class TraceCapture {
+ public:
+  TraceCapture();
+  ~TraceCapture();
+  TraceCapture(const TraceCapture&) = delete;
+  TraceCapture& operator=(const TraceCapture&) = delete;
+  std::vector<std::string> lines() const;
+  bool contains(std::string_view fragment) const;
+};
+
+}  // namespace nw::host

@@ -1,0 +1,20 @@
+#pragma once
+// The classes this library serves by ProgID: identity and how to make one.
+#include <string_view>
+#include <vector>
+
+#include "automation/identity.h"
+#include "automation/object.h"
+
+namespace nw {
+
+struct ServedClass {
+  Guid clsid;
+  std::string_view progid;
+  ObjectPtr (*create)();
+};
+
+const std::vector<ServedClass>& ServedClasses();
+const ServedClass* FindServedClass(const Guid& clsid);
+
+}  // namespace nw
