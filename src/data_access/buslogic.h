@@ -18,6 +18,9 @@ class BusLogic : public Object {
   // ---- members of _BusLogic, in slot order -----------------------------------------
   Variant setDatabaseType(int16_t dbType);
   int16_t getDatabaseType();
+  std::string GetConnectionString();
+  void setupDBType();
+  std::string getDBEngine();
 
  private:
   int16_t db_type_ = 0;         // engine flag: 0 SQL Server, anything else Oracle

@@ -1,0 +1,40 @@
+#include "data_access/failure.h"
+
+#include <new>
+
+#include "platform/host/event_log.h"
+
+namespace nw {
+
+std::string ErrorText(const ComError& e, std::string_view label) {
+  std::string text = "VestrolaNW error: ";
+  text += std::to_string(e.number());
+  text += ' ';
+  text += e.source();
+  text += label;
+  text += e.description();
+  return text;
+}
+
+void ReportFailure(const ComError& e, std::string_view label, Variant* strError, LogFailure log) {
+  std::string text = ErrorText(e, label);
+  if (strError) *strError = Variant(text);
+  if (log == LogFailure::kYes) host::LogEvent(host::EventType::kError, text);
+}
+
+ComError AsComError(std::exception_ptr ex) {
+  try {
+    std::rethrow_exception(ex);
+  } catch (const ComError& e) {
+    if (e.source().empty()) return ComError(e.number(), kComponentSource, e.description());
+    return e;
+  } catch (const std::bad_alloc&) {
+    return ComError(kErrOutOfMemory, kComponentSource, ErrorDescription(kErrOutOfMemory));
+  } catch (const std::exception& e) {
+    return ComError(kErrInvalidProcCall, kComponentSource, e.what());
+  } catch (...) {
+    return ComError(kErrInvalidProcCall, kComponentSource, ErrorDescription(kErrInvalidProcCall));
+  }
+}
+
+}  // namespace nw

@@ -1,0 +1,41 @@
+#pragma once
+// The failure convention of a BusLogic method with a failure handler: the error text
+// "VestrolaNW error: " & number & " " & source & label & description goes into the
+// optional strError and (for most methods) to the event log as an error, and the method
+// answers its default result. Nothing reaches the caller.
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "automation/error.h"
+#include "automation/variant.h"
+
+namespace nw {
+
+// The source the component's own errors carry, as its project name.
+inline constexpr const char* kComponentSource = "QuorvixNWBO";
+
+std::string ErrorText(const ComError& e, std::string_view label);
+
+enum class LogFailure { kYes, kNo };
+
+// Records a caught failure: strError (when given) and the event log.
+void ReportFailure(const ComError& e, std::string_view label, Variant* strError, LogFailure log = LogFailure::kYes);
+
+// Converts whatever a method body throws into a ComError, so handlers see one type.
+ComError AsComError(std::exception_ptr ex);
+
+// Runs body; on failure reports it and answers fallback.
+template <class F, class R = std::invoke_result_t<F>>
+R WithFailureHandler(std::string_view label, Variant* strError, F&& body, R fallback = R{},
+                     LogFailure log = LogFailure::kYes) {
+  try {
+    return std::forward<F>(body)();
+  } catch (...) {
+    ReportFailure(AsComError(std::current_exception()), label, strError, log);
+    return fallback;
+  }
+}
+
+}  // namespace nw

@@ -1,0 +1,10 @@
+#include "data_access/globals.h"
+
+namespace nw {
+
+ThreadGlobals& Globals() {
+  thread_local ThreadGlobals globals;
+  return globals;
+}
+
+}  // namespace nw

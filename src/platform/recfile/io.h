@@ -1,0 +1,60 @@
+#pragma once
+// The record-file library: connections with a current location, files opened by code and
+// sub-file, keyed reads, scans, adds, rewrites, bookmarks and record locks over the blocks of
+// fcb.h. Connections, open files and locks are process-wide; the last error text is per thread.
+// Every call answers a Status (status.h) and never throws.
+//
+// Scans: io_start(fcb, key, a, b) positions at the first key not below the key in Buffer, in
+// the key's own order (descending parts included). Bit 0 of b must be set (forward); bit 10
+// (1024) limits the scan to the key set by a preceding io_startRange with the same key number.
+// io_next follows the active scan whatever key number it is given.
+//
+// Locks: lock 1 waits up to about five seconds for another holder, lock 2 does not wait; both
+// answer 84 when the record stays locked. A rewrite of a record locked by another open file
+// answers 84. Locks end with io_unlock, io_close, io_disconnect or the death of the process.
+#include <cstdint>
+#include <string>
+
+#include "platform/recfile/fcb.h"
+
+namespace nw::recfile {
+
+// Sets the store root to the component directory (the record files lie below it). Connections
+// made later use it; open connections keep the root they were made with.
+int16_t io_setAppPath(const std::string& path);
+
+// kind 0 = main, 1 = database. A new connection starts at the standard location ("data", "std").
+int16_t io_connect(int16_t kind, int16_t& handle);
+int16_t io_setup(int16_t handle);
+// Closes the connection's open files and their locks. Unknown, closed or 0 handles answer 2.
+int16_t io_disconnect(int16_t kind, int16_t handle);
+// Later opens on the handle use this location; a refusal (20) keeps the old one.
+int16_t io_setDirectory(int16_t handle, const std::string& dir, const std::string& prefix);
+int16_t io_db_type();
+
+int16_t io_open(FCB& fcb, const std::string& name);
+int16_t io_close(FCB& fcb);
+int16_t io_read(FCB& fcb, int16_t key, int16_t lock);
+int16_t io_readrec(FCB& fcb, int32_t& bookmark, int16_t key);
+int16_t io_start(FCB& fcb, int16_t key, int16_t a, int16_t b);
+int16_t io_startRange(FCB& fcb, int16_t key);
+int16_t io_next(FCB& fcb, int16_t key);
+int16_t io_endstart(FCB& fcb);
+int16_t io_get_bookmark(FCB& fcb, int32_t& bookmark);
+int16_t io_add(FCB& fcb);
+int16_t io_rewrite(FCB& fcb);
+int16_t io_rewrec(FCB& fcb, int32_t& bookmark);
+int16_t io_unlock(FCB& fcb);
+int16_t io_delrec(FCB& fcb, int32_t& bookmark);
+
+// Trace: one line per call (operation, file code, key number, status, bookmark), never record
+// contents. io_setTrace is the master switch; categories 0 connections, 1 open and close,
+// 2 reads, 3 scans, 4 writes, 5 locks, 6 bookmarks, 7 administration, 8 failures of any call.
+void io_setTrace(bool on);
+void TRACE_Init();
+void TRACE_Enable(int16_t category, bool on);
+
+// The last failure of this thread: file code and location label, never a path or record bytes.
+void GetError(std::string& text);
+
+}  // namespace nw::recfile

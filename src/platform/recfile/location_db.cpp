@@ -1,0 +1,388 @@
+#include "platform/recfile/location_db.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/recfile/status.h"
+
+namespace nw::recfile::detail {
+namespace {
+
+constexpr int kStoreVersion = 1;
+
+// mkdir -p with owner-only folders; existing folders are left as they are.
+bool MakeFolders(const std::string& file_path) {
+  size_t pos = 1;
+  while ((pos = file_path.find('/', pos)) != std::string::npos) {
+    std::string dir = file_path.substr(0, pos);
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    ++pos;
+  }
+  return true;
+}
+
+}  // namespace
+
+LocationDb::LocationDb(sqlite3* db, std::string path, std::string label)
+    : db_(db), path_(std::move(path)), label_(std::move(label)) {}
+
+LocationDb::~LocationDb() {
+  for (auto& [sql, stmt] : stmts_) sqlite3_finalize(stmt);
+  if (batch_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(db_);
+}
+
+int16_t LocationDb::Open(const std::string& path, const std::string& label, bool create,
+                         std::unique_ptr<LocationDb>* out, std::string* why) {
+  if (create) {
+    if (!MakeFolders(path)) {
+      *why = "cannot create the folders of " + label;
+      return kStorageError;
+    }
+    // The file is made here so that SQLite's WAL and shared-memory files inherit owner-only
+    // permissions from it.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      *why = "cannot create the store of " + label;
+      return kStorageError;
+    }
+    ::close(fd);
+  } else {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+      *why = "no record files at " + label;
+      return kOpenFailed;
+    }
+  }
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
+  if (rc != SQLITE_OK) {
+    *why = std::string("cannot open the store of ") + label + ": " + sqlite3_errstr(rc);
+    sqlite3_close(db);
+    return kStorageError;
+  }
+  std::unique_ptr<LocationDb> loc(new LocationDb(db, path, label));
+  sqlite3_busy_timeout(db, 5000);
+  sqlite3_extended_result_codes(db, 1);
+  if (int16_t st = loc->Exec("PRAGMA journal_mode=WAL", why); st != kOk) return st;
+  if (int16_t st = loc->Exec("PRAGMA synchronous=FULL", why); st != kOk) return st;
+  sqlite3_stmt* ver = loc->Prepare("PRAGMA user_version", why);
+  if (ver == nullptr) return kStorageError;
+  int version = sqlite3_step(ver) == SQLITE_ROW ? sqlite3_column_int(ver, 0) : -1;
+  sqlite3_reset(ver);
+  if (version == 0) {
+    std::string ddl = "BEGIN IMMEDIATE;"
+                      "CREATE TABLE IF NOT EXISTS _catalog(tbl TEXT PRIMARY KEY, signature TEXT NOT NULL);"
+                      "PRAGMA user_version=" + std::to_string(kStoreVersion) + ";COMMIT;";
+    if (int16_t st = loc->Exec(ddl.c_str(), why); st != kOk) {
+      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+      return st;
+    }
+  } else if (version != kStoreVersion) {
+    *why = "the store at " + label + " has another version";
+    return kOpenFailed;
+  }
+  *out = std::move(loc);
+  return kOk;
+}
+
+int16_t LocationDb::Fail(int rc, const char* what, std::string* why) {
+  *why = std::string(what) + " at " + label_ + ": " + sqlite3_errmsg(db_);
+  if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY) return kDuplicate;
+  return kStorageError;
+}
+
+int16_t LocationDb::Exec(const char* sql, std::string* why) {
+  char* msg = nullptr;
+  int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &msg);
+  if (rc != SQLITE_OK) {
+    *why = "store failure at " + label_ + ": " + (msg ? msg : sqlite3_errstr(rc));
+    sqlite3_free(msg);
+    return kStorageError;
+  }
+  return kOk;
+}
+
+sqlite3_stmt* LocationDb::Prepare(const std::string& sql, std::string* why) {
+  auto it = stmts_.find(sql);
+  if (it != stmts_.end()) return it->second;
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+  if (rc != SQLITE_OK) {
+    Fail(rc, "cannot prepare a statement", why);
+    return nullptr;
+  }
+  stmts_.emplace(sql, stmt);
+  return stmt;
+}
+
+std::vector<std::string> LocationDb::KeyColumns(const FileDef& def) const {
+  std::vector<std::string> cols;
+  for (const KeyDef& k : def.keys) cols.push_back("k" + std::to_string(k.number));
+  return cols;
+}
+
+int16_t LocationDb::CreateTable(const FileDef& def, std::string* why) {
+  const std::string t = def.table();
+  std::string ddl = "CREATE TABLE IF NOT EXISTS " + t +
+                    "(bm INTEGER PRIMARY KEY AUTOINCREMENT, rec BLOB NOT NULL";
+  for (const std::string& c : KeyColumns(def)) ddl += ", " + c + " BLOB NOT NULL";
+  ddl += ");";
+  for (const KeyDef& k : def.keys) {
+    std::string c = "k" + std::to_string(k.number);
+    if (k.unique) {
+      ddl += "CREATE UNIQUE INDEX IF NOT EXISTS " + t + "_" + c + " ON " + t + "(" + c + ");";
+    } else {
+      ddl += "CREATE INDEX IF NOT EXISTS " + t + "_" + c + " ON " + t + "(" + c + ", bm);";
+    }
+  }
+  bool own_txn = !batch_;
+  if (own_txn && Exec("BEGIN IMMEDIATE", why) != kOk) return kStorageError;
+  int16_t st = Exec(ddl.c_str(), why);
+  if (st == kOk) {
+    sqlite3_stmt* ins = Prepare("INSERT OR IGNORE INTO _catalog(tbl, signature) VALUES(?1, ?2)", why);
+    if (ins == nullptr) {
+      st = kStorageError;
+    } else {
+      sqlite3_bind_text(ins, 1, t.c_str(), -1, SQLITE_TRANSIENT);
+      std::string sig = def.signature();
+      sqlite3_bind_text(ins, 2, sig.c_str(), -1, SQLITE_TRANSIENT);
+      int rc = sqlite3_step(ins);
+      sqlite3_reset(ins);
+      if (rc != SQLITE_DONE) st = Fail(rc, "cannot record the file", why);
+    }
+  }
+  if (own_txn) {
+    if (st == kOk) {
+      st = Exec("COMMIT", why);
+    }
+    if (st != kOk) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  if (st != kOk) return st;
+  checked_tables_.erase(def.table_no);
+  return CheckTable(def, why);
+}
+
+int16_t LocationDb::CheckTable(const FileDef& def, std::string* why) {
+  if (checked_tables_.count(def.table_no)) return kOk;
+  sqlite3_stmt* q = Prepare("SELECT signature FROM _catalog WHERE tbl = ?1", why);
+  if (q == nullptr) return kStorageError;
+  std::string t = def.table();
+  sqlite3_bind_text(q, 1, t.c_str(), -1, SQLITE_TRANSIENT);
+  int rc = sqlite3_step(q);
+  std::string sig;
+  if (rc == SQLITE_ROW) sig = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+  sqlite3_reset(q);
+  if (rc == SQLITE_ROW) {
+    if (sig != def.signature()) {
+      *why = "file " + def.code + " at " + label_ + " has another layout";
+      return kOpenFailed;
+    }
+    checked_tables_.insert(def.table_no);
+    return kOk;
+  }
+  if (rc == SQLITE_DONE) {
+    *why = "file " + def.code + " not found at " + label_;
+    return kOpenFailed;
+  }
+  return Fail(rc, "cannot look up a file", why);
+}
+
+namespace {
+
+void ReadRow(sqlite3_stmt* q, Row* row) {
+  row->bm = sqlite3_column_int64(q, 0);
+  const void* rec = sqlite3_column_blob(q, 1);
+  row->rec.assign(static_cast<const char*>(rec), static_cast<size_t>(sqlite3_column_bytes(q, 1)));
+  const void* key = sqlite3_column_blob(q, 2);
+  row->key.assign(static_cast<const char*>(key), static_cast<size_t>(sqlite3_column_bytes(q, 2)));
+}
+
+}  // namespace
+
+int16_t LocationDb::FindByKey(const FileDef& def, const KeyDef& key, const std::string& value,
+                              Row* out, std::string* why) {
+  std::string c = "k" + std::to_string(key.number);
+  std::string sql = "SELECT bm, rec, " + c + " FROM " + def.table() + " WHERE " + c + " = ?1";
+  if (!key.unique) sql += " ORDER BY " + c + ", bm LIMIT 1";
+  sqlite3_stmt* q = Prepare(sql, why);
+  if (q == nullptr) return kStorageError;
+  sqlite3_bind_blob(q, 1, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+  int rc = sqlite3_step(q);
+  int16_t st = kOk;
+  if (rc == SQLITE_ROW) {
+    ReadRow(q, out);
+  } else if (rc == SQLITE_DONE) {
+    st = kNotFound;
+  } else {
+    st = Fail(rc, "cannot read", why);
+  }
+  sqlite3_reset(q);
+  sqlite3_clear_bindings(q);
+  return st;
+}
+
+int16_t LocationDb::FindByBookmark(const FileDef& def, int64_t bm, Row* out, std::string* why) {
+  std::string c = "k" + std::to_string(def.keys.front().number);
+  sqlite3_stmt* q = Prepare("SELECT bm, rec, " + c + " FROM " + def.table() + " WHERE bm = ?1", why);
+  if (q == nullptr) return kStorageError;
+  sqlite3_bind_int64(q, 1, bm);
+  int rc = sqlite3_step(q);
+  int16_t st = kOk;
+  if (rc == SQLITE_ROW) {
+    ReadRow(q, out);
+  } else if (rc == SQLITE_DONE) {
+    st = kNotFound;
+  } else {
+    st = Fail(rc, "cannot read", why);
+  }
+  sqlite3_reset(q);
+  return st;
+}
+
+int16_t LocationDb::Seek(const FileDef& def, const KeyDef& key, const std::string& from,
+                         int64_t after_bm, bool inclusive, const std::string* range, int limit,
+                         std::vector<Row>* out, std::string* why) {
+  std::string c = "k" + std::to_string(key.number);
+  std::string where;
+  if (inclusive) {
+    where = c + " >= ?1";
+  } else if (key.unique) {
+    where = c + " > ?1";  // one row per key value: the key alone is the position
+  } else {
+    where = "(" + c + ", bm) > (?1, ?2)";
+  }
+  if (range != nullptr) where += " AND " + c + " = ?3";
+  std::string order = key.unique ? c : c + ", bm";
+  std::string sql = "SELECT bm, rec, " + c + " FROM " + def.table() + " WHERE " + where +
+                    " ORDER BY " + order + " LIMIT ?4";
+  sqlite3_stmt* q = Prepare(sql, why);
+  if (q == nullptr) return kStorageError;
+  sqlite3_bind_blob(q, 1, from.data(), static_cast<int>(from.size()), SQLITE_STATIC);
+  if (!inclusive && !key.unique) sqlite3_bind_int64(q, 2, after_bm);
+  if (range != nullptr) {
+    sqlite3_bind_blob(q, 3, range->data(), static_cast<int>(range->size()), SQLITE_STATIC);
+  }
+  sqlite3_bind_int(q, 4, limit);
+  int16_t st = kOk;
+  int rc;
+  while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
+    out->emplace_back();
+    ReadRow(q, &out->back());
+  }
+  if (rc != SQLITE_DONE) st = Fail(rc, "cannot scan", why);
+  sqlite3_reset(q);
+  sqlite3_clear_bindings(q);
+  return st;
+}
+
+int16_t LocationDb::Insert(const FileDef& def, const std::string& rec, int64_t bm,
+                           int64_t* new_bm, std::string* why) {
+  std::string cols = "bm, rec";
+  std::string vals = "?1, ?2";
+  int n = 3;
+  for (const std::string& c : KeyColumns(def)) {
+    cols += ", " + c;
+    vals += ", ?" + std::to_string(n++);
+  }
+  sqlite3_stmt* q = Prepare("INSERT INTO " + def.table() + "(" + cols + ") VALUES(" + vals + ")", why);
+  if (q == nullptr) return kStorageError;
+  if (bm > 0) {
+    sqlite3_bind_int64(q, 1, bm);
+  } else {
+    sqlite3_bind_null(q, 1);
+  }
+  sqlite3_bind_blob(q, 2, rec.data(), static_cast<int>(rec.size()), SQLITE_STATIC);
+  std::vector<std::string> keys;
+  keys.reserve(def.keys.size());
+  for (const KeyDef& k : def.keys) keys.push_back(KeyBytes(k, rec.data()));
+  for (size_t i = 0; i < keys.size(); ++i) {
+    sqlite3_bind_blob(q, static_cast<int>(3 + i), keys[i].data(), static_cast<int>(keys[i].size()),
+                      SQLITE_STATIC);
+  }
+  int rc = sqlite3_step(q);
+  sqlite3_reset(q);
+  sqlite3_clear_bindings(q);
+  if (rc != SQLITE_DONE) return Fail(rc, "cannot add", why);
+  *new_bm = sqlite3_last_insert_rowid(db_);
+  ++local_writes_;
+  return kOk;
+}
+
+int16_t LocationDb::Update(const FileDef& def, int64_t bm, const std::string& rec,
+                           std::string* why) {
+  std::string set = "rec = ?2";
+  int n = 3;
+  for (const std::string& c : KeyColumns(def)) set += ", " + c + " = ?" + std::to_string(n++);
+  sqlite3_stmt* q = Prepare("UPDATE " + def.table() + " SET " + set + " WHERE bm = ?1", why);
+  if (q == nullptr) return kStorageError;
+  sqlite3_bind_int64(q, 1, bm);
+  sqlite3_bind_blob(q, 2, rec.data(), static_cast<int>(rec.size()), SQLITE_STATIC);
+  std::vector<std::string> keys;
+  for (const KeyDef& k : def.keys) keys.push_back(KeyBytes(k, rec.data()));
+  for (size_t i = 0; i < keys.size(); ++i) {
+    sqlite3_bind_blob(q, static_cast<int>(3 + i), keys[i].data(), static_cast<int>(keys[i].size()),
+                      SQLITE_STATIC);
+  }
+  int rc = sqlite3_step(q);
+  sqlite3_reset(q);
+  sqlite3_clear_bindings(q);
+  if (rc != SQLITE_DONE) return Fail(rc, "cannot rewrite", why);
+  ++local_writes_;
+  if (sqlite3_changes(db_) == 0) {
+    *why = "record of " + def.code + " at " + label_ + " no longer exists";
+    return kNotFound;
+  }
+  return kOk;
+}
+
+int16_t LocationDb::Delete(const FileDef& def, int64_t bm, std::string* why) {
+  sqlite3_stmt* q = Prepare("DELETE FROM " + def.table() + " WHERE bm = ?1", why);
+  if (q == nullptr) return kStorageError;
+  sqlite3_bind_int64(q, 1, bm);
+  int rc = sqlite3_step(q);
+  sqlite3_reset(q);
+  if (rc != SQLITE_DONE) return Fail(rc, "cannot delete", why);
+  ++local_writes_;
+  if (sqlite3_changes(db_) == 0) {
+    *why = "record of " + def.code + " at " + label_ + " not found";
+    return kNotFound;
+  }
+  return kOk;
+}
+
+int16_t LocationDb::BeginBatch(std::string* why) {
+  if (batch_) return kOk;
+  if (Exec("BEGIN IMMEDIATE", why) != kOk) return kStorageError;
+  batch_ = true;
+  return kOk;
+}
+
+int16_t LocationDb::EndBatch(bool commit, std::string* why) {
+  if (!batch_) return kOk;
+  batch_ = false;
+  ++local_writes_;
+  if (commit) {
+    if (Exec("COMMIT", why) == kOk) return kOk;
+  }
+  sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  return commit ? kStorageError : kOk;
+}
+
+uint64_t LocationDb::ChangeStamp() {
+  std::string ignored;
+  sqlite3_stmt* q = Prepare("PRAGMA data_version", &ignored);
+  uint64_t version = 0;
+  if (q != nullptr) {
+    if (sqlite3_step(q) == SQLITE_ROW) version = static_cast<uint64_t>(sqlite3_column_int64(q, 0));
+    sqlite3_reset(q);
+  }
+  return (version << 32) ^ local_writes_;
+}
+
+}  // namespace nw::recfile::detail

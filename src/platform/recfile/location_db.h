@@ -1,0 +1,79 @@
+#pragma once
+// One SQLite database per location, one table per catalogue file. Not thread-safe: the store
+// calls it under its own mutex. Every add, rewrite and delete is one transaction (or part of an
+// explicit batch), with WAL and full sync, so a crash never leaves half a record.
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/recfile/catalog.h"
+
+namespace nw::recfile::detail {
+
+struct Row {
+  int64_t bm = 0;
+  std::string rec;
+  std::string key;
+};
+
+class LocationDb {
+ public:
+  // Opens the store file at `path`; `create` makes the file (owner-only) and its folders.
+  // Answers a status; on failure *why says what went wrong without naming the root.
+  static int16_t Open(const std::string& path, const std::string& label, bool create,
+                      std::unique_ptr<LocationDb>* out, std::string* why);
+  ~LocationDb();
+  LocationDb(const LocationDb&) = delete;
+  LocationDb& operator=(const LocationDb&) = delete;
+
+  const std::string& label() const { return label_; }
+  const std::string& path() const { return path_; }
+
+  int16_t CreateTable(const FileDef& def, std::string* why);
+  int16_t CheckTable(const FileDef& def, std::string* why);
+
+  // Lowest bookmark whose key equals `key`.
+  int16_t FindByKey(const FileDef& def, const KeyDef& key, const std::string& value, Row* out,
+                    std::string* why);
+  int16_t FindByBookmark(const FileDef& def, int64_t bm, Row* out, std::string* why);
+  // Up to `limit` rows in key order: the first with key >= from (inclusive), else the first
+  // after (from, after_bm). With `range`, only rows whose key equals *range.
+  int16_t Seek(const FileDef& def, const KeyDef& key, const std::string& from, int64_t after_bm,
+               bool inclusive, const std::string* range, int limit, std::vector<Row>* out,
+               std::string* why);
+
+  // bm 0 lets the store choose the next bookmark; bookmarks are never reused.
+  int16_t Insert(const FileDef& def, const std::string& rec, int64_t bm, int64_t* new_bm,
+                 std::string* why);
+  int16_t Update(const FileDef& def, int64_t bm, const std::string& rec, std::string* why);
+  int16_t Delete(const FileDef& def, int64_t bm, std::string* why);
+
+  int16_t BeginBatch(std::string* why);
+  int16_t EndBatch(bool commit, std::string* why);
+  bool in_batch() const { return batch_; }
+
+  // Changes whenever a commit of this or another connection reached the file.
+  uint64_t ChangeStamp();
+
+ private:
+  LocationDb(sqlite3* db, std::string path, std::string label);
+  sqlite3_stmt* Prepare(const std::string& sql, std::string* why);
+  int16_t Exec(const char* sql, std::string* why);
+  int16_t Fail(int rc, const char* what, std::string* why);
+  std::vector<std::string> KeyColumns(const FileDef& def) const;
+
+  sqlite3* db_;
+  std::string path_;
+  std::string label_;
+  bool batch_ = false;
+  uint64_t local_writes_ = 0;
+  std::map<std::string, sqlite3_stmt*> stmts_;
+  std::set<int> checked_tables_;
+};
+
+}  // namespace nw::recfile::detail

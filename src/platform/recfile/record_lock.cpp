@@ -1,0 +1,54 @@
+#include "platform/recfile/record_lock.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace nw::recfile::detail {
+namespace {
+
+struct flock Range(short type, int table_no, int64_t bm) {
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>((static_cast<uint64_t>(table_no) << 32) |
+                                  static_cast<uint32_t>(bm));
+  fl.l_len = 1;
+  return fl;
+}
+
+}  // namespace
+
+RecordLockFile::~RecordLockFile() { Close(); }
+
+bool RecordLockFile::Ensure(const std::string& path) {
+  if (fd_ >= 0) return true;
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  return fd_ >= 0;
+}
+
+bool RecordLockFile::TryLock(int table_no, int64_t bm) {
+  struct flock fl = Range(F_WRLCK, table_no, bm);
+  return ::fcntl(fd_, F_OFD_SETLK, &fl) == 0;
+}
+
+void RecordLockFile::Unlock(int table_no, int64_t bm) {
+  if (fd_ < 0) return;
+  struct flock fl = Range(F_UNLCK, table_no, bm);
+  ::fcntl(fd_, F_OFD_SETLK, &fl);
+}
+
+bool RecordLockFile::HeldElsewhere(int table_no, int64_t bm) {
+  struct flock fl = Range(F_WRLCK, table_no, bm);
+  if (::fcntl(fd_, F_OFD_GETLK, &fl) != 0) return false;
+  return fl.l_type != F_UNLCK;
+}
+
+void RecordLockFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace nw::recfile::detail

@@ -1,0 +1,50 @@
+#include "platform/transfer/curl_support.h"
+
+#include <cctype>
+#include <mutex>
+
+namespace nw::transfer::detail {
+
+void InitCurl() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+void SetCommonOptions(CURL* curl, const char* protocol) {
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, protocol);
+  curl_easy_setopt(curl, CURLOPT_PROXY, "");
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, kResponseTimeoutSeconds);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kLowSpeedTimeSeconds);
+}
+
+std::string UrlHost(std::string_view host) {
+  if (host.empty() || host.size() > 253) return "";
+  bool has_colon = host.find(':') != std::string_view::npos;
+  for (unsigned char c : host) {
+    bool ok = has_colon ? (std::isxdigit(c) || c == ':' || c == '.')
+                        : (std::isalnum(c) || c == '.' || c == '-' || c == '_');
+    if (!ok) return "";
+  }
+  return has_colon ? "[" + std::string(host) + "]" : std::string(host);
+}
+
+bool HasLineBreakOrNul(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+std::string CurlErrorText(std::string_view what, CURL* curl, CURLcode code) {
+  std::string text(what);
+  text += ": ";
+  text += curl_easy_strerror(code);
+  long reply = 0;
+  if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply) == CURLE_OK && reply != 0) {
+    text += " (server reply " + std::to_string(reply) + ")";
+  }
+  return text;
+}
+
+}  // namespace nw::transfer::detail

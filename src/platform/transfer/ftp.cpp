@@ -1,0 +1,447 @@
+#include "platform/transfer/ftp.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "platform/transfer/curl_support.h"
+
+namespace nw::transfer {
+namespace {
+
+using detail::CurlErrorText;
+using detail::HasLineBreakOrNul;
+
+thread_local std::string t_last_error;
+
+bool Fail(std::string text) {
+  t_last_error = std::move(text);
+  return false;
+}
+
+bool Succeed() {
+  t_last_error.clear();
+  return true;
+}
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// One logged-in FTP session; its mutex keeps two threads off the same easy handle.
+struct Connection {
+  Connection() = default;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection() { Close(); }
+
+  void Close() {
+    if (curl != nullptr) curl_easy_cleanup(curl);  // sends QUIT
+    curl = nullptr;
+    std::fill(password.begin(), password.end(), '\0');
+  }
+
+  std::mutex mu;
+  CURL* curl = nullptr;  // null once closed
+  std::string base_url;  // "ftp://host:port/"
+  std::string where;     // "host:port", for error texts
+  std::string user;
+  std::string password;
+};
+
+// Process-wide table of the handles given out; an Internet handle lists its connections.
+class HandleTable {
+ public:
+  InternetHandle AddInternet() {
+    std::lock_guard<std::mutex> lock(mu_);
+    InternetHandle h = NewHandleLocked();
+    internets_[h];
+    return h;
+  }
+
+  InternetHandle AddConnection(InternetHandle parent, std::shared_ptr<Connection> connection) {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = internets_.find(parent);
+    if (it == internets_.end()) return 0;
+    InternetHandle h = NewHandleLocked();
+    it->second.push_back(h);
+    connections_[h] = std::move(connection);
+    return h;
+  }
+
+  std::shared_ptr<Connection> FindConnection(InternetHandle h) {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = connections_.find(h);
+    return it == connections_.end() ? nullptr : it->second;
+  }
+
+  // Removes `h` (and, for an Internet handle, its connections); false when unknown.
+  bool Remove(InternetHandle h, std::vector<std::shared_ptr<Connection>>* closed) {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (auto it = internets_.find(h); it != internets_.end()) {
+      for (InternetHandle child : it->second) TakeConnectionLocked(child, closed);
+      internets_.erase(it);
+      return true;
+    }
+    return TakeConnectionLocked(h, closed);
+  }
+
+ private:
+  bool TakeConnectionLocked(InternetHandle h, std::vector<std::shared_ptr<Connection>>* closed) {
+    auto it = connections_.find(h);
+    if (it == connections_.end()) return false;
+    closed->push_back(std::move(it->second));
+    connections_.erase(it);
+    return true;
+  }
+
+  InternetHandle NewHandleLocked() {
+    do {
+      ++next_;
+    } while (next_ == 0 || internets_.count(next_) != 0 || connections_.count(next_) != 0);
+    return next_;
+  }
+
+  std::mutex mu_;
+  InternetHandle next_ = 0;
+  std::map<InternetHandle, std::vector<InternetHandle>> internets_;
+  std::map<InternetHandle, std::shared_ptr<Connection>> connections_;
+};
+
+HandleTable& Handles() {
+  static HandleTable* table = new HandleTable();  // never destroyed: no exit-order issues
+  return *table;
+}
+
+// A remote name split into folders and file; "." and ".." are refused so a name cannot
+// climb out of the folder it was built under.
+struct RemotePath {
+  bool absolute = false;
+  std::vector<std::string> segments;
+};
+
+std::optional<RemotePath> ParseRemote(std::string_view name, std::string* error) {
+  if (HasLineBreakOrNul(name)) {
+    *error = "remote name " + Quoted(name) + " holds a line break or NUL";
+    return std::nullopt;
+  }
+  RemotePath path;
+  path.absolute = !name.empty() && (name[0] == '\\' || name[0] == '/');
+  std::string segment;
+  auto flush = [&] {
+    if (!segment.empty()) path.segments.push_back(segment);
+    segment.clear();
+  };
+  for (char c : name) {
+    if (c == '\\' || c == '/') {
+      flush();
+    } else {
+      segment += c;
+    }
+  }
+  flush();
+  if (path.segments.empty()) {
+    *error = "remote name " + Quoted(name) + " is empty";
+    return std::nullopt;
+  }
+  for (const std::string& s : path.segments) {
+    if (s == "." || s == "..") {
+      *error = "remote name " + Quoted(name) + " holds a \".\" or \"..\" folder";
+      return std::nullopt;
+    }
+  }
+  return path;
+}
+
+// The path as the server's commands take it.
+std::string ServerPath(const RemotePath& path) {
+  std::string text = path.absolute ? "/" : "";
+  for (size_t i = 0; i < path.segments.size(); ++i) {
+    if (i > 0) text += '/';
+    text += path.segments[i];
+  }
+  return text;
+}
+
+// The URL of the path; "%2F" makes libcurl start from the server's root.
+std::string PathUrl(const Connection& c, const RemotePath& path) {
+  std::string url = c.base_url + (path.absolute ? "%2F" : "");
+  for (size_t i = 0; i < path.segments.size(); ++i) {
+    if (i > 0) url += '/';
+    const std::string& s = path.segments[i];
+    char* escaped = curl_easy_escape(c.curl, s.data(), static_cast<int>(s.size()));
+    url += escaped;
+    curl_free(escaped);
+  }
+  return url;
+}
+
+// The connection behind `h`, locked and still open; null (with the reason set) otherwise.
+std::shared_ptr<Connection> OpenConnection(InternetHandle h, std::unique_lock<std::mutex>* lock) {
+  std::shared_ptr<Connection> c = Handles().FindConnection(h);
+  if (c == nullptr) {
+    Fail("FTP connection handle " + std::to_string(h) + " is not open");
+    return nullptr;
+  }
+  *lock = std::unique_lock<std::mutex>(c->mu);
+  if (c->curl == nullptr) {
+    Fail("FTP connection handle " + std::to_string(h) + " is not open");
+    return nullptr;
+  }
+  return c;
+}
+
+// Every request starts from clean options on the same easy handle, which keeps the
+// logged-in control connection between requests.
+void PrepareRequest(Connection& c, const std::string& url) {
+  curl_easy_reset(c.curl);
+  detail::SetCommonOptions(c.curl, "ftp");
+  curl_easy_setopt(c.curl, CURLOPT_URL, url.c_str());
+  if (!c.user.empty()) {
+    curl_easy_setopt(c.curl, CURLOPT_USERNAME, c.user.c_str());
+    curl_easy_setopt(c.curl, CURLOPT_PASSWORD, c.password.c_str());
+  }
+  curl_easy_setopt(c.curl, CURLOPT_FTPPORT, "-");  // active mode from the control address
+  curl_easy_setopt(c.curl, CURLOPT_ACCEPTTIMEOUT_MS, detail::kConnectTimeoutSeconds * 1000);
+  curl_easy_setopt(c.curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
+}
+
+bool CheckLocalName(std::string_view local, std::string* error) {
+  if (local.empty() || HasLineBreakOrNul(local)) {
+    *error = "local name " + Quoted(local) + " is empty or holds a line break or NUL";
+    return false;
+  }
+  return true;
+}
+
+bool CheckTransferFlags(std::uint32_t flags, std::string* error) {
+  if (flags != kTransferBinary) {
+    *error = "transfer flags " + std::to_string(flags) + " are not supported (binary only)";
+    return false;
+  }
+  return true;
+}
+
+struct FileSink {
+  int fd;
+  int error = 0;
+};
+
+size_t WriteToFile(char* data, size_t size, size_t count, void* user) {
+  auto* sink = static_cast<FileSink*>(user);
+  size_t total = size * count;
+  for (size_t done = 0; done < total;) {
+    ssize_t n = ::write(sink->fd, data + done, total - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      sink->error = errno;
+      return 0;  // makes libcurl stop with a write error
+    }
+    done += static_cast<size_t>(n);
+  }
+  return total;
+}
+
+std::string ErrnoText(int err) { return std::strerror(err); }
+
+void SyncFolderOf(const std::string& file) {
+  size_t slash = file.rfind('/');
+  std::string folder =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : file.substr(0, slash));
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
+InternetHandle InternetOpen(std::string_view agent, std::uint32_t access_type,
+                            std::string_view proxy, std::string_view proxy_bypass,
+                            std::uint32_t flags) {
+  if (access_type != kOpenTypeDirect || !proxy.empty() || !proxy_bypass.empty() || flags != 0) {
+    Fail("only direct Internet access without a proxy is supported");
+    return 0;
+  }
+  detail::InitCurl();
+  Succeed();
+  return Handles().AddInternet();
+}
+
+InternetHandle InternetConnect(InternetHandle internet, std::string_view server, int port,
+                               std::string_view user, std::string_view password,
+                               std::uint32_t service, std::uint32_t flags, std::uintptr_t context) {
+  if (service != kServiceFtp || flags != kConnectActive) {
+    Fail("only FTP in active mode is supported");
+    return 0;
+  }
+  if (port < 0 || port > 65535) {
+    Fail("FTP port " + std::to_string(port) + " is outside 1 to 65535");
+    return 0;
+  }
+  std::string host = detail::UrlHost(server);
+  if (host.empty()) {
+    Fail("FTP server name " + Quoted(server) + " is not a host name or address");
+    return 0;
+  }
+  if (HasLineBreakOrNul(user) || HasLineBreakOrNul(password)) {
+    Fail("FTP user name or password holds a line break or NUL");
+    return 0;
+  }
+  auto c = std::make_shared<Connection>();
+  c->curl = curl_easy_init();
+  if (c->curl == nullptr) {
+    Fail("cannot start an FTP session");
+    return 0;
+  }
+  c->where = host + ":" + std::to_string(port == 0 ? kDefaultFtpPort : port);
+  c->base_url = "ftp://" + c->where + "/";
+  c->user = std::string(user);
+  c->password = std::string(password);
+  InternetHandle h = Handles().AddConnection(internet, c);
+  if (h == 0) {
+    Fail("Internet handle " + std::to_string(internet) + " is not open");
+    return 0;
+  }
+  Succeed();
+  return h;
+}
+
+bool FtpCreateDirectory(InternetHandle connection, std::string_view directory) {
+  std::string error;
+  std::optional<RemotePath> path = ParseRemote(directory, &error);
+  if (!path) return Fail("FTP create folder refused: " + error);
+  std::unique_lock<std::mutex> lock;
+  std::shared_ptr<Connection> c = OpenConnection(connection, &lock);
+  if (c == nullptr) return false;
+
+  // The name goes to the server raw in the command, hence the line-break check above.
+  std::string command = "MKD " + ServerPath(*path);
+  curl_slist* quote = curl_slist_append(nullptr, command.c_str());
+  PrepareRequest(*c, c->base_url);
+  curl_easy_setopt(c->curl, CURLOPT_NOBODY, 1L);
+  curl_easy_setopt(c->curl, CURLOPT_QUOTE, quote);
+  CURLcode rc = curl_easy_perform(c->curl);
+  curl_easy_setopt(c->curl, CURLOPT_QUOTE, nullptr);
+  curl_slist_free_all(quote);
+  if (rc != CURLE_OK) {
+    return Fail(CurlErrorText(
+        "FTP create folder " + Quoted(ServerPath(*path)) + " on " + c->where + " failed", c->curl,
+        rc));
+  }
+  return Succeed();
+}
+
+bool FtpPutFile(InternetHandle connection, std::string_view local_file,
+                std::string_view remote_file, std::uint32_t flags, std::uintptr_t context) {
+  std::string error;
+  std::optional<RemotePath> path = ParseRemote(remote_file, &error);
+  if (!path || !CheckLocalName(local_file, &error) || !CheckTransferFlags(flags, &error)) {
+    return Fail("FTP put refused: " + error);
+  }
+  std::unique_lock<std::mutex> lock;
+  std::shared_ptr<Connection> c = OpenConnection(connection, &lock);
+  if (c == nullptr) return false;
+
+  std::string local(local_file);
+  FILE* in = std::fopen(local.c_str(), "rbe");
+  if (in == nullptr) {
+    return Fail("FTP put: cannot open local file " + Quoted(local) + ": " + ErrnoText(errno));
+  }
+  struct stat st {};
+  if (::fstat(::fileno(in), &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::fclose(in);
+    return Fail("FTP put: local file " + Quoted(local) + " is not a regular file");
+  }
+  PrepareRequest(*c, PathUrl(*c, *path));
+  curl_easy_setopt(c->curl, CURLOPT_UPLOAD, 1L);
+  curl_easy_setopt(c->curl, CURLOPT_READDATA, in);
+  curl_easy_setopt(c->curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size));
+  CURLcode rc = curl_easy_perform(c->curl);
+  std::fclose(in);
+  if (rc != CURLE_OK) {
+    return Fail(CurlErrorText(
+        "FTP put of " + Quoted(ServerPath(*path)) + " to " + c->where + " failed", c->curl, rc));
+  }
+  return Succeed();
+}
+
+bool FtpGetFile(InternetHandle connection, std::string_view remote_file,
+                std::string_view local_file, bool fail_if_exists, std::uint32_t attributes,
+                std::uint32_t flags, std::uintptr_t context) {
+  std::string error;
+  std::optional<RemotePath> path = ParseRemote(remote_file, &error);
+  if (!path || !CheckLocalName(local_file, &error) || !CheckTransferFlags(flags, &error)) {
+    return Fail("FTP get refused: " + error);
+  }
+  std::unique_lock<std::mutex> lock;
+  std::shared_ptr<Connection> c = OpenConnection(connection, &lock);
+  if (c == nullptr) return false;
+
+  std::string local(local_file);
+  struct stat st {};
+  if (fail_if_exists && ::lstat(local.c_str(), &st) == 0) {
+    return Fail("FTP get: local file " + Quoted(local) + " already exists");
+  }
+  std::string temp = local + ".part";
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) {
+    return Fail("FTP get: cannot write " + Quoted(temp) + ": " + ErrnoText(errno));
+  }
+  FileSink sink{fd};
+  PrepareRequest(*c, PathUrl(*c, *path));
+  curl_easy_setopt(c->curl, CURLOPT_WRITEFUNCTION, WriteToFile);
+  curl_easy_setopt(c->curl, CURLOPT_WRITEDATA, &sink);
+  CURLcode rc = curl_easy_perform(c->curl);
+
+  std::string failure;
+  if (rc != CURLE_OK) {
+    failure = sink.error != 0
+                  ? "FTP get: cannot write " + Quoted(temp) + ": " + ErrnoText(sink.error)
+                  : CurlErrorText(
+                        "FTP get of " + Quoted(ServerPath(*path)) + " from " + c->where + " failed",
+                        c->curl, rc);
+  } else if (::fsync(fd) != 0) {  // write-through: the data is on disk before it replaces
+    failure = "FTP get: cannot flush " + Quoted(temp) + ": " + ErrnoText(errno);
+  }
+  ::close(fd);
+  if (failure.empty() && fail_if_exists) {
+    // link() refuses an existing target, which is what fail_if_exists asks for.
+    if (::link(temp.c_str(), local.c_str()) != 0) {
+      failure = "FTP get: cannot create " + Quoted(local) + ": " + ErrnoText(errno);
+    }
+  } else if (failure.empty() && ::rename(temp.c_str(), local.c_str()) == 0) {
+    temp.clear();
+  } else if (failure.empty()) {
+    failure = "FTP get: cannot replace " + Quoted(local) + ": " + ErrnoText(errno);
+  }
+  if (!temp.empty()) ::unlink(temp.c_str());
+  if (!failure.empty()) return Fail(failure);
+  SyncFolderOf(local);
+  return Succeed();
+}
+
+bool InternetCloseHandle(InternetHandle handle) {
+  std::vector<std::shared_ptr<Connection>> closed;
+  if (handle == 0 || !Handles().Remove(handle, &closed)) {
+    return Fail("handle " + std::to_string(handle) + " is not open");
+  }
+  for (const std::shared_ptr<Connection>& c : closed) {
+    std::lock_guard<std::mutex> lock(c->mu);  // waits for a transfer still running
+    c->Close();
+  }
+  return Succeed();
+}
+
+std::string InternetLastError() { return t_last_error; }
+
+}  // namespace nw::transfer

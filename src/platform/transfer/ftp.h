@@ -1,0 +1,59 @@
+#pragma once
+// FTP client in the role of the host's Internet API: an Internet handle owns FTP
+// connection handles; each connection logs in once (on its first use) and keeps its
+// control connection for the calls that follow. Transfers are binary, in active mode.
+// Remote names use "\" or "/" between folders; a name starting with a separator is
+// taken from the server's root, any other from the login folder. Calls answer false
+// (or handle 0) on failure and leave the reason in InternetLastError(); no text they
+// produce ever holds the password.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace nw::transfer {
+
+using InternetHandle = std::uint32_t;  // 0 means "not opened"
+
+constexpr std::uint32_t kOpenTypeDirect = 1;  // no proxy
+constexpr std::uint32_t kServiceFtp = 1;
+constexpr std::uint32_t kConnectActive = 0;   // the only connection mode offered
+constexpr std::uint32_t kTransferBinary = 2;  // the only transfer type offered
+constexpr std::uint32_t kAttributeWriteThrough = 0x80000000u;
+constexpr int kDefaultFtpPort = 21;  // what port 0 asks for
+
+// Answers 0 unless `access_type` is kOpenTypeDirect, no proxy is named and `flags` is 0.
+InternetHandle InternetOpen(std::string_view agent, std::uint32_t access_type,
+                            std::string_view proxy, std::string_view proxy_bypass,
+                            std::uint32_t flags);
+
+// Nothing is sent yet: a wrong host or password makes the first transfer fail. Port 0
+// means kDefaultFtpPort; an empty user logs in anonymously. Answers 0 for a closed
+// `internet` handle, a port outside 0..65535, a malformed host, a service other than
+// kServiceFtp or flags other than kConnectActive.
+InternetHandle InternetConnect(InternetHandle internet, std::string_view server, int port,
+                               std::string_view user, std::string_view password,
+                               std::uint32_t service, std::uint32_t flags, std::uintptr_t context);
+
+// Creates the last folder of `directory`; its parent must exist. False when the server
+// refuses, e.g. because the folder already exists.
+bool FtpCreateDirectory(InternetHandle connection, std::string_view directory);
+
+// Sends the local file `local_file` (a Linux path) to `remote_file`, replacing it.
+bool FtpPutFile(InternetHandle connection, std::string_view local_file,
+                std::string_view remote_file, std::uint32_t flags, std::uintptr_t context);
+
+// Fetches `remote_file` into a temporary file beside `local_file`, flushed to disk and
+// then renamed over `local_file`, so a failed fetch leaves an existing local file as it
+// was. With `fail_if_exists` an existing local file is never replaced.
+bool FtpGetFile(InternetHandle connection, std::string_view remote_file,
+                std::string_view local_file, bool fail_if_exists, std::uint32_t attributes,
+                std::uint32_t flags, std::uintptr_t context);
+
+// Closing an Internet handle closes its connections too; closing one of those later is
+// then a harmless false, as is closing 0 or an unknown handle.
+bool InternetCloseHandle(InternetHandle handle);
+
+// Why this thread's last failed call failed ("" after a success).
+std::string InternetLastError();
+
+}  // namespace nw::transfer

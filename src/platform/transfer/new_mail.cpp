@@ -1,0 +1,250 @@
+#include "platform/transfer/new_mail.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "platform/transfer/curl_support.h"
+
+namespace nw::transfer {
+namespace {
+
+// Unicode code points of Windows-1252 bytes 0x80 to 0x9F; the five unassigned bytes keep
+// their own value, as the host's conversion does.
+constexpr char32_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+char32_t CodePoint(unsigned char c) {
+  return c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : static_cast<char32_t>(c);
+}
+
+void AppendUtf8(char32_t cp, std::string* out) {
+  if (cp < 0x80) {
+    *out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    *out += static_cast<char>(0xC0 | (cp >> 6));
+    *out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    *out += static_cast<char>(0xE0 | (cp >> 12));
+    *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Windows-1252 to UTF-8 with every line end made CRLF, ending in CRLF unless empty.
+std::string BodyText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16 + 2);
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      out += "\r\n";
+    } else {
+      AppendUtf8(CodePoint(static_cast<unsigned char>(c)), &out);
+    }
+  }
+  if (!out.empty() && out.back() != '\n') out += "\r\n";
+  return out;
+}
+
+// The subject as is when it is plain ASCII, else as UTF-8 encoded words of at most 75
+// characters on folded lines.
+std::string SubjectHeader(std::string_view text) {
+  bool plain = true;
+  for (unsigned char c : text) plain = plain && c >= 0x20 && c < 0x7F;
+  if (plain) return "Subject: " + std::string(text) + "\r\n";
+
+  constexpr size_t kMaxPayload = 75 - 12;  // less "=?UTF-8?Q?" and "?="
+  std::vector<std::string> words(1);
+  for (unsigned char c : text) {
+    std::string utf8;
+    AppendUtf8(CodePoint(c), &utf8);
+    std::string encoded;
+    for (unsigned char b : utf8) {
+      if (std::isalnum(b) || b == '!' || b == '*' || b == '+' || b == '-' || b == '/') {
+        encoded += static_cast<char>(b);
+      } else if (b == ' ') {
+        encoded += '_';
+      } else {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "=%02X", b);
+        encoded += hex;
+      }
+    }
+    if (words.back().size() + encoded.size() > kMaxPayload) words.emplace_back();
+    words.back() += encoded;
+  }
+  std::string header = "Subject:";
+  for (size_t i = 0; i < words.size(); ++i) {
+    header += (i == 0 ? " " : "\r\n ");
+    header += "=?UTF-8?Q?" + words[i] + "?=";
+  }
+  return header + "\r\n";
+}
+
+std::string DateHeader() {
+  static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  long offset = local.tm_gmtoff / 60;
+  char sign = offset < 0 ? '-' : '+';
+  if (offset < 0) offset = -offset;
+  char text[64];
+  std::snprintf(text, sizeof text, "Date: %s, %d %s %04d %02d:%02d:%02d %c%02ld%02ld\r\n",
+                kDays[local.tm_wday], local.tm_mday, kMonths[local.tm_mon], local.tm_year + 1900,
+                local.tm_hour, local.tm_min, local.tm_sec, sign, offset / 60, offset % 60);
+  return text;
+}
+
+std::string MessageIdHeader() {
+  char host[256] = {};
+  if (::gethostname(host, sizeof host - 1) != 0 || host[0] == '\0')
+    std::snprintf(host, sizeof host, "localhost");
+  for (char* p = host; *p != '\0'; ++p) {
+    if (!std::isalnum(static_cast<unsigned char>(*p)) && *p != '-' && *p != '.') *p = '-';
+  }
+  std::random_device random;
+  char text[320];
+  std::snprintf(text, sizeof text, "Message-ID: <%lx.%08x%08x@%s>\r\n",
+                static_cast<long>(std::time(nullptr)), random(), random(), host);
+  return text;
+}
+
+// The text with control characters shown as "?", fit for an error message.
+std::string Printable(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) < 0x20) c = '?';
+  }
+  return out;
+}
+
+std::string TrimBlanks(std::string_view text) {
+  size_t begin = text.find_first_not_of(" \t");
+  if (begin == std::string_view::npos) return "";
+  size_t end = text.find_last_not_of(" \t");
+  return std::string(text.substr(begin, end - begin + 1));
+}
+
+// A line break or angle bracket would let an address rewrite the SMTP envelope or the
+// headers; a comma would smuggle in a second address.
+std::string CheckedAddress(std::string_view raw, const char* role) {
+  std::string address = TrimBlanks(raw);
+  bool bad = address.empty() ||
+             address.find_first_of(std::string_view("\r\n\0<>,;", 7)) != std::string::npos;
+  if (bad) {
+    throw MailError(std::string("Mail not sent: bad ") + role + " address \"" + Printable(raw) +
+                    "\"");
+  }
+  return address;
+}
+
+std::vector<std::string> Recipients(std::string_view to) {
+  std::vector<std::string> list;
+  size_t start = 0;
+  while (start <= to.size()) {
+    size_t end = to.find(';', start);
+    if (end == std::string_view::npos) end = to.size();
+    std::string_view piece = to.substr(start, end - start);
+    if (!TrimBlanks(piece).empty()) list.push_back(CheckedAddress(piece, "recipient"));
+    start = end + 1;
+  }
+  if (list.empty()) throw MailError("Mail not sent: no recipient address");
+  return list;
+}
+
+struct Upload {
+  const std::string* data;
+  size_t offset = 0;
+};
+
+size_t ReadUpload(char* buffer, size_t size, size_t count, void* user) {
+  auto* upload = static_cast<Upload*>(user);
+  size_t n = std::min(size * count, upload->data->size() - upload->offset);
+  std::copy_n(upload->data->data() + upload->offset, n, buffer);
+  upload->offset += n;
+  return n;
+}
+
+struct CurlDeleter {
+  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+struct SlistDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+}  // namespace
+
+NewMail::NewMail(MailRelay relay) : relay_(std::move(relay)) {}
+
+void NewMail::From(std::string_view address) { from_ = std::string(address); }
+void NewMail::To(std::string_view addresses) { to_ = std::string(addresses); }
+void NewMail::Subject(std::string_view text) { subject_ = std::string(text); }
+void NewMail::Body(std::string_view text) { body_ = std::string(text); }
+
+void NewMail::BodyFormat(int format) {
+  if (format != kBodyFormatText) {
+    throw MailError("Mail body format " + std::to_string(format) + " is not supported (text only)");
+  }
+}
+
+void NewMail::Send() {
+  std::string from = CheckedAddress(from_, "sender");
+  std::vector<std::string> recipients = Recipients(to_);
+  if (detail::HasLineBreakOrNul(subject_)) {
+    throw MailError("Mail not sent: the subject holds a line break or NUL");
+  }
+  std::string host = detail::UrlHost(relay_.server);
+  if (host.empty() || relay_.port < 1 || relay_.port > 65535) {
+    throw MailError("Mail not sent: bad mail relay \"" + Printable(relay_.server) + "\" port " +
+                    std::to_string(relay_.port));
+  }
+  std::string where = host + ":" + std::to_string(relay_.port);
+
+  std::string to_header;
+  for (const std::string& r : recipients) to_header += (to_header.empty() ? "" : ", ") + r;
+  std::string message = DateHeader() + "From: " + from + "\r\nTo: " + to_header + "\r\n" +
+                        SubjectHeader(subject_) + MessageIdHeader() +
+                        "MIME-Version: 1.0\r\n"
+                        "Content-Type: text/plain; charset=UTF-8\r\n"
+                        "Content-Transfer-Encoding: 8bit\r\n"
+                        "\r\n" +
+                        BodyText(body_);
+
+  detail::InitCurl();
+  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  if (curl == nullptr) throw MailError("Mail not sent: cannot start an SMTP session");
+  std::unique_ptr<curl_slist, SlistDeleter> rcpt;
+  for (const std::string& r : recipients) {
+    rcpt.reset(curl_slist_append(rcpt.release(), r.c_str()));
+  }
+  Upload upload{&message};
+  std::string url = "smtp://" + where;
+  detail::SetCommonOptions(curl.get(), "smtp");
+  curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl.get(), CURLOPT_MAIL_FROM, from.c_str());
+  curl_easy_setopt(curl.get(), CURLOPT_MAIL_RCPT, rcpt.get());
+  curl_easy_setopt(curl.get(), CURLOPT_UPLOAD, 1L);
+  curl_easy_setopt(curl.get(), CURLOPT_READFUNCTION, ReadUpload);
+  curl_easy_setopt(curl.get(), CURLOPT_READDATA, &upload);
+  curl_easy_setopt(curl.get(), CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(message.size()));
+  CURLcode rc = curl_easy_perform(curl.get());
+  if (rc != CURLE_OK) {
+    throw MailError(
+        detail::CurlErrorText("Mail not sent through the relay " + where, curl.get(), rc));
+  }
+}
+
+}  // namespace nw::transfer
