@@ -53,7 +53,6 @@ double ToNumber(const Variant& v) {
         if (u == "TRUE") return -1;
         if (u == "FALSE") return 0;
       }
-      if (auto d = ParseDate(v.str())) return d->serial;
       RaiseError(kErrTypeMismatch);
     }
     default: RaiseError(kErrTypeMismatch);
