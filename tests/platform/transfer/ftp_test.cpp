@@ -1,0 +1,317 @@
+#include "platform/transfer/ftp.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "platform/transfer/servers.h"
+
+namespace nw::transfer {
+namespace {
+
+namespace fs = std::filesystem;
+using nw::test::FtpServer;
+using nw::test::TempDir;
+
+constexpr char kUser[] = "store";
+constexpr char kPassword[] = "pw-Zq7#secret";
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string EveryByteValue() {
+  std::string bytes;
+  for (int round = 0; round < 3; ++round) {
+    for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
+    bytes += "\r\n\n\r\x1a";
+  }
+  return bytes;
+}
+
+std::string RandomBytes(size_t size) {
+  std::mt19937 random(7);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  return bytes;
+}
+
+// One server per test binary; each test stores under its own folder of the FTP root.
+class FtpTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    try {
+      server_ = new FtpServer(kUser, kPassword);
+    } catch (const std::exception& e) {
+      start_error_ = new std::string(e.what());
+    }
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    delete start_error_;
+    server_ = nullptr;
+    start_error_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_NE(server_, nullptr) << *start_error_;
+    store_ = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : store_) {
+      if (c == '/') c = '_';
+    }
+    fs::create_directories(server_->root() / store_);
+    internet_ = InternetOpen("Calvexinary", kOpenTypeDirect, "", "", 0);
+    ASSERT_NE(internet_, 0u) << InternetLastError();
+    connection_ = Connect(kPassword);
+    ASSERT_NE(connection_, 0u) << InternetLastError();
+  }
+
+  void TearDown() override {
+    // The component's order: the Internet handle first, then its connection.
+    InternetCloseHandle(internet_);
+    InternetCloseHandle(connection_);
+  }
+
+  InternetHandle Connect(const std::string& password, int port = 0) {
+    return InternetConnect(internet_, nw::test::kLoopbackHost, port == 0 ? server_->port() : port,
+                           kUser, password, kServiceFtp, kConnectActive, 0);
+  }
+
+  bool Put(InternetHandle c, const fs::path& local, const std::string& remote) {
+    return FtpPutFile(c, local.string(), remote, kTransferBinary, 0);
+  }
+
+  bool Get(InternetHandle c, const std::string& remote, const fs::path& local) {
+    return FtpGetFile(c, remote, local.string(), false, kAttributeWriteThrough, kTransferBinary, 0);
+  }
+
+  fs::path Local(const std::string& name, const std::string& bytes) {
+    fs::path path = local_.path() / name;
+    WriteFile(path, bytes);
+    return path;
+  }
+
+  static FtpServer* server_;
+  static std::string* start_error_;
+  std::string store_;
+  TempDir local_;
+  InternetHandle internet_ = 0;
+  InternetHandle connection_ = 0;
+};
+
+FtpServer* FtpTest::server_ = nullptr;
+std::string* FtpTest::start_error_ = nullptr;
+
+TEST_F(FtpTest, PutAndGetAreByteExact) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"empty", ""}, {"every-byte", EveryByteValue()}, {"large", RandomBytes(1 << 20)}};
+  ASSERT_TRUE(FtpCreateDirectory(connection_, "/" + store_ + "\\00000001")) << InternetLastError();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string remote = "/" + store_ + "\\00000001\\" + c.name + ".BIN";
+    ASSERT_TRUE(Put(connection_, Local(std::string(c.name) + ".up", c.bytes), remote))
+        << InternetLastError();
+    EXPECT_EQ(ReadFile(server_->root() / store_ / "00000001" / (std::string(c.name) + ".BIN")),
+              c.bytes);
+    fs::path back = local_.path() / (std::string(c.name) + ".down");
+    ASSERT_TRUE(Get(connection_, remote, back)) << InternetLastError();
+    EXPECT_EQ(ReadFile(back), c.bytes);
+    EXPECT_EQ(InternetLastError(), "");
+  }
+  // A fetch replaces an existing local file.
+  fs::path target = Local("replaced", "old contents");
+  ASSERT_TRUE(Get(connection_, "/" + store_ + "\\00000001\\every-byte.BIN", target));
+  EXPECT_EQ(ReadFile(target), EveryByteValue());
+}
+
+TEST_F(FtpTest, RemoteNamesMapToServerPaths) {
+  struct Case {
+    std::string remote;     // as the component builds it
+    std::string on_server;  // relative to the FTP root
+  };
+  const Case cases[] = {
+      {"/" + store_ + "\\plain.DOC", store_ + "/plain.DOC"},  // from the root
+      {store_ + "\\relative.DOC", store_ + "/relative.DOC"},  // from the login folder
+      {"\\" + store_ + "/mixed.DOC", store_ + "/mixed.DOC"},
+      {"/" + store_ + "\\\\doubled.DOC", store_ + "/doubled.DOC"},
+      {"/" + store_ + "\\a b %41 #1 ?.txt", store_ + "/a b %41 #1 ?.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.remote);
+    std::string bytes = "contents of " + c.remote;
+    ASSERT_TRUE(Put(connection_, Local("up", bytes), c.remote)) << InternetLastError();
+    EXPECT_EQ(ReadFile(server_->root() / c.on_server), bytes);
+    ASSERT_TRUE(Get(connection_, c.remote, local_.path() / "down")) << InternetLastError();
+    EXPECT_EQ(ReadFile(local_.path() / "down"), bytes);
+  }
+}
+
+TEST_F(FtpTest, CreateDirectoryMakesOnlyTheLeaf) {
+  std::string root = "/" + store_;
+  EXPECT_TRUE(FtpCreateDirectory(connection_, root + "\\00000002")) << InternetLastError();
+  EXPECT_TRUE(fs::is_directory(server_->root() / store_ / "00000002"));
+  EXPECT_TRUE(FtpCreateDirectory(connection_, root + "\\00000002\\nested"));
+  EXPECT_TRUE(fs::is_directory(server_->root() / store_ / "00000002" / "nested"));
+
+  // An existing folder is refused by the server, and the connection goes on working.
+  EXPECT_FALSE(FtpCreateDirectory(connection_, root + "\\00000002"));
+  EXPECT_TRUE(Put(connection_, Local("f", "x"), root + "\\00000002\\F.DOC")) << InternetLastError();
+
+  // Only the leaf is made: a missing parent fails, and so does a put below it.
+  EXPECT_FALSE(FtpCreateDirectory(connection_, root + "\\missing\\leaf"));
+  EXPECT_FALSE(fs::exists(server_->root() / store_ / "missing"));
+  EXPECT_FALSE(Put(connection_, Local("g", "x"), root + "\\missing\\G.DOC"));
+}
+
+TEST_F(FtpTest, WrongPasswordFailsWithoutShowingAnyPassword) {
+  const std::string wrong = "Wr0ng-Pass!word";
+  InternetHandle bad = Connect(wrong);
+  ASSERT_NE(bad, 0u);  // the login happens on first use
+  fs::path kept = Local("kept", "local contents");
+
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(Put(bad, kept, "/" + store_ + "\\X.DOC"));
+  std::string put_error = InternetLastError();
+  EXPECT_FALSE(Get(bad, "/" + store_ + "\\X.DOC", kept));
+  std::string get_error = InternetLastError();
+  EXPECT_FALSE(Get(connection_, "/" + store_ + "\\none.DOC", kept));  // right password
+  std::string missing_error = InternetLastError();
+  std::string stderr_text = ::testing::internal::GetCapturedStderr();
+
+  EXPECT_NE(put_error.find("Login denied"), std::string::npos) << put_error;
+  EXPECT_NE(get_error.find("Login denied"), std::string::npos) << get_error;
+  for (const std::string& text : {put_error, get_error, missing_error, stderr_text}) {
+    EXPECT_EQ(text.find(wrong), std::string::npos) << text;
+    EXPECT_EQ(text.find(kPassword), std::string::npos) << text;
+  }
+  EXPECT_FALSE(fs::exists(server_->root() / store_ / "X.DOC"));
+  EXPECT_EQ(ReadFile(kept), "local contents");
+  InternetCloseHandle(bad);
+}
+
+TEST_F(FtpTest, FailedFetchLeavesTheLocalFileAsItWas) {
+  fs::path kept = Local("kept.doc", "local contents");
+  EXPECT_FALSE(Get(connection_, "/" + store_ + "\\00000001\\MISSING.DOC", kept));
+  EXPECT_NE(InternetLastError().find("MISSING.DOC"), std::string::npos) << InternetLastError();
+  EXPECT_EQ(ReadFile(kept), "local contents");
+  EXPECT_FALSE(fs::exists(kept.string() + ".part"));
+
+  // With fail-if-exists an existing file is kept even though the remote file is there.
+  WriteFile(server_->root() / store_ / "THERE.DOC", "remote contents");
+  EXPECT_FALSE(FtpGetFile(connection_, "/" + store_ + "\\THERE.DOC", kept.string(), true, 0,
+                          kTransferBinary, 0));
+  EXPECT_EQ(ReadFile(kept), "local contents");
+  fs::path fresh = local_.path() / "fresh.doc";
+  EXPECT_TRUE(FtpGetFile(connection_, "/" + store_ + "\\THERE.DOC", fresh.string(), true, 0,
+                         kTransferBinary, 0))
+      << InternetLastError();
+  EXPECT_EQ(ReadFile(fresh), "remote contents");
+
+  // A local folder that does not exist.
+  EXPECT_FALSE(Get(connection_, "/" + store_ + "\\THERE.DOC", local_.path() / "no" / "x.doc"));
+  EXPECT_FALSE(fs::exists(local_.path() / "no"));
+}
+
+TEST_F(FtpTest, UnsafeNamesAreRefusedBeforeAnythingIsSent) {
+  const std::string store = "/" + store_ + "\\";
+  const std::string bad_names[] = {
+      store + "A.DOC\r\nDELE x",
+      store + "B\nC.DOC",
+      store + std::string("D\0E.DOC", 7),
+      store + "..\\..\\F.DOC",
+      store + ".\\G.DOC",
+      "",
+      "\\",
+  };
+  fs::path local = Local("up", "x");
+  for (const std::string& name : bad_names) {
+    SCOPED_TRACE(::testing::PrintToString(name));
+    EXPECT_FALSE(FtpCreateDirectory(connection_, name));
+    EXPECT_FALSE(Put(connection_, local, name));
+    EXPECT_FALSE(Get(connection_, name, local_.path() / "down"));
+    EXPECT_NE(InternetLastError().find("refused"), std::string::npos) << InternetLastError();
+  }
+  const std::string bad_local[] = {"", (local_.path() / "a\nb").string(),
+                                   (local_.path() / std::string("a\0b", 3)).string()};
+  WriteFile(server_->root() / store_ / "OK.DOC", "x");
+  for (const std::string& name : bad_local) {
+    SCOPED_TRACE(::testing::PrintToString(name));
+    EXPECT_FALSE(FtpPutFile(connection_, name, store + "P.DOC", kTransferBinary, 0));
+    EXPECT_FALSE(FtpGetFile(connection_, store + "OK.DOC", name, false, 0, kTransferBinary, 0));
+  }
+  EXPECT_FALSE(fs::exists(server_->root() / store_ / "P.DOC"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(local_.path()), fs::directory_iterator()), 1);
+  // Only binary transfers are offered.
+  EXPECT_FALSE(FtpPutFile(connection_, local.string(), store + "Q.DOC", 1, 0));
+  EXPECT_FALSE(fs::exists(server_->root() / store_ / "Q.DOC"));
+}
+
+TEST_F(FtpTest, HandlesFollowOwnership) {
+  // Closing the Internet handle closes its connection; the later close is harmless.
+  InternetHandle internet = InternetOpen("Calvexinary", kOpenTypeDirect, "", "", 0);
+  InternetHandle connection = InternetConnect(internet, nw::test::kLoopbackHost, server_->port(),
+                                              kUser, kPassword, kServiceFtp, kConnectActive, 0);
+  ASSERT_NE(connection, 0u);
+  EXPECT_TRUE(Put(connection, Local("up", "x"), "/" + store_ + "\\H.DOC")) << InternetLastError();
+  EXPECT_TRUE(InternetCloseHandle(internet));
+  EXPECT_FALSE(InternetCloseHandle(connection));
+  EXPECT_FALSE(Put(connection, Local("up", "x"), "/" + store_ + "\\I.DOC"));
+  EXPECT_EQ(InternetConnect(internet, nw::test::kLoopbackHost, server_->port(), kUser, kPassword,
+                            kServiceFtp, kConnectActive, 0),
+            0u);
+  EXPECT_FALSE(InternetCloseHandle(0));
+
+  // Arguments a connection cannot be made with.
+  struct Case {
+    const char* host;
+    int port;
+    std::uint32_t service;
+    std::uint32_t flags;
+  };
+  const Case refused[] = {
+      {"127.0.0.1", -1, kServiceFtp, 0},
+      {"127.0.0.1", 65536, kServiceFtp, 0},
+      {"127.0.0.1", 21, 3, 0},
+      {"127.0.0.1", 21, kServiceFtp, 0x08000000},
+      {"user@127.0.0.1", 21, kServiceFtp, 0},
+      {"host/path", 21, kServiceFtp, 0},
+      {"", 21, kServiceFtp, 0},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(std::string(c.host) + " " + std::to_string(c.port));
+    EXPECT_EQ(InternetConnect(internet_, c.host, c.port, kUser, kPassword, c.service, c.flags, 0),
+              0u);
+  }
+  EXPECT_EQ(InternetOpen("Calvexinary", 0, "", "", 0), 0u);
+  EXPECT_EQ(InternetOpen("Calvexinary", kOpenTypeDirect, "proxy:8080", "", 0), 0u);
+}
+
+TEST_F(FtpTest, ServerThatIsDownFailsQuickly) {
+  InternetHandle dead = Connect(kPassword, nw::test::UnusedLoopbackPort());
+  ASSERT_NE(dead, 0u);
+  fs::path kept = Local("kept", "local contents");
+  EXPECT_FALSE(Put(dead, kept, "/" + store_ + "\\J.DOC"));
+  EXPECT_NE(InternetLastError().find("connect"), std::string::npos) << InternetLastError();
+  EXPECT_FALSE(Get(dead, "/" + store_ + "\\J.DOC", kept));
+  EXPECT_EQ(ReadFile(kept), "local contents");
+  InternetCloseHandle(dead);
+}
+
+}  // namespace
+}  // namespace nw::transfer

@@ -1,0 +1,48 @@
+"""Test SMTP server on a free loopback port that saves every message it accepts.
+
+Usage: smtp_server.py FOLDER. Message N becomes msgN.envelope (sender on the first line,
+one recipient per following line) and msgN.eml (the content as received). Prints
+"PORT <n>" once it listens; exits on SIGTERM or when its stdin closes.
+"""
+import asyncio
+import os
+import sys
+import threading
+
+from aiosmtpd.smtp import SMTP
+
+
+class SaveToFolder:
+    def __init__(self, folder):
+        self.folder = folder
+        self.count = 0
+
+    async def handle_DATA(self, server, session, envelope):
+        self.count += 1
+        base = os.path.join(self.folder, "msg%d" % self.count)
+        with open(base + ".envelope", "w", encoding="utf-8") as f:
+            f.write("\n".join([envelope.mail_from] + list(envelope.rcpt_tos)) + "\n")
+        # The .eml appears last and whole, so a reader never sees half a message.
+        with open(base + ".eml.tmp", "wb") as f:
+            f.write(envelope.original_content)
+        os.rename(base + ".eml.tmp", base + ".eml")
+        return "250 Message accepted for delivery"
+
+
+def exit_when_parent_goes():
+    while os.read(0, 4096):
+        pass
+    os._exit(0)
+
+
+async def serve(folder):
+    handler = SaveToFolder(folder)
+    loop = asyncio.get_running_loop()
+    server = await loop.create_server(
+        lambda: SMTP(handler, hostname="127.0.0.1"), "127.0.0.1", 0)
+    print("PORT %d" % server.sockets[0].getsockname()[1], flush=True)
+    threading.Thread(target=exit_when_parent_goes, daemon=True).start()
+    await server.serve_forever()
+
+
+asyncio.run(serve(sys.argv[1]))
