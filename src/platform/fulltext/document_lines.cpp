@@ -10,6 +10,9 @@ namespace nw::fulltext {
 
 namespace {
 
+// A hit with its two codes always fits on a line of its own.
+static_assert(kMaxWordLength + 2 <= kMaxLineLength);
+
 std::vector<bool> HitFlags(std::string_view text, const std::vector<WordSpan>& words,
                            const HitPattern& hits) {
   std::vector<bool> flags(words.size(), false);
@@ -61,12 +64,11 @@ class LineWrapper {
     std::size_t codes = hit ? 2 : 0;
     if (current_.size() + word.size() + codes > kMaxLineLength) {
       if (!current_.empty()) Flush();
-      // Only a word longer than a line is cut, each piece marked on its own.
-      std::size_t piece = kMaxLineLength - codes;
-      while (word.size() > piece) {
-        Append(word.substr(0, piece), hit);
+      // Only a word longer than a line is cut; such a word is never indexed, so never a hit.
+      while (word.size() > kMaxLineLength) {
+        current_.append(word.substr(0, kMaxLineLength));
         Flush();
-        word.remove_prefix(piece);
+        word.remove_prefix(kMaxLineLength);
       }
     }
     Append(word, hit);

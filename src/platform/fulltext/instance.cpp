@@ -1,5 +1,6 @@
 #include "platform/fulltext/instance.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -38,7 +39,7 @@ void Instance::OpenDatabase(std::string_view index_path) {
   if (!local) throw EngineError("The index path " + shown + " is not absolute.");
   std::error_code ec;
   if (!std::filesystem::is_directory(*local, ec)) {
-    throw EngineError("The index database " + shown + " does not exist.");
+    throw EngineError("There is no index folder " + shown + ".");
   }
   // Only our own backend: a stub file could otherwise name a remote or other database.
   std::optional<Xapian::Database> db;

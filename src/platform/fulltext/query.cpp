@@ -10,14 +10,15 @@ namespace nw::fulltext {
 namespace {
 
 // Dropped from English queries: they occur in nearly every document and say nothing.
-constexpr std::array<std::string_view, 70> kStopWords = {
+constexpr std::array<std::string_view, 72> kStopWords = {
     "a",     "about", "after", "all",   "also",  "an",    "and",   "any",   "are",   "as",
     "at",    "be",    "been",  "but",   "by",    "can",   "could", "did",   "do",    "does",
     "for",   "from",  "had",   "has",   "have",  "he",    "her",   "his",   "how",   "i",
     "if",    "in",    "into",  "is",    "it",    "its",   "me",    "my",    "no",    "not",
     "of",    "on",    "or",    "our",   "she",   "so",    "than",  "that",  "the",   "their",
     "them",  "then",  "there", "these", "they",  "this",  "to",    "too",   "was",   "we",
-    "were",  "what",  "when",  "which", "who",   "will",  "with",  "would", "you",   "your"};
+    "were",  "what",  "when",  "where", "which", "who",   "why",   "will",  "with",  "would",
+    "you",   "your"};
 
 bool IsStopWord(std::string_view term) {
   return std::find(kStopWords.begin(), kStopWords.end(), term) != kStopWords.end();
@@ -81,9 +82,13 @@ struct Node {
   bool negated = false;
 };
 
+// Xapian's shared MatchAll object counts references without atomics, and threads parse at
+// the same time, so every query gets its own.
+Xapian::Query MatchAll() { return Xapian::Query(std::string()); }
+
 Xapian::Query Positive(const Node& node) {
   if (!node.negated) return node.query;
-  return Xapian::Query(Xapian::Query::OP_AND_NOT, Xapian::Query::MatchAll, node.query);
+  return Xapian::Query(Xapian::Query::OP_AND_NOT, MatchAll(), node.query);
 }
 
 class FindParser {

@@ -81,11 +81,4 @@ std::string StemTerm(const std::string& term) {
   return kStemPrefix + stemmer(term);
 }
 
-std::string ToUtf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) AppendUtf8(CodePoint(static_cast<unsigned char>(c)), &out);
-  return out;
-}
-
 }  // namespace nw::fulltext

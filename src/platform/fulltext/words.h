@@ -30,7 +30,4 @@ std::string Term(std::string_view word);
 // The English stem of a term with kStemPrefix: the term for conflated word forms.
 std::string StemTerm(const std::string& term);
 
-// Windows-1252 to UTF-8, byte for character.
-std::string ToUtf8(std::string_view text);
-
 }  // namespace nw::fulltext

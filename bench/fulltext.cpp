@@ -1,0 +1,199 @@
+// The full-text engine against the same work done straight through Xapian, over an index of
+// generated small text documents: a find plus the first 20 document records, and reading a
+// found document's lines with its hits marked.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <xapian.h>
+
+#include "platform/fulltext/engine.h"
+#include "platform/fulltext/indexer.h"
+#include "platform/fulltext/local_path.h"
+
+namespace {
+
+namespace ft = nw::fulltext;
+
+constexpr int kDocuments = 50000;
+constexpr int kWordsPerDocument = 60;
+constexpr int kWordsPerLine = 12;
+constexpr int kVocabulary = 4000;
+constexpr int kRecordsRead = 20;
+
+std::string Word(int rank) {
+  static constexpr std::array<const char*, 20> kSyllables = {
+      "ba", "ke", "mi", "lo", "su", "ra", "te", "ni", "po", "du",
+      "ga", "he", "ji", "fo", "vu", "sa", "we", "zi", "co", "pu"};
+  std::string word;
+  int n = rank + 20;  // at least two syllables
+  while (n > 0) {
+    word += kSyllables[static_cast<std::size_t>(n % 20)];
+    n /= 20;
+  }
+  return word;
+}
+
+// Generated once for the whole run and removed at exit.
+struct Corpus {
+  std::filesystem::path root;
+  std::filesystem::path index;
+  std::string query;        // two words of middling frequency, both required
+  std::string word_a, word_b;
+
+  Corpus() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "nw-fulltext-bench-XXXXXX").string();
+    root = ::mkdtemp(pattern.data());
+    index = root / "lib/isys";
+    std::mt19937 random(20240601);
+    std::vector<double> weights;
+    for (int i = 0; i < kVocabulary; ++i) weights.push_back(1.0 / (i + 1));  // Zipf-like
+    std::discrete_distribution<int> pick(weights.begin(), weights.end());
+    std::vector<std::filesystem::path> files;
+    auto start = std::chrono::steady_clock::now();
+    for (int d = 0; d < kDocuments; ++d) {
+      char folder[16], name[24];
+      std::snprintf(folder, sizeof folder, "%08d", d / 1000 + 1);
+      std::snprintf(name, sizeof name, "%08d.TXT", d + 1);
+      std::filesystem::path file = root / "img" / folder / name;
+      if (d % 1000 == 0) std::filesystem::create_directories(file.parent_path());
+      std::string text = "Document " + std::to_string(d + 1) + "\n";
+      for (int w = 1; w <= kWordsPerDocument; ++w) {
+        text += Word(pick(random));
+        text += (w % kWordsPerLine == 0) ? "\n" : " ";
+      }
+      std::ofstream(file, std::ios::binary) << text;
+      files.push_back(file);
+    }
+    auto written = std::chrono::steady_clock::now();
+    std::string error;
+    if (!ft::BuildIndex(index, files, &error)) {
+      std::fprintf(stderr, "index build failed: %s\n", error.c_str());
+      std::exit(1);
+    }
+    auto built = std::chrono::steady_clock::now();
+    word_a = Word(40);
+    word_b = Word(90);
+    query = word_a + " AND " + word_b;
+    std::fprintf(stderr, "corpus: %d documents written in %.1f s, indexed in %.1f s\n", kDocuments,
+                 std::chrono::duration<double>(written - start).count(),
+                 std::chrono::duration<double>(built - written).count());
+  }
+  ~Corpus() {
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+};
+
+Corpus& TheCorpus() {
+  static Corpus corpus;
+  return corpus;
+}
+
+// An engine instance with the corpus index open, for the whole run.
+std::int16_t Instance() {
+  static std::int16_t handle = [] {
+    ft::ErrorRecord error{};
+    ft::ISYSInitRecord init{};
+    std::int16_t h = 0;
+    ft::Init_Instance(0, "", init, h, error);
+    ft::Open_Database(TheCorpus().index.c_str(), 0, error);
+    if (error.text[0] != '\0') {
+      std::fprintf(stderr, "engine: %s\n", error.text);
+      std::exit(1);
+    }
+    return h;
+  }();
+  return handle;
+}
+
+void BM_EngineFindAndRecords(benchmark::State& state) {
+  const Corpus& corpus = TheCorpus();
+  std::int16_t handle = Instance();
+  ft::ErrorRecord error{};
+  ft::ISYSFoundList found{};
+  ft::ISYSDocumentRecord record{};
+  for (auto _ : state) {
+    ft::Switch_Instance(handle, error);
+    ft::Perform_Find(corpus.query.c_str(), 0, 0, found, error);
+    for (int i = 1; i <= std::min(kRecordsRead, found.FoundCount); ++i) {
+      ft::Get_Document_Record(i, record, error);
+      benchmark::DoNotOptimize(record);
+    }
+  }
+  state.counters["found"] = found.FoundCount;
+}
+BENCHMARK(BM_EngineFindAndRecords)->Unit(benchmark::kMicrosecond);
+
+void BM_XapianFindAndRecords(benchmark::State& state) {
+  const Corpus& corpus = TheCorpus();
+  Xapian::Database db(corpus.index.string());
+  Xapian::doccount size = 0;
+  for (auto _ : state) {
+    Xapian::Enquire enquire(db);
+    enquire.set_query(Xapian::Query(Xapian::Query::OP_AND, Xapian::Query(corpus.word_a), Xapian::Query(corpus.word_b)));
+    Xapian::MSet mset = enquire.get_mset(0, db.get_doccount());
+    size = mset.size();
+    int read = 0;
+    for (auto it = mset.begin(); it != mset.end() && read < kRecordsRead; ++it, ++read) {
+      benchmark::DoNotOptimize(it.get_document().get_data());
+    }
+  }
+  state.counters["found"] = size;
+}
+BENCHMARK(BM_XapianFindAndRecords)->Unit(benchmark::kMicrosecond);
+
+// The first found document's stored path, with the corpus query as the instance's last find.
+std::string FirstFoundPath() {
+  ft::ErrorRecord error{};
+  ft::ISYSFoundList found{};
+  ft::ISYSDocumentRecord record{};
+  ft::Switch_Instance(Instance(), error);
+  ft::Perform_Find(TheCorpus().query.c_str(), 0, 0, found, error);
+  ft::Get_Document_Record(1, record, error);
+  std::string path(record.DocPath, sizeof record.DocPath);
+  return path.substr(0, path.find_last_not_of(' ') + 1);
+}
+
+void BM_EngineDocumentLines(benchmark::State& state) {
+  std::string path = FirstFoundPath();
+  ft::ErrorRecord error{};
+  std::array<char, ft::kBufferSize> buffer{};
+  for (auto _ : state) {
+    std::int32_t count = 0, number = 0;
+    std::int16_t doc = ft::Open_Unfound_Document(path.c_str(), count, number, buffer, error);
+    for (std::int32_t line = 1; line <= count; ++line) {
+      ft::Get_Document_Line(doc, line, buffer, error);
+      benchmark::DoNotOptimize(buffer);
+    }
+    ft::Close_Document(doc, error);
+  }
+}
+BENCHMARK(BM_EngineDocumentLines)->Unit(benchmark::kMicrosecond);
+
+// Xapian's own way to mark hits in a text: the whole document as one snippet.
+void BM_XapianSnippet(benchmark::State& state) {
+  const Corpus& corpus = TheCorpus();
+  std::filesystem::path file = *ft::LocalPath(FirstFoundPath());
+  Xapian::Database db(corpus.index.string());
+  Xapian::Enquire enquire(db);
+  enquire.set_query(Xapian::Query(Xapian::Query::OP_AND, Xapian::Query(corpus.word_a), Xapian::Query(corpus.word_b)));
+  Xapian::MSet mset = enquire.get_mset(0, 1);
+  for (auto _ : state) {
+    std::string text;
+    ft::ReadWholeFile(file, &text);
+    benchmark::DoNotOptimize(mset.snippet(text, text.size(), Xapian::Stem(), 0, "\x06", "\x02", ""));
+  }
+}
+BENCHMARK(BM_XapianSnippet)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
