@@ -4,6 +4,7 @@
 // interface order. Every object starts with engine flag 0.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "automation/object.h"
@@ -18,9 +19,31 @@ class BusLogic : public Object {
   // ---- members of _BusLogic, in slot order -----------------------------------------
   Variant setDatabaseType(int16_t dbType);
   int16_t getDatabaseType();
+  std::string GetVersion();
+  std::string GetCopyright();
+  void DebugLogEvent(std::string strMessage);
+  std::string ADOBinary(std::string& instring, std::optional<int16_t> iLength = std::nullopt);
+  std::string ADOString(std::string& instring, std::optional<int16_t> iLength = std::nullopt);
+  std::string StrToHex(std::string& instring, std::optional<int16_t> iLength = std::nullopt);
+  std::string GetLocalDateFormat();
   std::string GetConnectionString();
   void setupDBType();
   std::string getDBEngine();
+  bool stdFileExists(std::string strFileName, Variant* strError = nullptr);
+  bool fsoFileCopy(std::string strSourceFileName, std::string strDestinationFileName, Variant* strError = nullptr);
+  bool stdFileCopy(std::string strSourceFileName, std::string strDestinationFileName, Variant* strError = nullptr);
+  bool fsoFileDelete(std::string strFileName, Variant* strError = nullptr);
+  std::string fsoGetPath(std::string strPath, Variant* strError = nullptr);
+  std::string nullToString(Variant input1);
+  std::string ADODate(std::string& inDate);
+  std::string ADODate2(Date& inDate);
+  std::string BinaryToString(Variant& Binary);
+  std::string HexToStr(std::string& instring);
+  std::string Base64decode(Variant asContents);
+  std::string Base64encode(Variant asContents);
+  void AddTraceMsg(std::string& strMessage);
+  std::string AppPath();
+  bool fsoFileExists(std::string strFileName, Variant* strError = nullptr);
 
  private:
   int16_t db_type_ = 0;         // engine flag: 0 SQL Server, anything else Oracle

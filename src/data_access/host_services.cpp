@@ -1,10 +1,19 @@
 #include "data_access/host_services.h"
 
 #include "automation/convert.h"
+#include "data_access/failure.h"
+#include "data_access/globals.h"
+#include "data_access/literals.h"
+#include "platform/host/event_log.h"
+#include "platform/host/files.h"
 #include "platform/host/paths.h"
 #include "platform/host/trace.h"
 
 namespace nw {
+
+namespace {
+constexpr const char* kSetupIniName = "setupNW.ini";
+}  // namespace
 
 void TraceMsg(std::string_view text) { host::Trace(text); }
 
@@ -13,6 +22,40 @@ std::string GetAppPath() {
   std::string trimmed = Trim(dir);
   if (trimmed.empty() || trimmed.back() != '\\') dir += '\\';
   return dir;
+}
+
+void CheckISYSError() {
+  ThreadGlobals& g = Globals();
+  // The record is a fixed text: what stands before the NUL, padded with blanks.
+  std::string record = CutAtNull(Variant(g.gstrISYSError));
+  record.resize(kISYSErrorSize, ' ');
+  if (!Trim(record).empty()) {
+    host::LogEvent(host::EventType::kError, "ISYS Error " + record);
+    g.gintISYSError = 1;
+  } else {
+    g.gintISYSError = 0;
+  }
+  g.gstrISYSError.assign(kISYSErrorSize, '\0');
+}
+
+std::string GetSetupIniPath() {
+  // Linux paths keep their letter case, so the system directory is taken as it is.
+  std::string system_dir = host::SystemDir();
+  system_dir = system_dir.substr(0, system_dir.find('\0'));
+  std::string component_dir = host::ComponentDir();
+  const std::string candidates[] = {
+      system_dir + "\\" + kSetupIniName,
+      component_dir + "\\" + kSetupIniName,
+      component_dir + "\\vestrolaNW\\" + kSetupIniName,
+  };
+  for (const std::string& path : candidates)
+    if (fsoFileExists(path)) return path;
+  host::LogEvent(host::EventType::kError, "Error - setupNW.ini file not found: " + candidates[2]);
+  return candidates[2];
+}
+
+bool fsoFileExists(std::string_view path, Variant* strError) {
+  return WithFailureHandler(" fsoFileExists ", strError, [&] { return host::FileExists(path); });
 }
 
 }  // namespace nw

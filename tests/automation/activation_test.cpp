@@ -24,8 +24,7 @@ std::vector<std::string> ReadLines(const std::string& path) {
 }
 
 std::string SourceFile(const char* name) {
-  const char* src = std::getenv("NW_SOURCE_DIR");
-  return std::string(src ? src : ".") + "/tests/automation/" + name;
+  return test::SourceDir() + "/tests/automation/" + name;
 }
 
 class Activation : public ::testing::Test {

@@ -27,9 +27,8 @@ ScopedEnv::~ScopedEnv() {
   else ::unsetenv(name_.c_str());
 }
 
-std::string BuildDir() {
-  const char* b = std::getenv("NW_BUILD_DIR");
-  return b ? b : "build";
-}
+std::string BuildDir() { return NW_BUILD_DIR; }
+
+std::string SourceDir() { return NW_SOURCE_DIR; }
 
 }  // namespace nw::test

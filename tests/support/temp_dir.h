@@ -32,7 +32,8 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-// The build tree (for the library and programs under test).
+// The build tree (for the library and programs under test) and the source tree.
 std::string BuildDir();
+std::string SourceDir();
 
 }  // namespace nw::test

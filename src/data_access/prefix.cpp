@@ -1,0 +1,26 @@
+#include "data_access/prefix.h"
+
+#include <cctype>
+
+#include "automation/error.h"
+#include "data_access/failure.h"
+
+namespace nw {
+
+void CheckPrefix(std::string_view prefix) {
+  bool ok = !prefix.empty();
+  for (char c : prefix) ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
+  if (!ok) RaiseError(kErrInvalidProcCall, kComponentSource, "Invalid database prefix");
+}
+
+std::string PrefixedTable(std::string_view prefix_with_separator, std::string_view name) {
+  CheckPrefix(prefix_with_separator);
+  return std::string(prefix_with_separator) + std::string(name);
+}
+
+std::string BareTable(std::string_view bare_prefix, std::string_view name) {
+  CheckPrefix(bare_prefix);
+  return std::string(bare_prefix) + "_" + std::string(name);
+}
+
+}  // namespace nw

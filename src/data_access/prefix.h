@@ -1,0 +1,18 @@
+#pragma once
+// Database prefixes become parts of table and index names; before that they are checked to
+// hold only letters, digits and "_", so no caller text can change what a statement does.
+#include <string>
+#include <string_view>
+
+namespace nw {
+
+// Raises error 5 ("Invalid database prefix") unless prefix is non-empty and holds only
+// letters, digits and "_".
+void CheckPrefix(std::string_view prefix);
+
+// prefix & name, for a prefix that carries its separator ("ABC_" & "file").
+std::string PrefixedTable(std::string_view prefix_with_separator, std::string_view name);
+// prefix & "_" & name, for a bare prefix ("ABC").
+std::string BareTable(std::string_view bare_prefix, std::string_view name);
+
+}  // namespace nw

@@ -1,0 +1,169 @@
+#include "platform/host/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <vector>
+
+#include "automation/error.h"
+#include "platform/host/paths.h"
+
+namespace nw::host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The name reaches the C library, which would silently cut it at a NUL.
+std::string LocalName(std::string_view product_path) {
+  if (product_path.find('\0') != std::string_view::npos) RaiseError(kErrBadFileNameOrNumber);
+  return ToLocalPath(product_path);
+}
+
+bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
+
+// "*" and "?" only; every other character stands for itself.
+bool WildcardMatch(std::string_view pat, std::string_view name) {
+  size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
+  while (n < name.size()) {
+    if (p < pat.size() && (pat[p] == '?' || pat[p] == name[n])) {
+      ++p, ++n;
+    } else if (p < pat.size() && pat[p] == '*') {
+      star = p++;
+      mark = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pat.size() && pat[p] == '*') ++p;
+  return p == pat.size();
+}
+
+bool NameMatches(std::string_view pat, std::string_view name) {
+  if (WildcardMatch(pat, name)) return true;
+  bool any_extension = pat.size() >= 2 && pat.substr(pat.size() - 2) == ".*";
+  return any_extension && name.find('.') == std::string_view::npos &&
+         WildcardMatch(pat.substr(0, pat.size() - 2), name);
+}
+
+bool IsNormalFile(const std::string& path, std::string_view name) {
+  struct stat st {};
+  return !IsHiddenName(name) && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+[[noreturn]] void RaiseForErrno(int err) {
+  switch (err) {
+    case ENOENT:
+    case ENOTDIR: RaiseError(kErrPathNotFound);
+    case ENAMETOOLONG: RaiseError(kErrBadFileNameOrNumber);
+    default: RaiseError(kErrPermissionDenied);
+  }
+}
+
+}  // namespace
+
+bool IsHiddenName(std::string_view file_name) { return !file_name.empty() && file_name.front() == '.'; }
+
+bool FileExists(std::string_view path) {
+  if (path.empty() || path.find('\0') != std::string_view::npos) return false;
+  struct stat st {};
+  return ::stat(ToLocalPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool AnyNormalFileMatches(std::string_view pattern) {
+  std::string local = LocalName(pattern);
+  if (local.empty()) return false;
+  size_t slash = local.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : local.substr(0, slash));
+  std::string name = slash == std::string::npos ? local : local.substr(slash + 1);
+  if (name.empty()) name.push_back('*');  // a folder alone lists its files
+  if (name.find_first_of("*?") == std::string::npos) return IsNormalFile(local, name);
+
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string entry = it->path().filename().string();
+    if (NameMatches(name, entry) && IsNormalFile(it->path().string(), entry)) return true;
+  }
+  return false;
+}
+
+void CopyFile(std::string_view source, std::string_view destination) {
+  std::string src = LocalName(source);
+  std::string dst = LocalName(destination);
+  struct stat sst {};
+  if (src.empty() || ::stat(src.c_str(), &sst) != 0 || !S_ISREG(sst.st_mode)) RaiseError(kErrFileNotFound);
+  if (dst.empty()) RaiseError(kErrBadFileNameOrNumber);
+  struct stat dst_st {};
+  if (::stat(dst.c_str(), &dst_st) == 0) {
+    // Onto itself, onto a folder, or onto a read-only file: refused, nothing changes.
+    if (!S_ISREG(dst_st.st_mode) || IsReadOnly(dst_st) ||
+        (dst_st.st_dev == sst.st_dev && dst_st.st_ino == sst.st_ino))
+      RaiseError(kErrPermissionDenied);
+  }
+  fs::path parent = fs::path(dst).parent_path();
+  std::error_code ec;
+  if (!parent.empty() && !fs::is_directory(parent, ec)) RaiseError(kErrPathNotFound);
+
+  int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) RaiseForErrno(errno);
+  std::string tmp = dst + ".nwcopy-XXXXXX";
+  int out = ::mkostemp(tmp.data(), O_CLOEXEC);
+  if (out < 0) {
+    int err = errno;
+    ::close(in);
+    RaiseForErrno(err);
+  }
+  std::vector<char> buf(1 << 16);
+  bool ok = true;
+  for (;;) {
+    ssize_t n = ::read(in, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    for (ssize_t done = 0; ok && done < n;) {
+      ssize_t w = ::write(out, buf.data() + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      ok = w > 0;
+      if (ok) done += w;
+    }
+    if (!ok) break;
+  }
+  ok = ok && ::fchmod(out, sst.st_mode & 07777) == 0 && ::fsync(out) == 0;
+  ok = ::close(out) == 0 && ok;
+  ::close(in);
+  if (!ok || ::rename(tmp.c_str(), dst.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    RaiseError(kErrPermissionDenied);
+  }
+}
+
+void DeleteFile(std::string_view path) {
+  std::string local = LocalName(path);
+  struct stat st {};
+  if (local.empty() || ::lstat(local.c_str(), &st) != 0) RaiseError(kErrFileNotFound);
+  if (!S_ISLNK(st.st_mode)) {
+    if (!S_ISREG(st.st_mode)) RaiseError(kErrFileNotFound);
+    if (IsReadOnly(st)) RaiseError(kErrPermissionDenied);
+  }
+  if (::unlink(local.c_str()) != 0) RaiseForErrno(errno);
+}
+
+std::string AbsolutePathName(std::string_view path) {
+  std::string local = LocalName(path);
+  std::error_code ec;
+  fs::path abs = local.empty() ? fs::current_path(ec) : fs::absolute(local, ec);
+  if (ec) RaiseError(kErrPathNotFound);
+  std::string out = abs.lexically_normal().string();
+  while (out.size() > 1 && out.back() == '/') out.pop_back();
+  return out;
+}
+
+}  // namespace nw::host

@@ -1,0 +1,33 @@
+#pragma once
+// File operations in the platform's terms, on product paths ("\" allowed). Failures raise
+// the classic errors: 53 file not found, 76 path not found, 70 permission denied, 52 bad
+// file name. A file whose owner may not write it counts as read-only, and a name that
+// starts with "." counts as hidden.
+#include <string>
+#include <string_view>
+
+namespace nw::host {
+
+// The one rule for "hidden": a dot-file.
+bool IsHiddenName(std::string_view file_name);
+
+// Whether path names an existing file (not a folder); no wildcards.
+bool FileExists(std::string_view path);
+
+// Whether any normal file (not hidden, not a folder or special file) matches pattern, whose
+// last part may hold the wildcards "*" and "?" (a trailing ".*" also matches names without
+// an extension, as the platform's listing does).
+bool AnyNormalFileMatches(std::string_view pattern);
+
+// Copies source over destination, replacing an existing file unless it is read-only. The
+// destination is written under a temporary name and renamed, so a failed copy leaves the
+// old file as it was.
+void CopyFile(std::string_view source, std::string_view destination);
+
+// Deletes a file without forcing: a read-only file is refused (70).
+void DeleteFile(std::string_view path);
+
+// The absolute, normalised form of path (which need not exist), as a local path.
+std::string AbsolutePathName(std::string_view path);
+
+}  // namespace nw::host

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "automation/convert.h"
+#include "automation/error.h"
+#include "data_access/base64.h"
+#include "data_access/buslogic.h"
+#include "platform/host/trace.h"
+
+namespace nw {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(Base64, OwnAlphabetOfSixtyFourPrintableCharacters) {
+  ASSERT_EQ(kBase64Alphabet.size(), 64u);
+  EXPECT_EQ(std::set<char>(kBase64Alphabet.begin(), kBase64Alphabet.end()).size(), 64u);
+  EXPECT_EQ(kBase64Alphabet.find(' '), std::string_view::npos);
+  EXPECT_NE(kBase64Alphabet, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+  // Each character codes its position.
+  for (size_t i = 0; i < 64; ++i) {
+    std::string bytes = "\0\0"s + static_cast<char>(i);
+    EXPECT_EQ(Base64Encode(bytes), "000"s + kBase64Alphabet[i]);
+  }
+}
+
+TEST(Base64, KnownCodesAndLengths) {
+  struct Case {
+    std::string text, code;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"Man", "JM5k"},
+      {"M", "JI0W"},              // padded with two blanks
+      {"Ma", "JM4W"},             // and with one
+      {"\xFF\xFF\xFF", "____"},   // high bytes are their 8-bit codes
+      {"\0\0\0"s, "0000"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Base64Encode(c.text), c.code) << c.code;
+  for (size_t n = 0; n < 10; ++n) EXPECT_EQ(Base64Encode(std::string(n, 'x')).size(), (n + 2) / 3 * 4);
+}
+
+TEST(Base64, RoundTripsLoseOnlyBlanksAtTheEnds) {
+  std::string all;
+  for (int c = 1; c < 256; ++c) all += static_cast<char>(c);
+  const std::pair<std::string, std::string> cases[] = {
+      {"hello world", "hello world"}, {"  padded  ", "padded"}, {"a", "a"}, {"ab", "ab"},
+      {"O'Brien & \xE9t\xE9", "O'Brien & \xE9t\xE9"}, {"tab\t", "tab\t"}, {all, all.substr(0, all.size())},
+  };
+  for (const auto& [text, back] : cases) EXPECT_EQ(Base64Decode(Base64Encode(text)), Trim(back)) << text;
+}
+
+TEST(Base64, DecodingTreatsMissingAndForeignCharactersAs63) {
+  EXPECT_EQ(Base64Decode("JM5"), Base64Decode("JM5_"));
+  EXPECT_EQ(Base64Decode("JM5="), Base64Decode("JM5_"));
+  EXPECT_EQ(Base64Decode("JM5k"), "Man");
+  EXPECT_EQ(Base64Decode("  "), Base64Decode("____"));
+}
+
+TEST(Base64, PublicMethodsTraceAndConvertTheirArgument) {
+  auto bus = std::make_shared<BusLogic>();
+  host::TraceCapture trace;
+  std::vector<Variant> args{Variant("Man")};
+  EXPECT_EQ(bus->Invoke("Base64encode", args), Variant("JM5k"));
+  EXPECT_EQ(trace.lines(), (std::vector<std::string>{"Base64Encode->Enter", "Base64Encode->Exit"}));
+  std::vector<Variant> code{Variant("JM5k")};
+  EXPECT_EQ(bus->Invoke("Base64decode", code), Variant("Man"));
+  EXPECT_EQ(bus->Base64encode(Variant(int16_t{12})), Base64Encode("12"));
+  EXPECT_EQ(bus->Base64encode(Variant()), "");
+  try {
+    bus->Base64decode(Variant::Null());
+    FAIL();
+  } catch (const ComError& e) {
+    EXPECT_EQ(e.number(), kErrInvalidUseOfNull);
+  }
+}
+
+}  // namespace
+}  // namespace nw

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "data_access/buslogic.h"
+#include "data_access/component_folder.h"
+#include "data_access/globals.h"
+#include "platform/host/event_log.h"
+#include "platform/host/trace.h"
+
+namespace nw {
+namespace {
+
+constexpr const char* kSqlServer = "Provider=MSDASQL.1;Persist Security Info=False;User ID=quorvix;Password=";
+constexpr const char* kOracle = "Provider=MSDAORA.1;Persist Security Info=False;User ID=quorvix;Password=";
+constexpr const char* kSource = ";Data Source=quorvix4";
+
+struct EngineCase {
+  char letter;
+  int16_t flag;
+  const char* provider;
+};
+
+TEST(EngineSwitch, EngineLetterChoosesDialectAndProvider) {
+  const EngineCase cases[] = {
+      {'S', 0, kSqlServer}, {'s', 1, kOracle}, {'O', 1, kOracle}, {' ', 1, kOracle}, {'\0', 1, kOracle}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("letter code ") + std::to_string(static_cast<int>(c.letter)));
+    test::ComponentFolder folder;
+    folder.WriteSetup(c.letter, "pw");
+    auto bus = std::make_shared<BusLogic>();
+    bus->setDatabaseType(7);
+    EXPECT_EQ(bus->getDBEngine(), std::string(1, c.letter));
+    EXPECT_EQ(bus->GetConnectionString(), std::string(c.provider) + "pw" + kSource);
+    EXPECT_EQ(bus->getDatabaseType(), c.flag);
+    EXPECT_EQ(Globals().gintDBType, c.flag);
+    EXPECT_EQ(Globals().gstrConnectionString, std::string(c.provider) + "pw" + kSource);
+  }
+}
+
+struct PasswordCase {
+  const char* name;
+  const char* field;        // password field of the record, nullptr: the data record is not readable
+  const char* fallback;     // NW_FALLBACK_DB_PASSWORD, nullptr: unset
+  mode_t mode;
+  const char* expected;
+};
+
+TEST(EngineSwitch, PasswordComesFromTheRecordOrTheFallbackSetting) {
+  const char* outer = std::getenv("NW_FALLBACK_DB_PASSWORD");
+  test::ScopedEnv restore("NW_FALLBACK_DB_PASSWORD", outer ? outer : "");
+  if (!outer) ::unsetenv("NW_FALLBACK_DB_PASSWORD");
+  const PasswordCase cases[] = {
+      {"readable record", "secret", "fb", 0600, "secret"},
+      {"blanks around the password", "  secret  ", "fb", 0600, "secret"},
+      {"an all-blank field", "", "fb", 0600, ""},
+      {"no readable record", nullptr, "fallback1", 0600, "fallback1"},
+      {"no record and no fallback setting", nullptr, nullptr, 0600, ""},
+      {"record readable by others is refused", "secret", "fb", 0644, "fb"},
+      {"record readable by the group is refused", "secret", "fb", 0640, "fb"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ComponentFolder folder;
+    folder.WriteSetup('S', c.field ? c.field : "secret", c.mode);
+    if (!c.field) folder.RemoveDataRecord();
+    std::optional<test::ScopedEnv> fallback;
+    if (c.fallback) fallback.emplace("NW_FALLBACK_DB_PASSWORD", c.fallback);
+    else ::unsetenv("NW_FALLBACK_DB_PASSWORD");
+    auto bus = std::make_shared<BusLogic>();
+    std::string cs = bus->GetConnectionString();
+    // A refused engine record leaves the letter NUL: Oracle.
+    const char* provider = c.mode == 0600 ? kSqlServer : kOracle;
+    EXPECT_EQ(cs, std::string(provider) + c.expected + kSource);
+  }
+}
+
+TEST(EngineSwitch, PasswordReachesNeitherTraceNorEventLog) {
+  test::ComponentFolder folder;
+  folder.WriteSetup('O', "Hush4321");
+  host::TraceCapture trace;
+  host::EventLogCapture log;
+  auto bus = std::make_shared<BusLogic>();
+  EXPECT_NE(bus->GetConnectionString().find("Hush4321"), std::string::npos);
+  std::string sink;
+  bus->ADOBinary(sink);
+  for (const auto& l : trace.lines()) EXPECT_EQ(l.find("Hush4321"), std::string::npos) << l;
+  EXPECT_FALSE(log.contains("Hush4321"));
+}
+
+TEST(EngineSwitch, FlagsArePerObjectAndStateIsPerThread) {
+  test::ComponentFolder folder;
+  folder.WriteSetup('O', "pw");
+  auto a = std::make_shared<BusLogic>();
+  auto b = std::make_shared<BusLogic>();
+  EXPECT_EQ(a->getDatabaseType(), 0);  // before any SQL call
+  a->setupDBType();
+  EXPECT_EQ(a->getDatabaseType(), 1);
+  EXPECT_EQ(b->getDatabaseType(), 0);
+  b->setDatabaseType(5);
+  EXPECT_EQ(b->getDatabaseType(), 5);
+
+  std::string other_cs = "unset";
+  int16_t other_flag = -1;
+  std::thread([&] {
+    other_cs = Globals().gstrConnectionString;
+    other_flag = Globals().gintDBType;
+  }).join();
+  EXPECT_EQ(other_cs, "");
+  EXPECT_EQ(other_flag, 0);
+  EXPECT_EQ(Globals().gintDBType, 1);
+}
+
+}  // namespace
+}  // namespace nw

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "automation/dates.h"
+#include "automation/error.h"
+#include "data_access/buslogic.h"
+#include "data_access/component_folder.h"
+#include "data_access/literals.h"
+#include "support/temp_dir.h"
+
+namespace nw {
+namespace {
+
+using sql::Dialect;
+
+int32_t ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const ComError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+TEST(TextHelpers, QuotePadAndLikeText) {
+  EXPECT_EQ(SQLQuote(Variant("O'Brien")), "O''Brien");
+  EXPECT_EQ(SQLQuote(Variant("''")), "''''");
+  EXPECT_EQ(SQLQuote(Variant("plain")), "plain");
+  EXPECT_EQ(SQLQuote(Variant()), "");
+  EXPECT_EQ(SQLQuote(Variant(int32_t{42})), "42");
+  EXPECT_EQ(ErrorOf([] { SQLQuote(Variant::Null()); }), kErrInvalidUseOfNull);
+
+  EXPECT_EQ(PadRight("AB", 5), "AB   ");
+  EXPECT_EQ(PadRight("AB", 2), "AB");
+  EXPECT_EQ(PadRight("AB", 1), "AB");
+  EXPECT_EQ(PadRight("AB", -3), "AB");
+
+  EXPECT_EQ(PrepareLikeText("O'B*n*"), "O''B%n%");
+}
+
+TEST(TextHelpers, ComparisonsAndNulCutting) {
+  struct SameCase {
+    Variant a, b, expected;
+  };
+  const SameCase same[] = {
+      {Variant("abc  "), Variant("ABC"), Variant(true)},
+      {Variant(" abc"), Variant("abc"), Variant(false)},
+      {Variant("abc\t"), Variant("abc"), Variant(false)},
+      {Variant("\xE9t\xE9"), Variant("\xC9T\xC9 "), Variant(true)},  // accented letters fold too
+      {Variant(int16_t{5}), Variant("5 "), Variant(true)},
+      {Variant::Null(), Variant("x"), Variant::Null()},
+      {Variant("x"), Variant::Null(), Variant::Null()},
+  };
+  for (const auto& c : same) EXPECT_EQ(IsSameText(c.a, c.b), c.expected) << c.a.typeName() << "/" << c.b.typeName();
+
+  EXPECT_TRUE(IsBlank("   "));
+  EXPECT_TRUE(IsBlank(""));
+  EXPECT_FALSE(IsBlank("\t"));
+  EXPECT_FALSE(IsBlank(" a "));
+
+  EXPECT_EQ(nullToString(Variant::Null()), "");
+  EXPECT_EQ(nullToString(Variant()), "");
+  EXPECT_EQ(nullToString(Variant(2.5)), "2.5");
+
+  using namespace std::string_literals;
+  EXPECT_EQ(TrimAtNull("abc\0xyz"s), "abc");
+  EXPECT_EQ(TrimAtNull("  ab  "s), "ab");
+  EXPECT_EQ(CutAtNull(Variant(" abc \0"s)), " abc ");
+  EXPECT_EQ(CutAtNull(Variant("no nul")), "no nul");
+  EXPECT_EQ(ErrorOf([] { CutAtNull(Variant::Null()); }), kErrInvalidUseOfNull);
+  EXPECT_EQ(ToCString("ab  "), "ab\0"s);
+}
+
+TEST(TextHelpers, HexAndBytes) {
+  using namespace std::string_literals;
+  EXPECT_EQ(HexKeepingPercent("A%\t\xE9"), "41%09E9");
+  EXPECT_EQ(HexOfBytes("A%\t\xE9"), "41250" "9E9");
+  EXPECT_EQ(HexOfBytes(""s + '\0'), "00");
+
+  struct HexCase {
+    const char* hex;
+    std::string text;
+  };
+  const HexCase hex[] = {
+      {"4142", "AB"}, {"414", "A\x04"}, {"4a6B", "Jk"}, {"4G41", "\x04" "A"}, {"G441", "\0A"s}, {"", ""}, {"E9", "\xE9"}};
+  for (const auto& c : hex) EXPECT_EQ(HexToStr(c.hex), c.text) << c.hex;
+
+  EXPECT_EQ(BinaryToString(Variant::Null()), "");
+  EXPECT_EQ(BinaryToString(Variant(Bytes{48, 48, 49})), "001");
+  EXPECT_EQ(BinaryToString(Variant(Bytes{0xE9, 0})), "\xE9\0"s);
+  // A text gives its UTF-16 units, low byte first; the euro sign is U+20AC.
+  EXPECT_EQ(BinaryToString(Variant("A\x80")), "A\0\xAC\x20"s);
+}
+
+TEST(TextHelpers, LongDateLosesDayNamesAndPunctuation) {
+  struct Case {
+    const char* pattern;
+    Variant value;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"dddd, MMMM d, yyyy", Variant(MakeDate(2003, 1, 15)), "JANUARY 15  2003"},
+      {"dddd, d MMMM yyyy", Variant(MakeDate(2003, 1, 18)), "18 JANUARY 2003"},
+      {"ddd d.MM.yyyy", Variant(MakeDate(2003, 1, 19)), "19 01 2003"},
+      {"dddd, MMMM d, yyyy", Variant("2003-01-15"), "JANUARY 15  2003"},
+      {"dddd, MMMM d, yyyy", Variant("not a date."), "NOT A DATE"},
+  };
+  for (const auto& c : cases) {
+    test::ScopedEnv env("NW_LONG_DATE_FORMAT", c.pattern);
+    EXPECT_EQ(FormatLongDate(c.value), c.expected) << c.pattern;
+  }
+  EXPECT_EQ(ErrorOf([] { FormatLongDate(Variant::Null()); }), kErrInvalidUseOfNull);
+}
+
+TEST(DialectLiterals, FormsOfBothDialects) {
+  Date d = MakeDate(2003, 1, 15);
+  const std::pair<std::function<std::string(Dialect)>, std::pair<const char*, const char*>> cases[] = {
+      {[](Dialect x) { return BinaryLiteral(x, "4142"); }, {"0x4142 ", "HEXTORAW('4142') "}},
+      {[](Dialect x) { return HexTextLiteral(x, "4142%"); }, {"0x4142% ", "'4142%' "}},
+      {[](Dialect x) { return StringLiteral(x, "O'Brien"); }, {"'O''Brien' ", "HEXTORAW('4F27427269656E') "}},
+      {[&](Dialect x) { return DateLiteral(x, d); }, {"convert(datetime, '2003-01-15') ", "to_date('15-Jan-2003') "}},
+      {[](Dialect x) { return KeyLiteral(x, "A%", 4); }, {"0x41252020 ", "HEXTORAW('41252020') "}},
+      {[](Dialect x) { return KeyLiteral(x, "ABCDE", 3); }, {"0x4142434445 ", "HEXTORAW('4142434445') "}},
+  };
+  for (const auto& [make, expected] : cases) {
+    EXPECT_EQ(make(Dialect::kSqlServer), expected.first);
+    EXPECT_EQ(make(Dialect::kOracle), expected.second);
+  }
+  EXPECT_EQ(DialectOf(0), Dialect::kSqlServer);
+  EXPECT_EQ(DialectOf(1), Dialect::kOracle);
+  EXPECT_EQ(DialectOf(5), Dialect::kOracle);
+}
+
+// The public helpers through the dispatch interface, on a component set up for each engine.
+struct PublicCase {
+  const char* method;
+  std::vector<Variant> args;
+  const char* sql_server;
+  const char* oracle;
+  std::vector<Variant> args_after;  // empty: unchanged
+};
+
+TEST(PublicLiteralHelpers, AnswerTheEngineOfTheSetupRecord) {
+  const PublicCase cases[] = {
+      {"ADOBinary", {Variant("AB")}, "0x4142 ", "HEXTORAW('4142') ", {}},
+      {"ADOBinary", {Variant("AB"), Variant(int16_t{4})}, "0x41422020 ", "HEXTORAW('41422020') ",
+       {Variant("AB  "), Variant(int16_t{4})}},
+      {"ADOBinary", {Variant("AB"), Variant(int16_t{0})}, "0x4142 ", "HEXTORAW('4142') ", {}},
+      {"ADOBinary", {Variant("AB"), Variant::Missing()}, "0x4142 ", "HEXTORAW('4142') ", {}},
+      {"ADOBinary", {Variant("A%")}, "0x41% ", "HEXTORAW('41%') ", {}},
+      {"ADOBinary", {Variant("\t\xE9")}, "0x09E9 ", "HEXTORAW('09E9') ", {}},
+      {"ADOString", {Variant("O'Brien")}, "'O''Brien' ", "HEXTORAW('4F27427269656E') ", {}},
+      {"ADOString", {Variant("AB"), Variant(int16_t{3})}, "'AB ' ", "HEXTORAW('414220') ",
+       {Variant("AB "), Variant(int16_t{3})}},
+      {"StrToHex", {Variant("AB%")}, "0x4142% ", "'4142%' ", {}},
+      {"StrToHex", {Variant("A"), Variant(int16_t{2})}, "0x4120 ", "'4120' ", {Variant("A "), Variant(int16_t{2})}},
+      {"ADODate", {Variant("2003-01-15")}, "convert(datetime, '2003-01-15') ", "to_date('15-Jan-2003') ", {}},
+      {"ADODate", {Variant("15/01/2003")}, "convert(datetime, '2003-01-15') ", "to_date('15-Jan-2003') ", {}},
+      {"ADODate2", {Variant(MakeDate(2003, 12, 5, 10, 30))}, "convert(datetime, '2003-12-05') ",
+       "to_date('05-Dec-2003') ", {}},
+      {"HexToStr", {Variant("4142")}, "AB", "AB", {}},
+      {"BinaryToString", {Variant(Bytes{0x41, 0x42})}, "AB", "AB", {}},
+      {"nullToString", {Variant::Null()}, "", "", {}},
+      {"nullToString", {Variant(int32_t{7})}, "7", "7", {}},
+  };
+  test::ScopedEnv short_date("NW_SHORT_DATE_FORMAT", "dd/MM/yyyy");
+  for (char engine : {'S', 'O'}) {
+    test::ComponentFolder folder;
+    folder.WriteSetup(engine, "pw");
+    auto bus = std::make_shared<BusLogic>();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.method) + " on " + engine);
+      std::vector<Variant> args = c.args;
+      Variant result = bus->Invoke(c.method, args);
+      EXPECT_EQ(result, Variant(engine == 'S' ? c.sql_server : c.oracle));
+      EXPECT_EQ(args, c.args_after.empty() ? c.args : c.args_after);
+    }
+    EXPECT_EQ(bus->getDatabaseType(), engine == 'S' ? 0 : 1);
+  }
+}
+
+TEST(PublicLiteralHelpers, BadInputFailsTheCall) {
+  test::ComponentFolder folder;
+  folder.WriteSetup('S', "pw");
+  auto bus = std::make_shared<BusLogic>();
+  std::vector<Variant> not_a_date{Variant("no date")};
+  EXPECT_EQ(ErrorOf([&] { bus->Invoke("ADODate", not_a_date); }), kErrTypeMismatch);
+  std::vector<Variant> null_text{Variant::Null()};
+  EXPECT_EQ(ErrorOf([&] { bus->Invoke("ADOBinary", null_text); }), kErrInvalidUseOfNull);
+  std::vector<Variant> too_long{Variant("x"), Variant(int32_t{40000})};
+  EXPECT_EQ(ErrorOf([&] { bus->Invoke("ADOBinary", too_long); }), kErrOverflow);
+}
+
+}  // namespace
+}  // namespace nw
