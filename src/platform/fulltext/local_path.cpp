@@ -4,15 +4,12 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/host/paths.h"
+
 namespace nw::fulltext {
 
 std::optional<std::filesystem::path> LocalPath(std::string_view path) {
-  if (path.size() >= 2 && path[1] == ':' &&
-      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
-    path.remove_prefix(2);
-  }
-  std::string local(path);
-  std::replace(local.begin(), local.end(), '\\', '/');
+  std::string local = host::ToLocalPath(path);
   if (local.empty() || local.front() != '/') return std::nullopt;
   return std::filesystem::path(local);
 }
