@@ -7,7 +7,9 @@
 // Scans: io_start(fcb, key, a, b) positions at the first key not below the key in Buffer, in
 // the key's own order (descending parts included). Bit 0 of b must be set (forward); bit 10
 // (1024) limits the scan to the key set by a preceding io_startRange with the same key number.
-// io_next follows the active scan whatever key number it is given.
+// io_next follows the active scan whatever key number it is given. A scan reads ahead (its
+// first record alone, then in growing batches): writes of this process show in it at once,
+// writes of other processes from its next batch on.
 //
 // Locks: lock 1 waits up to about five seconds for another holder, lock 2 does not wait; both
 // answer 84 when the record stays locked. A rewrite of a record locked by another open file

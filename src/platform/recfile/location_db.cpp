@@ -199,8 +199,6 @@ void ReadRow(sqlite3_stmt* q, Row* row) {
   row->bm = sqlite3_column_int64(q, 0);
   const void* rec = sqlite3_column_blob(q, 1);
   row->rec.assign(static_cast<const char*>(rec), static_cast<size_t>(sqlite3_column_bytes(q, 1)));
-  const void* key = sqlite3_column_blob(q, 2);
-  row->key.assign(static_cast<const char*>(key), static_cast<size_t>(sqlite3_column_bytes(q, 2)));
 }
 
 }  // namespace
@@ -208,7 +206,7 @@ void ReadRow(sqlite3_stmt* q, Row* row) {
 int16_t LocationDb::FindByKey(const FileDef& def, const KeyDef& key, const std::string& value,
                               Row* out, std::string* why) {
   std::string c = "k" + std::to_string(key.number);
-  std::string sql = "SELECT bm, rec, " + c + " FROM " + def.table() + " WHERE " + c + " = ?1";
+  std::string sql = "SELECT bm, rec FROM " + def.table() + " WHERE " + c + " = ?1";
   if (!key.unique) sql += " ORDER BY " + c + ", bm LIMIT 1";
   sqlite3_stmt* q = Prepare(sql, why);
   if (q == nullptr) return kStorageError;
@@ -228,8 +226,7 @@ int16_t LocationDb::FindByKey(const FileDef& def, const KeyDef& key, const std::
 }
 
 int16_t LocationDb::FindByBookmark(const FileDef& def, int64_t bm, Row* out, std::string* why) {
-  std::string c = "k" + std::to_string(def.keys.front().number);
-  sqlite3_stmt* q = Prepare("SELECT bm, rec, " + c + " FROM " + def.table() + " WHERE bm = ?1", why);
+  sqlite3_stmt* q = Prepare("SELECT bm, rec FROM " + def.table() + " WHERE bm = ?1", why);
   if (q == nullptr) return kStorageError;
   sqlite3_bind_int64(q, 1, bm);
   int rc = sqlite3_step(q);
@@ -247,7 +244,7 @@ int16_t LocationDb::FindByBookmark(const FileDef& def, int64_t bm, Row* out, std
 
 int16_t LocationDb::Seek(const FileDef& def, const KeyDef& key, const std::string& from,
                          int64_t after_bm, bool inclusive, const std::string* range, int limit,
-                         std::vector<Row>* out, std::string* why) {
+                         RowBatch* out, std::string* why) {
   std::string c = "k" + std::to_string(key.number);
   std::string where;
   if (inclusive) {
@@ -259,7 +256,7 @@ int16_t LocationDb::Seek(const FileDef& def, const KeyDef& key, const std::strin
   }
   if (range != nullptr) where += " AND " + c + " = ?3";
   std::string order = key.unique ? c : c + ", bm";
-  std::string sql = "SELECT bm, rec, " + c + " FROM " + def.table() + " WHERE " + where +
+  std::string sql = "SELECT bm, rec FROM " + def.table() + " WHERE " + where +
                     " ORDER BY " + order + " LIMIT ?4";
   sqlite3_stmt* q = Prepare(sql, why);
   if (q == nullptr) return kStorageError;
@@ -272,8 +269,10 @@ int16_t LocationDb::Seek(const FileDef& def, const KeyDef& key, const std::strin
   int16_t st = kOk;
   int rc;
   while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
-    out->emplace_back();
-    ReadRow(q, &out->back());
+    out->bms.push_back(sqlite3_column_int64(q, 0));
+    out->data.append(static_cast<const char*>(sqlite3_column_blob(q, 1)),
+                     static_cast<size_t>(sqlite3_column_bytes(q, 1)));
+    out->ends.push_back(out->data.size());
   }
   if (rc != SQLITE_DONE) st = Fail(rc, "cannot scan", why);
   sqlite3_reset(q);
@@ -374,15 +373,5 @@ int16_t LocationDb::EndBatch(bool commit, std::string* why) {
   return commit ? kStorageError : kOk;
 }
 
-uint64_t LocationDb::ChangeStamp() {
-  std::string ignored;
-  sqlite3_stmt* q = Prepare("PRAGMA data_version", &ignored);
-  uint64_t version = 0;
-  if (q != nullptr) {
-    if (sqlite3_step(q) == SQLITE_ROW) version = static_cast<uint64_t>(sqlite3_column_int64(q, 0));
-    sqlite3_reset(q);
-  }
-  return (version << 32) ^ local_writes_;
-}
 
 }  // namespace nw::recfile::detail

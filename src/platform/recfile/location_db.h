@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/recfile/catalog.h"
@@ -18,7 +19,21 @@ namespace nw::recfile::detail {
 struct Row {
   int64_t bm = 0;
   std::string rec;
-  std::string key;
+};
+
+// Records of a scan fetched in one query, back to back in `data`.
+struct RowBatch {
+  std::vector<int64_t> bms;
+  std::vector<size_t> ends;  // end of record i in data
+  std::string data;
+  size_t next = 0;
+
+  bool done() const { return next >= bms.size(); }
+  void clear() { bms.clear(); ends.clear(); data.clear(); next = 0; }
+  std::string_view rec(size_t i) const {
+    size_t begin = i == 0 ? 0 : ends[i - 1];
+    return std::string_view(data).substr(begin, ends[i] - begin);
+  }
 };
 
 class LocationDb {
@@ -44,7 +59,7 @@ class LocationDb {
   // Up to `limit` rows in key order: the first with key >= from (inclusive), else the first
   // after (from, after_bm). With `range`, only rows whose key equals *range.
   int16_t Seek(const FileDef& def, const KeyDef& key, const std::string& from, int64_t after_bm,
-               bool inclusive, const std::string* range, int limit, std::vector<Row>* out,
+               bool inclusive, const std::string* range, int limit, RowBatch* out,
                std::string* why);
 
   // bm 0 lets the store choose the next bookmark; bookmarks are never reused.
@@ -57,8 +72,9 @@ class LocationDb {
   int16_t EndBatch(bool commit, std::string* why);
   bool in_batch() const { return batch_; }
 
-  // Changes whenever a commit of this or another connection reached the file.
-  uint64_t ChangeStamp();
+  // Counts the writes made through this connection, which every open file of the process at
+  // this location shares.
+  uint64_t write_count() const { return local_writes_; }
 
  private:
   LocationDb(sqlite3* db, std::string path, std::string label);

@@ -1,0 +1,400 @@
+#include "platform/wordindex/word_index.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "platform/recfile/admin.h"
+#include "platform/recfile/io.h"
+#include "platform/recfile/status.h"
+#include "platform/wordindex/index_layout.h"
+#include "platform/wordindex/noise.h"
+#include "platform/wordindex/tokenize.h"
+
+namespace nw::wordindex {
+namespace {
+
+using recfile::FCB;
+using Hits = std::vector<int32_t>;
+
+constexpr int16_t kEngineFailed = -2;
+constexpr int16_t kNotOpen = -3;
+constexpr int16_t kTooFewResults = -4;
+constexpr int16_t kBadField = -5;
+constexpr size_t kMaxPrefixWords = 10000;
+constexpr int kThesWordLength = 15;
+constexpr int kThesEquivalentsOffset = 15;
+constexpr int kThesEquivalentsLength = 60;
+
+struct Term {
+  std::vector<std::string> alternatives;
+  bool prefix = false;
+};
+
+struct Node {
+  enum Kind { kNeutral, kSearch, kAnd, kOr, kNot } kind = kNeutral;
+  int field = 0;
+  bool phrase = false;
+  std::vector<Term> terms;
+  std::shared_ptr<const Node> left;
+  std::shared_ptr<const Node> right;
+};
+
+struct Result {
+  std::shared_ptr<const Node> node;
+  Hits hits;
+};
+
+struct State {
+  bool open = false;
+  FCB matr{};
+  FCB word{};
+  FCB thes{};
+  int16_t prefix_search = 0;
+  int16_t min_length = 0;
+  int16_t synonyms = 0;
+  int32_t start = 0;
+  std::set<std::string> important;
+  std::vector<Result> stack;
+  std::shared_ptr<const Node> request;
+  Hits hits;
+};
+
+thread_local State t;
+
+class StoreFailure {
+ public:
+  explicit StoreFailure(int16_t status) : status_(status) {}
+  int16_t code() const { return status_ == recfile::kNotOpen ? kNotOpen : kEngineFailed; }
+
+ private:
+  int16_t status_;
+};
+
+bool Significant(const std::string& word) {
+  if (t.important.count(word)) return true;
+  if (IsNoiseWord(word)) return false;
+  return t.min_length <= 1 || word.size() >= static_cast<size_t>(t.min_length);
+}
+
+void Put(FCB& f, int offset, int length, const std::string& text) {
+  std::memset(f.Buffer + offset, ' ', static_cast<size_t>(length));
+  std::memcpy(f.Buffer + offset, text.data(), std::min<size_t>(text.size(), length));
+}
+
+std::string Field(const FCB& f, int offset, int length) {
+  return std::string(f.Buffer + offset, static_cast<size_t>(length));
+}
+
+int32_t Number(const std::string& digits) {
+  int32_t n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return -1;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+// THES equivalents of a word; words longer than the THES key have none.
+std::vector<std::string> Equivalents(const std::string& word) {
+  if (word.size() > static_cast<size_t>(kThesWordLength)) return {};
+  Put(t.thes, 0, kThesWordLength, word);
+  int16_t st = recfile::io_read(t.thes, 0, 0);
+  if (st == recfile::kNotFound) return {};
+  if (st != recfile::kOk) throw StoreFailure(st);
+  std::vector<std::string> out;
+  for (Token& tok : Tokenize(Field(t.thes, kThesEquivalentsOffset, kThesEquivalentsLength))) {
+    out.push_back(std::move(tok.word));
+  }
+  return out;
+}
+
+// Word numbers of a word, or of every word beginning with a prefix.
+std::vector<int32_t> WordNumbers(const std::string& word, bool prefix) {
+  std::vector<int32_t> numbers;
+  Put(t.word, kWordOffset, kWordLength, word);
+  if (!prefix) {
+    int16_t st = recfile::io_read(t.word, 0, 0);
+    if (st == recfile::kNotFound) return numbers;
+    if (st != recfile::kOk) throw StoreFailure(st);
+    int32_t n = Number(Field(t.word, kWordNumberOffset, kWordNumberLength));
+    if (n > 0) numbers.push_back(n);
+    return numbers;
+  }
+  int16_t st = recfile::io_start(t.word, 0, 0, 1);
+  if (st != recfile::kOk) throw StoreFailure(st);
+  while ((st = recfile::io_next(t.word, 0)) == recfile::kOk) {
+    if (Field(t.word, kWordOffset, static_cast<int>(word.size())) != word) break;
+    int32_t n = Number(Field(t.word, kWordNumberOffset, kWordNumberLength));
+    if (n > 0) numbers.push_back(n);
+    if (numbers.size() >= kMaxPrefixWords) break;
+  }
+  recfile::io_endstart(t.word);
+  if (st != recfile::kOk && st != recfile::kEndOfScan) throw StoreFailure(st);
+  return numbers;
+}
+
+void AddPostings(int32_t number, int field, Hits* out) {
+  std::string head = Base36(number);
+  Put(t.matr, kMatrWordOffset, kMatrWordLength, head);
+  Put(t.matr, kMatrFieldOffset, 1, std::to_string(field));
+  Put(t.matr, kMatrBlockOffset, kMatrBlockLength, std::string(kMatrBlockLength, '0'));
+  int16_t st = recfile::io_start(t.matr, 0, 0, 1);
+  if (st != recfile::kOk) throw StoreFailure(st);
+  const std::string field_digit = std::to_string(field);
+  while ((st = recfile::io_next(t.matr, 0)) == recfile::kOk) {
+    if (Field(t.matr, kMatrWordOffset, kMatrWordLength) != head ||
+        Field(t.matr, kMatrFieldOffset, 1) != field_digit) {
+      break;
+    }
+    int32_t count = std::min(Number(Field(t.matr, kMatrCountOffset, kMatrCountLength)),
+                             kPostingsPerBlock);
+    for (int i = 0; i < count; ++i) {
+      int32_t n = Number(Field(t.matr, kMatrPostingsOffset + i * kPostingLength, kPostingLength));
+      if (n > 0) out->push_back(n);
+    }
+  }
+  recfile::io_endstart(t.matr);
+  if (st != recfile::kOk && st != recfile::kEndOfScan) throw StoreFailure(st);
+}
+
+Hits TermHits(const Term& term, int field) {
+  Hits hits;
+  for (const std::string& alt : term.alternatives) {
+    for (int32_t number : WordNumbers(alt, term.prefix)) AddPostings(number, field, &hits);
+  }
+  std::sort(hits.begin(), hits.end());
+  hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+  return hits;
+}
+
+Hits Intersect(const Hits& a, const Hits& b) {
+  Hits out;
+  std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+  return out;
+}
+
+int16_t Combine(Node::Kind kind) {
+  if (t.stack.size() < 2) return kTooFewResults;
+  Result right = std::move(t.stack.back());
+  t.stack.pop_back();
+  Result left = std::move(t.stack.back());
+  t.stack.pop_back();
+  bool ln = left.node->kind == Node::kNeutral;
+  bool rn = right.node->kind == Node::kNeutral;
+  if (rn) {
+    t.stack.push_back(std::move(left));  // x op neutral = x for AND, OR and NOT
+    return 0;
+  }
+  if (ln) {
+    if (kind == Node::kNot) {
+      t.stack.push_back(std::move(left));  // neutral without x stays neutral
+    } else {
+      t.stack.push_back(std::move(right));
+    }
+    return 0;
+  }
+  auto node = std::make_shared<Node>();
+  node->kind = kind;
+  node->left = left.node;
+  node->right = right.node;
+  Result out{node, {}};
+  const Hits& a = left.hits;
+  const Hits& b = right.hits;
+  if (kind == Node::kAnd) {
+    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out.hits));
+  } else if (kind == Node::kOr) {
+    std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out.hits));
+  } else {
+    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out.hits));
+  }
+  t.stack.push_back(std::move(out));
+  return 0;
+}
+
+bool TermMatches(const Term& term, const std::string& word) {
+  for (const std::string& alt : term.alternatives) {
+    if (term.prefix ? word.compare(0, alt.size(), alt) == 0 : word == alt) return true;
+  }
+  return false;
+}
+
+bool Matches(const Node& node, const std::vector<std::string> (&parts)[4]) {
+  switch (node.kind) {
+    case Node::kNeutral:
+      return true;
+    case Node::kAnd:
+      return Matches(*node.left, parts) && Matches(*node.right, parts);
+    case Node::kOr:
+      return Matches(*node.left, parts) || Matches(*node.right, parts);
+    case Node::kNot:
+      return Matches(*node.left, parts) && !Matches(*node.right, parts);
+    case Node::kSearch:
+      break;
+  }
+  const std::vector<std::string>& words = parts[node.field];
+  if (!node.phrase) {
+    for (const Term& term : node.terms) {
+      if (std::none_of(words.begin(), words.end(),
+                       [&](const std::string& w) { return TermMatches(term, w); })) {
+        return false;
+      }
+    }
+    return true;
+  }
+  // A phrase: its words next to each other once the insignificant words are left out.
+  std::vector<std::string> sig;
+  for (const std::string& w : words) {
+    if (Significant(w)) sig.push_back(w);
+  }
+  const size_t n = node.terms.size();
+  for (size_t i = 0; i + n <= sig.size(); ++i) {
+    size_t k = 0;
+    while (k < n && TermMatches(node.terms[k], sig[i + k])) ++k;
+    if (k == n) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int16_t index_open(FCB& matr, FCB& word, FCB& thes) {
+  if (!recfile::SameLocation(matr, word) || !recfile::SameLocation(matr, thes)) {
+    t.open = false;
+    return recfile::kNotOpen;
+  }
+  t.matr = matr;
+  t.word = word;
+  t.thes = thes;
+  t.open = true;
+  t.stack.clear();
+  return 0;
+}
+
+int16_t index_close() {
+  t.open = false;
+  t.stack.clear();
+  return 0;
+}
+
+int16_t clear_important() {
+  t.important.clear();
+  return 0;
+}
+
+int16_t index_important(const std::string& word) {
+  std::string w = NormalizeWord(word);
+  if (!w.empty()) t.important.insert(std::move(w));
+  return 0;
+}
+
+int16_t index_option(int16_t a, int16_t b, int16_t c, int16_t syn) {
+  (void)b;
+  t.prefix_search = a;
+  t.min_length = c;
+  t.synonyms = syn;
+  return 0;
+}
+
+int16_t index_start(int32_t n) {
+  t.stack.clear();
+  t.start = n;
+  return 0;
+}
+
+int16_t index_search(const std::string& text, int16_t field, int16_t phrase) {
+  if (!t.open) return kNotOpen;
+  if (field < 0 || field > 3) return kBadField;
+  auto node = std::make_shared<Node>();
+  node->kind = Node::kSearch;
+  node->field = field;
+  node->phrase = phrase != 0;
+  for (Token& tok : Tokenize(text, t.prefix_search == 1 && !node->phrase)) {
+    if (!Significant(tok.word)) continue;
+    Term term;
+    term.prefix = tok.prefix;
+    term.alternatives.push_back(tok.word);
+    node->terms.push_back(std::move(term));
+  }
+  if (node->terms.empty()) {
+    t.stack.push_back(Result{std::make_shared<Node>(), {}});
+    return 0;
+  }
+  Result result;
+  try {
+    if (t.synonyms != 0 && !node->phrase) {
+      for (Term& term : node->terms) {
+        if (term.prefix) continue;
+        for (std::string& eq : Equivalents(term.alternatives.front())) {
+          if (std::find(term.alternatives.begin(), term.alternatives.end(), eq) ==
+              term.alternatives.end()) {
+            term.alternatives.push_back(std::move(eq));
+          }
+        }
+      }
+    }
+    for (size_t i = 0; i < node->terms.size(); ++i) {
+      Hits hits = TermHits(node->terms[i], field);
+      result.hits = i == 0 ? std::move(hits) : Intersect(result.hits, hits);
+      if (result.hits.empty()) break;
+    }
+  } catch (const StoreFailure& failure) {
+    return failure.code();
+  }
+  result.node = node;
+  t.stack.push_back(std::move(result));
+  return 0;
+}
+
+int16_t index_and() { return Combine(Node::kAnd); }
+int16_t index_or() { return Combine(Node::kOr); }
+int16_t index_not() { return Combine(Node::kNot); }
+
+int16_t index_estimate(int32_t& count) {
+  if (t.stack.empty() || t.stack.back().node->kind == Node::kNeutral) {
+    t.request = std::make_shared<Node>();
+    t.hits.clear();
+    return -1;
+  }
+  const Result& top = t.stack.back();
+  t.request = top.node;
+  t.hits.clear();
+  auto first = std::lower_bound(top.hits.begin(), top.hits.end(), t.start);
+  t.hits.assign(first, top.hits.end());
+  count = static_cast<int32_t>(t.hits.size());
+  return 0;
+}
+
+int16_t index_next(int32_t& pos) {
+  auto it = std::upper_bound(t.hits.begin(), t.hits.end(), pos);
+  pos = it == t.hits.end() ? 0 : *it;
+  return 0;
+}
+
+int16_t index_check(const std::string& text) {
+  if (!t.request) return kNotOpen;
+  std::vector<std::string> parts[4];
+  int field = -1;
+  size_t begin = 0;
+  auto flush = [&](size_t end) {
+    if (field < 0) return;
+    for (Token& tok : Tokenize(std::string_view(text).substr(begin, end - begin))) {
+      parts[field].push_back(std::move(tok.word));
+    }
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 1 && c <= 4) {
+      flush(i);
+      field = c - 1;
+      begin = i + 1;
+    }
+  }
+  flush(text.size());
+  return Matches(*t.request, parts) ? 1 : 0;
+}
+
+}  // namespace nw::wordindex
