@@ -1,6 +1,6 @@
 // nwregistry: makes a component directory for NW_APP_PATH.
 //
-//   nwregistry create DIR --engine S|O [--password TEXT]
+//   nwregistry create DIR --engine S|O [--demo] [--password TEXT]
 //
 // The database password may also come from NW_DB_PASSWORD; it is written only into the
 // owner-readable setup record.
@@ -15,7 +15,7 @@
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() < 2 || args[0] != "create") {
-    std::cerr << "usage: nwregistry create DIR --engine S|O [--password TEXT]\n";
+    std::cerr << "usage: nwregistry create DIR --engine S|O [--demo] [--password TEXT]\n";
     return 2;
   }
   nw::tools::RegistryOptions o;
@@ -24,6 +24,8 @@ int main(int argc, char** argv) {
   for (size_t i = 2; i < args.size(); ++i) {
     if (args[i] == "--engine" && i + 1 < args.size() && args[i + 1].size() == 1) {
       o.engine = args[++i][0];
+    } else if (args[i] == "--demo") {
+      o.demo = true;
     } else if (args[i] == "--password" && i + 1 < args.size()) {
       o.password = args[++i];
     } else {

@@ -5,6 +5,8 @@
 
 #include "automation/error.h"
 #include "platform/host/setup_record.h"
+#include "tools/sample_database.h"
+#include "tools/sample_registry.h"
 
 namespace nw::tools {
 
@@ -47,6 +49,13 @@ void CreateRegistry(const RegistryOptions& o) {
   // The record is read with the data folder and with the component folder.
   host::WriteSetupRecord((dir / "data").string(), rec);
   host::WriteSetupRecord(dir.string(), rec);
+
+  SampleDatabaseOptions db;
+  db.layout = o.engine == 'S' ? Layout::kSqlServer : Layout::kOracle;
+  db.secure_path_column = o.db_layout == DbTableLayout::kEngineDefault ? o.engine == 'S'
+                                                                        : o.db_layout == DbTableLayout::kSecurePath;
+  db.demo = o.demo;
+  WriteSampleDatabase((dir / std::string(sample::kDatabaseFile)).string(), db);
 }
 
 }  // namespace nw::tools

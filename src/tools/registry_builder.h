@@ -1,17 +1,24 @@
 #pragma once
-// Builds a component directory with the sample registry: the folders, the settings file
-// and the setup record with the engine letter. Tests build small ones; the demo a bigger one.
+// Builds a component directory with the sample registry: the folders, the settings file,
+// the setup record with the engine letter and the registry database data/quorvix4.sqlite.
+// Tests build small ones; the demo a bigger one.
 #include <string>
 
 namespace nw::tools {
+
+// Which layout of std_db the registry gets: with db_secure_path (12 columns) or without
+// (11, the FTP layout). By default the SQL Server registry has it and the Oracle one not.
+enum class DbTableLayout { kEngineDefault, kFtp, kSecurePath };
 
 struct RegistryOptions {
   std::string dir;         // the component directory to create (NW_APP_PATH)
   char engine = 'S';       // 'S' SQL Server layout, 'O' Oracle
   std::string password;    // the database password kept in the setup record
+  bool demo = false;       // tens of thousands of generated documents
+  DbTableLayout db_layout = DbTableLayout::kEngineDefault;
 };
 
-// Raises ComError when the directory cannot be made.
+// Raises ComError when the directory or the registry database cannot be made.
 void CreateRegistry(const RegistryOptions& options);
 
 }  // namespace nw::tools

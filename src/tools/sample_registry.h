@@ -1,0 +1,127 @@
+#pragma once
+// Named values of the seeded sample registry, for tests and the demo: refer to these instead
+// of repeating literals. Keys are given unpadded; the database holds them blank-padded to
+// their column widths (sample_schema.h).
+#include <string_view>
+
+namespace nw::tools::sample {
+
+// Where the registry database lives under the component directory; the Data Source name.
+inline constexpr std::string_view kDataSourceName = "quorvix4";
+inline constexpr std::string_view kDatabaseFile = "data/quorvix4.sqlite";
+
+// Registry databases: bare prefix, table-prefix form, std_db.db_name.
+inline constexpr std::string_view kMainPrefix = "ABC";
+inline constexpr std::string_view kMainTablePrefix = "ABC_";
+inline constexpr std::string_view kMainDbName = "MAINREG";
+inline constexpr std::string_view kSecondPrefix = "XYZ";
+inline constexpr std::string_view kSecondTablePrefix = "XYZ_";
+inline constexpr std::string_view kSecondDbName = "SECONDREG";
+inline constexpr std::string_view kEmptyPrefix = "ARC";  // tables made, no rows
+inline constexpr std::string_view kEmptyDbName = "ARCHIVE";
+inline constexpr std::string_view kMainImageDir = "images";
+
+// Security ids (std_sec.bookmark as 6 digits) and their codes.
+inline constexpr std::string_view kSecPublic = "000001";        // code PUBLIC, rank 1
+inline constexpr std::string_view kSecInternal = "000012";      // code INTERNAL, rank 2
+inline constexpr std::string_view kSecRestricted = "000034";    // code RESTRICTED, rank 3
+inline constexpr std::string_view kSecSecret = "000056";        // code SECRET, rank 4
+inline constexpr std::string_view kSecTopSecret = "000078";     // code TOPSECRET, rank 5
+inline constexpr std::string_view kSecCodeInternal = "INTERNAL";
+inline constexpr std::string_view kSecCodeTopSecret = "TOPSECRET";
+
+// Action officers of the main database.
+inline constexpr std::string_view kAoSmith = "AO1";    // John Smith: asec 000012, 000034; ssec 000056
+inline constexpr std::string_view kAoBoss = "AO2";     // Mary Boss: asec 000078
+inline constexpr std::string_view kAoQuote = "AO3";    // Pat O'Brien: asec 000001
+inline constexpr std::string_view kAoAccented = "AO4"; // a name with Windows-1252 letters; no user
+inline constexpr std::string_view kAoNoGrants = "AO9";  // no asec or ssec rows
+inline constexpr std::string_view kAoMissing = "AO8";  // named by movements and actions, no ao row
+inline constexpr std::string_view kAoSecond = "AO5";   // the second database's officer
+inline constexpr std::string_view kStoreAo = "BAO1";   // std_ao, the box store's officer
+
+// Users (std_udb.udb_uid) and what the security rules make of them in the main database.
+inline constexpr std::string_view kUserWithIds = "JSMITH";        // level 5, AO1; AO5 in SECONDREG; blank AO in ARCHIVE
+inline constexpr std::string_view kUserLevel9NoIds = "ADMIN9";    // level 9, AO9 (no ids): full access
+inline constexpr std::string_view kUserLevel9WithIds = "BOSS9";   // level 9, AO2 (id 000078): no full access
+inline constexpr std::string_view kUserNoAccess = "NOBODY";       // level 1, blank AO: no ids, no full access
+inline constexpr std::string_view kUserWithQuote = "O'BRIEN";     // level 5, AO3
+inline constexpr std::string_view kUserNullAo = "GUEST";          // SECONDREG only, udb_aono Null
+inline constexpr std::string_view kLevelUser = "5";
+inline constexpr std::string_view kLevelFull = "9";
+inline constexpr std::string_view kLevelNone = "1";
+
+// File parts of the main database.
+inline constexpr std::string_view kFileNumber = "F100";          // parts 01 and 02
+inline constexpr std::string_view kFilePart = "01";              // 00000001: moved to AO1, AO2, AO8
+inline constexpr std::string_view kFilePart2 = "02";             // 00000002: in box B0001, latest move names its box
+inline constexpr std::string_view kFileInternalNo = "00000001";
+inline constexpr std::string_view kFileInternalNo2 = "00000002";
+inline constexpr std::string_view kFileArchives = "F200";        // part 01, disposition 003, no box, no move
+inline constexpr std::string_view kFileDestroyed = "F300";       // part 01, disposition 005, no creation date
+inline constexpr std::string_view kFileWithQuote = "O'F1";       // part 01, disposition 006
+inline constexpr std::string_view kFileFullWidth = "F1234567890123456789";  // 20 characters, part "1"
+inline constexpr std::string_view kFileInBoxS = "F400";          // part 01, in box B0003 (box moved, source S)
+inline constexpr std::string_view kFileInBoxR = "F500";          // in box B0004 (source R)
+inline constexpr std::string_view kFileInBoxOther = "F600";      // in box B0005 (another source)
+inline constexpr std::string_view kFileInBoxNoSpace = "F700";    // in box B0006 (movement without a space)
+inline constexpr std::string_view kFileMissing = "F999";         // a resubmission names it; no file row
+inline constexpr std::string_view kFileBarcode = "BCF100-01";
+inline constexpr std::string_view kFileOldNumber = "OLD-100";
+inline constexpr std::string_view kDisposition = "001";          // title tree root of F100/01
+inline constexpr std::string_view kTitle1 = "ADMINISTRATION";
+inline constexpr std::string_view kTitle2 = "POLICY";
+
+// Documents of the main database.
+inline constexpr std::string_view kDocInternalNo = "00001234";   // R0000001 on F100/01: moves, attachments, ext, notes
+inline constexpr std::string_view kDocRegistration = "R0000001";
+inline constexpr std::string_view kDocBarcode = "DBC0000001";
+inline constexpr std::string_view kDocInBox = "R0000002";        // 00001235, in box B0001
+inline constexpr std::string_view kDocInBoxInternalNo = "00001235";
+inline constexpr std::string_view kDocArchived = "R0000003";     // 00001236, status " archived ", no date
+inline constexpr std::string_view kDocSecondFile = "R0000004";   // 00001237 on F200/01 with F100 as second file
+inline constexpr std::string_view kDocWithQuote = "O'R5";        // 00001238
+inline constexpr std::string_view kDocOnFileTwice = "R0000011";  // 00001244 on F100/01, second file F100 too
+inline constexpr std::string_view kDocIPages = "0003";           // doc_ipages of 00001234
+
+// Attachments of document 00001234.
+inline constexpr std::string_view kAttachNo = "0001";            // versions 0001 to 0003; 0003 checked out
+inline constexpr std::string_view kAttachNo2 = "0002";           // versions 0001 (two components) and 0002 (none)
+inline constexpr std::string_view kCheckedOutVersion = "0003";
+inline constexpr std::string_view kCheckedOutBy = "jsmith";
+inline constexpr std::string_view kAttachFileName = "REPORT.DOC";
+inline constexpr std::string_view kStoredFileName = "00000001\\00000001.DOC";
+inline constexpr int kEmailAttachBookmark = 1;                   // ext row "T" keyed 00000001
+
+// Boxes, spaces and record centres (shared tables).
+inline constexpr std::string_view kBoxNumber = "B0001";          // space S-0001, internal 00000001, moved (S)
+inline constexpr std::string_view kBoxInternalNo = "00000001";   // two std_cont sections: "A " + "B", " C" + ""
+inline constexpr std::string_view kBoxOtherDb = "B0002";         // holds F100/01 of SECONDREG; moved to BAO1
+inline constexpr std::string_view kBoxDestroyed = "B0007";
+inline constexpr std::string_view kBoxArchived = "B0008";        // disposition "archived " in lower case
+inline constexpr std::string_view kBoxNoMovement = "B0009";      // no movement, no space
+inline constexpr std::string_view kBoxOldMovement = "B0010";     // only movement dated 1899
+inline constexpr std::string_view kBoxWithQuote = "O'B1";
+inline constexpr std::string_view kBoxType = "STD";
+inline constexpr std::string_view kSpaceNumber = "S-0001";       // record centre RC01, box type STD
+inline constexpr std::string_view kSpaceFullWidth = "S123456789012345678X";  // 20 characters
+inline constexpr std::string_view kSpaceNoCentre = "S-0004";     // record centre RC99 has no rpst row
+inline constexpr std::string_view kRecordCentre = "RC01";
+inline constexpr std::string_view kRecordCentre2 = "RC02";
+
+// Options of the configuration rows "C00".
+inline constexpr char kLatestVersionOnlyMain = 'Y';   // ABC_conf: conf_part5 characters 193 and 198
+inline constexpr char kFileSearchOptionType = 'S';    // std_conf: conf_part2 characters 34 and 190
+
+// Sizes of the generated part: the small registry pages through several pages; --demo adds
+// tens of thousands of documents.
+inline constexpr int kSmallGeneratedFiles = 6;
+inline constexpr int kSmallDocsPerFile = 5;
+inline constexpr int kSmallGeneratedBoxes = 30;
+inline constexpr int kSmallGeneratedSpaces = 30;
+inline constexpr int kDemoGeneratedFiles = 5000;
+inline constexpr int kDemoDocsPerFile = 8;
+inline constexpr int kDemoGeneratedBoxes = 5000;
+inline constexpr int kDemoGeneratedSpaces = 5000;
+
+}  // namespace nw::tools::sample

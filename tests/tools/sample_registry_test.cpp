@@ -1,0 +1,419 @@
+// The sample registry in both layouts: declared types, stored forms, the relations the
+// lookups follow (with the partners that are missing on purpose), and the seeded values
+// the other suites name.
+#include "tools/sample_registry.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "tools/registry_builder.h"
+#include "tools/sample_schema.h"
+#include "tools/sample_seed.h"
+
+namespace nw::tools {
+namespace {
+
+namespace s = sample;
+
+class Db {
+ public:
+  explicit Db(const std::string& path) {
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+      ADD_FAILURE() << "cannot open " << path;
+    }
+  }
+  ~Db() { sqlite3_close(db_); }
+  Db(const Db&) = delete;
+  Db& operator=(const Db&) = delete;
+
+  // Every row, its values as text ("<null>" for NULL).
+  std::vector<std::vector<std::string>> Rows(const std::string& sql) const {
+    std::vector<std::vector<std::string>> rows;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+      ADD_FAILURE() << sqlite3_errmsg(db_) << " in: " << sql;
+      return rows;
+    }
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      std::vector<std::string> row;
+      for (int i = 0; i < sqlite3_column_count(st); ++i) {
+        const unsigned char* v = sqlite3_column_text(st, i);
+        row.push_back(v ? std::string(reinterpret_cast<const char*>(v), sqlite3_column_bytes(st, i)) : "<null>");
+      }
+      rows.push_back(row);
+    }
+    sqlite3_finalize(st);
+    return rows;
+  }
+  std::string One(const std::string& sql) const {
+    auto rows = Rows(sql);
+    return rows.empty() || rows[0].empty() ? "<none>" : rows[0][0];
+  }
+  std::set<std::string> Set(const std::string& sql) const {
+    std::set<std::string> out;
+    for (const auto& row : Rows(sql)) out.insert(row.at(0));
+    return out;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+std::string Q(std::string_view v) { return std::string(v); }
+
+class SampleRegistryTest : public ::testing::TestWithParam<char> {
+ protected:
+  void SetUp() override {
+    RegistryOptions o;
+    o.dir = dir_.str();
+    o.engine = GetParam();
+    CreateRegistry(o);
+    db_ = std::make_unique<Db>(DatabasePath());
+  }
+  std::string DatabasePath() const { return dir_.str() + "/" + std::string(s::kDatabaseFile); }
+  Layout layout() const { return GetParam() == 'S' ? Layout::kSqlServer : Layout::kOracle; }
+
+  test::TempDir dir_;
+  std::unique_ptr<Db> db_;
+};
+
+TEST_P(SampleRegistryTest, TablesHaveTheDeclaredTypesOfTheirLayout) {
+  const bool secure_path = layout() == Layout::kSqlServer;  // the engine's default std_db layout
+  for (const TableDef& t : SampleTables()) {
+    for (const std::string& prefix : SampleDatabasePrefixes()) {
+      const std::string name = TableName(t, prefix);
+      std::vector<std::vector<std::string>> want;
+      for (const ColumnDef& c : t.columns) {
+        if (!c.optional || secure_path) want.push_back({std::string(c.name), DeclaredType(c, layout())});
+        // SQLite gives every character column TEXT affinity, so '00001234' stays text.
+        if (c.kind != ColumnKind::kInteger && c.kind != ColumnKind::kBookmark) {
+          const std::string type = DeclaredType(c, layout());
+          EXPECT_TRUE(type.find("TEXT") != std::string::npos || type.find("CHAR") != std::string::npos) << type;
+          EXPECT_EQ(type.find("INT"), std::string::npos) << type;
+          // Oracle keeps every text as RAW; SQL Server has no RAW.
+          EXPECT_EQ(type.find(layout() == Layout::kOracle ? "CHAR" : "RAWTEXT"), std::string::npos)
+              << name << "." << c.name;
+        }
+      }
+      EXPECT_EQ(db_->Rows("SELECT name, type FROM pragma_table_info('" + name + "')"), want) << name;
+      if (t.shared) break;
+    }
+  }
+  for (const char* index :
+       {"std_box_ind1", "std_box_ind4", "std_space_ind1", "std_space_ind5", "ABC_ao_ind1", "ABC_doc_ind2",
+        "ABC_doc_ind3", "ABC_doc_ind4", "ABC_file_ind1", "ABC_file_ind4", "ABC_file_ind6", "XYZ_ao_ind1"}) {
+    EXPECT_EQ(
+        db_->One(std::string("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = '") + index + "'"),
+        "1")
+        << index;
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(DatabasePath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_FALSE(std::filesystem::exists(DatabasePath() + ".new"));
+}
+
+TEST_P(SampleRegistryTest, ValuesAreStoredInTheFormsOfTheirColumns) {
+  const std::string date_glob = "'[0-9][0-9][0-9][0-9]-[0-1][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9]'";
+  for (const TableDef& t : SampleTables()) {
+    for (const std::string& prefix : SampleDatabasePrefixes()) {
+      const std::string name = TableName(t, prefix);
+      for (const ColumnDef& c : t.columns) {
+        if (c.optional && layout() == Layout::kOracle) continue;
+        const std::string col(c.name);
+        std::string bad;
+        if (IsPadded(c.kind)) {
+          bad = "typeof(" + col + ") <> 'text' OR length(CAST(" + col + " AS BLOB)) <> " + std::to_string(c.width);
+        } else if (c.kind == ColumnKind::kVarChar) {
+          bad = "typeof(" + col + ") <> 'text'";
+          if (layout() == Layout::kOracle) bad += " OR " + col + " = ''";  // Oracle keeps no empty texts
+        } else if (c.kind == ColumnKind::kDate) {
+          bad = "NOT " + col + " GLOB " + date_glob;
+        } else {
+          bad = "typeof(" + col + ") <> 'integer'";
+        }
+        EXPECT_EQ(db_->One("SELECT count(*) FROM " + name + " WHERE " + col + " IS NOT NULL AND (" + bad + ")"), "0")
+            << name << "." << col;
+      }
+      if (t.shared) break;
+    }
+  }
+  // char compares without trailing blanks on SQL Server; Oracle RAW byte for byte.
+  EXPECT_EQ(db_->One("SELECT count(*) FROM std_udb WHERE udb_uid = 'JSMITH'"),
+            layout() == Layout::kSqlServer ? "3" : "0");
+  EXPECT_EQ(db_->One("SELECT count(*) FROM std_udb WHERE udb_aono <> ''"),
+            layout() == Layout::kSqlServer ? "5" : "8");  // Oracle: every non-Null value, blanks included
+}
+
+// Orphans: children whose partner is missing. The expected ones are missing on purpose, so
+// that the outer joins keep their rows.
+TEST_P(SampleRegistryTest, SeededRelationsHoldExceptTheDeliberateGaps) {
+  struct Relation {
+    const char* what;
+    std::string orphans;
+    std::set<std::string> expected;
+  };
+  const std::string ids = "(SELECT printf('%06d', bookmark) FROM std_sec)";
+  const std::vector<Relation> relations{
+      {"file movements name an officer or the part's own box",
+       "SELECT trim(move_ao_no) FROM ABC_move WHERE move_ao_no NOT IN (SELECT ao_no FROM ABC_ao) "
+       "AND trim(move_ao_no) NOT IN (SELECT trim(box_number) FROM std_box)",
+       {Q(s::kAoMissing)}},
+      {"file movements of existing parts",
+       "SELECT trim(move_file_no) FROM ABC_move m WHERE NOT EXISTS (SELECT 1 FROM ABC_file f "
+       "WHERE f.file_no = m.move_file_no AND f.file_part_no = m.move_file_part_no)",
+       {}},
+      {"document movements name officers",
+       "SELECT trim(dm_move_to) FROM ABC_dm WHERE dm_move_to NOT IN (SELECT ao_no FROM ABC_ao)",
+       {Q(s::kAoMissing)}},
+      {"document movements of existing documents",
+       "SELECT dm_internal_no FROM ABC_dm WHERE dm_internal_no NOT IN (SELECT doc_internal_no FROM ABC_doc)",
+       {}},
+      {"box movements of existing boxes",
+       "SELECT bm_box_no FROM std_bm WHERE bm_box_no NOT IN (SELECT box_number FROM std_box)",
+       {}},
+      {"box movements name store officers",
+       "SELECT bm_ao_no FROM std_bm WHERE trim(bm_ao_no) <> '' AND bm_ao_no NOT IN (SELECT ao_no FROM std_ao)",
+       {}},
+      {"boxes stand on spaces",
+       "SELECT box_number FROM std_box WHERE trim(box_space_no) <> '' AND box_space_no NOT IN (SELECT space_no FROM "
+       "std_space)",
+       {}},
+      {"spaces belong to record centres",
+       "SELECT DISTINCT trim(space_repos_code) FROM std_space WHERE space_repos_code NOT IN (SELECT rpst_id FROM "
+       "std_rpst)",
+       {"RC99"}},
+      {"box types",
+       "SELECT DISTINCT trim(box_type_code) FROM std_box WHERE box_type_code NOT IN (SELECT boxt_type FROM std_boxt)",
+       {"NOPE"}},
+      {"box departments",
+       "SELECT DISTINCT trim(box_dept_code) FROM std_box WHERE box_dept_code NOT IN (SELECT dept_no FROM std_dept)",
+       {"SD9"}},
+      {"box key contacts",
+       "SELECT DISTINCT trim(box_key_contact) FROM std_box WHERE trim(box_key_contact) <> '' "
+       "AND box_key_contact NOT IN (SELECT ao_no FROM std_ao)",
+       {"BAO9"}},
+      {"box series",
+       "SELECT DISTINCT trim(box_series_code) FROM std_box WHERE box_series_code NOT IN (SELECT sers_code FROM "
+       "std_sers)",
+       {"SER9"}},
+      {"box schedules",
+       "SELECT DISTINCT trim(box_disposal_code) FROM std_box WHERE 'S' || box_disposal_code NOT IN (SELECT code_key "
+       "FROM std_code)",
+       {"99Y"}},
+      {"box contents in boxes",
+       "SELECT bxct_box_no FROM std_bxct WHERE bxct_box_no NOT IN (SELECT box_number FROM std_box)",
+       {}},
+      {"box contents of file parts",
+       "SELECT trim(bxct_file_no) FROM std_bxct b JOIN std_db d ON b.bxct_db_name = d.db_name "
+       "WHERE trim(bxct_file_no) <> '' AND NOT EXISTS (SELECT 1 FROM ABC_file f WHERE f.file_no = b.bxct_file_no "
+       "AND f.file_part_no = b.bxct_part_no AND trim(d.db_prefix) = 'ABC') AND NOT EXISTS (SELECT 1 FROM XYZ_file f "
+       "WHERE f.file_no = b.bxct_file_no AND f.file_part_no = b.bxct_part_no AND trim(d.db_prefix) = 'XYZ')",
+       {}},
+      {"box contents of documents",
+       "SELECT bxct_doc_regno FROM std_bxct WHERE trim(bxct_doc_regno) <> '' "
+       "AND bxct_doc_regno NOT IN (SELECT doc_registration FROM ABC_doc)",
+       {}},
+      {"documents on file parts",
+       "SELECT doc_registration FROM ABC_doc d WHERE NOT EXISTS (SELECT 1 FROM ABC_file f "
+       "WHERE f.file_no = d.doc_file_no AND f.file_part_no = d.doc_file_part_no)",
+       {}},
+      {"actions of documents",
+       "SELECT a.bookmark FROM ABC_act a WHERE NOT EXISTS (SELECT 1 FROM ABC_doc d WHERE d.doc_file_no = a.act_file_no "
+       "AND d.doc_file_part_no = a.act_file_part_no AND d.doc_no = a.act_doc_no)",
+       {"4"}},
+      {"action officers", "SELECT act_ao_no FROM ABC_act WHERE act_ao_no NOT IN (SELECT ao_no FROM ABC_ao)", {}},
+      {"delegating officers (first 10 characters)",
+       "SELECT trim(act_del_no) FROM ABC_act WHERE substr(act_del_no, 1, 10) NOT IN (SELECT ao_no FROM ABC_ao)",
+       {Q(s::kAoMissing)}},
+      {"resubmitted file parts",
+       "SELECT trim(bup_file_no) FROM ABC_bup b WHERE NOT EXISTS (SELECT 1 FROM ABC_file f "
+       "WHERE f.file_no = b.bup_file_no AND f.file_part_no = b.bup_file_part_no)",
+       {Q(s::kFileMissing)}},
+      {"attachments of documents",
+       "SELECT atts_docintno FROM ABC_atts WHERE atts_docintno NOT IN (SELECT doc_internal_no FROM ABC_doc)",
+       {}},
+      {"versions of attachments",
+       "SELECT vers_docintno FROM ABC_vers v WHERE NOT EXISTS (SELECT 1 FROM ABC_atts a "
+       "WHERE a.atts_docintno = v.vers_docintno AND a.atts_no = v.vers_att_no)",
+       {}},
+      {"components of versions",
+       "SELECT comp_docintno FROM ABC_comp c WHERE NOT EXISTS (SELECT 1 FROM ABC_vers v WHERE v.vers_docintno = "
+       "c.comp_docintno AND v.vers_att_no = c.comp_att_no AND v.vers_no = c.comp_ver_no)",
+       {}},
+      {"versions without a stored file",
+       "SELECT vers_docintno || '/' || vers_att_no || '/' || vers_no FROM ABC_vers v WHERE NOT EXISTS (SELECT 1 "
+       "FROM ABC_comp c WHERE v.vers_docintno = c.comp_docintno AND v.vers_att_no = c.comp_att_no "
+       "AND v.vers_no = c.comp_ver_no)",
+       {"00001234/0002/0002"}},
+      {"e-mail address rows of attachments",
+       "SELECT ext_internal_no FROM ABC_ext WHERE ext_type = 'T' AND ext_internal_no NOT IN "
+       "(SELECT printf('%08d', bookmark) FROM ABC_atts)",
+       {}},
+      {"security ids of items",
+       "SELECT file_sec FROM ABC_file WHERE file_sec NOT IN " + ids +
+           " UNION SELECT doc_sec FROM ABC_doc WHERE doc_sec "
+           "NOT IN " +
+           ids + " UNION SELECT box_sec FROM std_box WHERE box_sec NOT IN " + ids +
+           " UNION SELECT atts_sec "
+           "FROM ABC_atts WHERE atts_sec NOT IN " +
+           ids + " UNION SELECT asec_id FROM ABC_asec WHERE asec_id NOT IN " + ids,
+       {}},
+      {"grants to officers",
+       "SELECT asec_orgao FROM ABC_asec WHERE asec_orgao NOT IN (SELECT ao_no FROM ABC_ao) UNION SELECT ssec_orgao "
+       "FROM ABC_ssec WHERE ssec_orgao NOT IN (SELECT ao_no FROM ABC_ao)",
+       {}},
+      {"users' officers of the main database",
+       "SELECT udb_aono FROM std_udb WHERE trim(udb_dbname) = 'MAINREG' AND trim(udb_aono) <> '' "
+       "AND substr(udb_aono, 1, 10) NOT IN (SELECT ao_no FROM ABC_ao)",
+       {}},
+      {"users' databases",
+       "SELECT udb_dbname FROM std_udb WHERE substr(udb_dbname, 1, 10) NOT IN (SELECT db_name FROM std_db)",
+       {}},
+      {"users are known",
+       "SELECT udb_uid FROM std_udb WHERE substr(udb_uid, 1, 30) NOT IN (SELECT uid_id FROM std_uid)",
+       {}},
+      {"file types",
+       "SELECT DISTINCT file_type FROM ABC_file WHERE 'F' || file_type || '       ' NOT IN (SELECT code_key FROM "
+       "ABC_code)",
+       {"XXX"}},
+      {"file schedules",
+       "SELECT DISTINCT trim(file_disposal) FROM ABC_file WHERE 'S' || file_disposal NOT IN (SELECT code_key FROM "
+       "ABC_code)",
+       {"99Y"}},
+      {"file dispositions",
+       "SELECT DISTINCT trim(substr(file_key2, 1, 3)) FROM ABC_file WHERE file_key2 IS NOT NULL "
+       "AND 'D' || substr(file_key2, 1, 3) || '       ' NOT IN (SELECT code_key FROM ABC_code)",
+       {"00"}},
+      {"file series",
+       "SELECT DISTINCT trim(file_series) FROM ABC_file WHERE file_series NOT IN (SELECT sers_code FROM std_sers)",
+       {"SER9"}},
+      {"file departments and locations",
+       "SELECT trim(file_dept) FROM ABC_file WHERE file_dept NOT IN (SELECT dept_no FROM ABC_dept) UNION "
+       "SELECT trim(file_loc) FROM ABC_file WHERE file_loc NOT IN (SELECT locn_no FROM ABC_locn)",
+       {"D9", "L9"}},
+      {"document types",
+       "SELECT DISTINCT trim(doc_type) FROM ABC_doc WHERE 'G' || doc_type NOT IN (SELECT code_key FROM ABC_code)",
+       {"ZZZ"}},
+      {"author types",
+       "SELECT DISTINCT doc_author_tp FROM ABC_doc WHERE 'A' || doc_author_tp || '       ' NOT IN (SELECT code_key "
+       "FROM ABC_code)",
+       {"XYZ"}},
+  };
+  for (const Relation& r : relations) EXPECT_EQ(db_->Set(r.orphans), r.expected) << r.what;
+}
+
+TEST_P(SampleRegistryTest, SeedHoldsTheCasesOtherSuitesName) {
+  auto user_ids = [&](std::string_view user) {
+    const std::string officers =
+        "(SELECT udb_aono FROM std_udb WHERE trim(udb_uid) = '" + Q(user) + "' AND trim(udb_dbname) = 'MAINREG')";
+    return db_->One(
+        "SELECT ifnull(group_concat(id), '') FROM (SELECT asec_id AS id FROM ABC_asec WHERE asec_orgao IN " + officers +
+        " UNION SELECT ssec_id FROM ABC_ssec WHERE ssec_orgao IN " + officers + " ORDER BY 1)");
+  };
+  auto level = [&](std::string_view user) {
+    return db_->One("SELECT trim(udb_dblevel) FROM std_udb WHERE trim(udb_uid) = '" + Q(user) +
+                    "' AND trim(udb_dbname) = 'MAINREG'");
+  };
+  EXPECT_EQ(user_ids(s::kUserWithIds), "000012,000034,000056");
+  EXPECT_EQ(user_ids(s::kUserLevel9WithIds), "000078");
+  EXPECT_EQ(level(s::kUserLevel9WithIds), "9");
+  EXPECT_EQ(user_ids(s::kUserLevel9NoIds), "");
+  EXPECT_EQ(level(s::kUserLevel9NoIds), "9");
+  EXPECT_EQ(user_ids(s::kUserNoAccess), "");
+  EXPECT_EQ(level(s::kUserNoAccess), "1");
+
+  struct Check {
+    std::string sql;
+    std::string expected;
+  };
+  const std::vector<Check> checks{
+      // "C00" options where each dialect reads them.
+      {"SELECT substr(conf_key || conf_part1 || conf_part2 || conf_part3 || conf_part4 || conf_part5, 1201, 1) "
+       "|| substr(conf_part5, 193, 1) FROM ABC_conf WHERE conf_key = 'C00'",
+       "YY"},
+      {"SELECT substr(conf_key || conf_part1 || conf_part2, 443, 1) || substr(conf_part2, 34, 1) FROM std_conf "
+       "WHERE conf_key = 'C00'",
+       "SS"},
+      {"SELECT count(*) FROM XYZ_conf WHERE conf_key = 'C00' AND conf_part3 IS NULL", "1"},
+      {"SELECT trim(substr(conf_part1, 1, 20)) || '|' || trim(substr(conf_part1, 21, 20)) FROM ABC_conf "
+       "WHERE conf_key = 'C04'",
+       "File Folder No|Part No"},
+      {"SELECT count(*) FROM ABC_conf WHERE conf_key IN ('C00', 'C04', 'C05', 'C10', 'C11', 'SFT')", "6"},
+      {"SELECT count(*) FROM std_conf WHERE conf_key IN ('C00', 'C06', 'C07')", "3"},
+      // User level flags: search 71, administrator 87-97, to-do 99.
+      {"SELECT substr(code_part1, 71, 1) || substr(code_part1, 87, 11) || substr(code_part1, 99, 1) FROM ABC_code "
+       "WHERE code_key = 'L5         '",
+       "YNNNNNNYNNNNN"},
+      {"SELECT group_concat(DISTINCT substr(code_key, 1, 1)) FROM (SELECT code_key FROM ABC_code ORDER BY 1)",
+       "A,C,D,E,F,G,L,S,T"},
+      // The newest movements of F100/01 share a date: times 1405 then 0930.
+      {"SELECT group_concat(move_time) FROM (SELECT move_time FROM ABC_move WHERE move_file_no = 'F100"
+       "                ' AND move_file_part_no = '01  ' ORDER BY move_date DESC, move_time DESC LIMIT 2)",
+       "1405,0930"},
+      {"SELECT count(*) FROM ABC_act WHERE act_complete IS NULL", "3"},
+      {"SELECT hex(substr(ao_name, 1, 4)) FROM ABC_ao WHERE ao_no = 'AO4       '", "4A6F73E9"},  // Windows-1252
+      {"SELECT count(*) FROM ABC_doc", std::to_string(11 + s::kSmallGeneratedFiles * s::kSmallDocsPerFile)},
+      {"SELECT count(*) >= " + std::to_string(s::kSmallGeneratedBoxes) + " FROM std_box", "1"},
+      {"SELECT count(*) FROM ARC_doc", "0"},
+      {"SELECT trim(doc_ipages) FROM ABC_doc WHERE doc_internal_no = '" + Q(s::kDocInternalNo) + "'", Q(s::kDocIPages)},
+      {"SELECT trim(vers_checkout) || trim(vers_checkoutby) FROM ABC_vers WHERE vers_no = '" +
+           Q(s::kCheckedOutVersion) + "'",
+       "Y" + Q(s::kCheckedOutBy)},
+      {"SELECT trim(comp_filename) FROM ABC_comp WHERE bookmark = 1", Q(s::kStoredFileName)},
+  };
+  for (const Check& c : checks) EXPECT_EQ(db_->One(c.sql), c.expected) << c.sql;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SampleRegistryTest, ::testing::Values('S', 'O'),
+                         [](const auto& info) { return info.param == 'S' ? "SqlServer" : "Oracle"; });
+
+TEST(SampleRegistryOptions, StdDbLayoutCanBeChosen) {
+  for (auto [engine, layout, columns] :
+       {std::tuple{'S', DbTableLayout::kFtp, "11"}, std::tuple{'O', DbTableLayout::kSecurePath, "12"},
+        std::tuple{'O', DbTableLayout::kEngineDefault, "11"}}) {
+    test::TempDir dir;
+    RegistryOptions o;
+    o.dir = dir.str();
+    o.engine = engine;
+    o.db_layout = layout;
+    CreateRegistry(o);
+    Db db(dir.str() + "/" + std::string(s::kDatabaseFile));
+    EXPECT_EQ(db.One("SELECT count(*) FROM pragma_table_info('std_db')"), columns) << engine;
+  }
+}
+
+int RunCommand(const std::string& command) {
+  int status = std::system((command + " >/dev/null 2>&1").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(SampleRegistryCommand, DemoThenSmallReplacesTheDatabase) {
+  test::TempDir dir;
+  const std::string bin = test::BuildDir() + "/bin/nwregistry create " + dir.str() + "/reg";
+  ASSERT_EQ(RunCommand(bin + " --engine O --demo"), 0);
+  const std::string path = dir.str() + "/reg/" + std::string(s::kDatabaseFile);
+  {
+    Db db(path);
+    EXPECT_GE(std::stol(db.One("SELECT count(*) FROM ABC_doc")), 40000);
+  }
+  ASSERT_EQ(RunCommand(bin + " --engine S"), 0);
+  Db db(path);
+  EXPECT_EQ(db.One("SELECT count(*) FROM ABC_doc"),
+            std::to_string(11 + s::kSmallGeneratedFiles * s::kSmallDocsPerFile));
+  EXPECT_EQ(db.One("SELECT type FROM pragma_table_info('ABC_doc') WHERE name = 'doc_author'"), "VARCHAR(100)");
+  EXPECT_NE(RunCommand(bin + " --engine X"), 0);
+}
+
+}  // namespace
+}  // namespace nw::tools
