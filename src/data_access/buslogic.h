@@ -8,6 +8,8 @@
 #include <string>
 
 #include "automation/object.h"
+#include "data_access/sql_frame.h"
+#include "platform/ado/rdo.h"
 
 namespace nw {
 
@@ -21,10 +23,34 @@ class BusLogic : public Object {
   int16_t getDatabaseType();
   std::string GetVersion();
   std::string GetCopyright();
+  std::shared_ptr<ado::RdoResultset> rdoGetRecords(std::string& SQLStmt, int32_t& MaxRecords,
+                                                   std::shared_ptr<ado::RdoConnection>& connection);
+  RecordsetPtr ADOGetRecords(std::string strSQL, int32_t lngMaxRecords, ConnectionPtr conConnection,
+                             Variant* strError = nullptr);
+  std::string GetFileDisposition(std::string strDBPrefix, std::string strFolderNumber, std::string strPartNumber,
+                                 ConnectionPtr conConnection, Variant* strError = nullptr);
+  std::string GetFileBoxNumber(std::string strDBPrefix, std::string strFolderNumber, std::string strPartNumber,
+                               ConnectionPtr conConnection, Variant* strError = nullptr);
+  std::string GetDocBoxNumber(std::string strDBPrefix, std::string strRegNumber, ConnectionPtr conConnection,
+                              Variant* strError = nullptr);
+  std::string GetRecordCenter(std::string strSpaceNumber, ConnectionPtr conConnection, Variant* strError = nullptr);
+  std::string GetBoxOtherContent(std::string strBoxInternalNumber, std::string strBoxContSect,
+                                 ConnectionPtr conConnection, Variant* strError = nullptr);
+  RecordsetPtr GetBoxContentRecord(std::string strBoxNumber, ConnectionPtr conConnection, Variant* strError = nullptr);
+  RecordsetPtr GetSpaceRecord(std::string strSpaceNumber, ConnectionPtr conConnection, Variant* strError = nullptr);
+  RecordsetPtr GetBoxTypeRecord(std::string strBoxType, ConnectionPtr conConnection, Variant* strError = nullptr);
+  RecordsetPtr GetRecordCenterRecord(std::string strRecordCenter, ConnectionPtr conConnection,
+                                     Variant* strError = nullptr);
+  std::string GetBoxSpaceNumber(std::string strBoxNumber, ConnectionPtr conConnection, Variant* strError = nullptr);
   void DebugLogEvent(std::string strMessage);
   std::string ADOBinary(std::string& instring, std::optional<int16_t> iLength = std::nullopt);
   std::string ADOString(std::string& instring, std::optional<int16_t> iLength = std::nullopt);
   std::string StrToHex(std::string& instring, std::optional<int16_t> iLength = std::nullopt);
+  RecordsetPtr GetRecords(std::string strSQL, ConnectionPtr conConnection, int16_t intPageSize,
+                          Variant* strError = nullptr);
+  Variant GetRecordVariant(std::string strSQL, ConnectionPtr conConnection, Variant* strError = nullptr);
+  RecordsetPtr GetRecordClient(std::string strSQL, ConnectionPtr conConnection, Variant* strError = nullptr);
+  RecordsetPtr GetRecordServer(std::string strSQL, ConnectionPtr conConnection, Variant* strError = nullptr);
   std::string GetLocalDateFormat();
   std::string GetConnectionString();
   void setupDBType();

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -102,10 +103,18 @@ TEST_F(Activation, NwcallAnswersInJson) {
   EXPECT_EQ(status, 3);
   EXPECT_EQ(out["error"]["number"], -2147352570);
 
-  out = nlohmann::json::parse(RunCommand(nwcall + " --json QuorvixNWBO.BusLogic GetSpaceRecord x", status));
-  EXPECT_EQ(status, 3);
-  EXPECT_EQ(out["error"]["number"], 445);
-  EXPECT_EQ(out["error"]["description"], "Object doesn't support this action");
+  // A member this build does not provide answers 445 through dispatch.
+  std::istringstream listing(RunCommand(nwcall + " --list QuorvixNWBO.clsZELOLE", status));
+  for (std::string line; std::getline(listing, line);) {
+    if (line.find("(not available)") == std::string::npos) continue;
+    std::string name = line.substr(line.find('\t') + 1);
+    name = name.substr(0, name.find('\t'));
+    out = nlohmann::json::parse(RunCommand(nwcall + " --json QuorvixNWBO.clsZELOLE " + name, status));
+    EXPECT_EQ(status, 3);
+    EXPECT_EQ(out["error"]["number"], 445);
+    EXPECT_EQ(out["error"]["description"], "Object doesn't support this action");
+    break;
+  }
 
   out = nlohmann::json::parse(RunCommand(nwcall + " --json QuorvixNWBO.BusLogic setDatabaseType s:abc", status));
   EXPECT_EQ(out["error"]["number"], 13);

@@ -1,0 +1,68 @@
+// The generic query methods: they run the caller's own SQL text, unchanged; that is their job.
+#include "automation/convert.h"
+#include "data_access/buslogic.h"
+#include "data_access/failure.h"
+#include "data_access/host_services.h"
+#include "data_access/sql_frame.h"
+#include "platform/host/event_log.h"
+
+namespace nw {
+
+RecordsetPtr BusLogic::GetRecords(std::string strSQL, ConnectionPtr conConnection, int16_t intPageSize,
+                                  Variant* strError) {
+  return WithFailureHandler(" GetRecords:", strError, [&] {
+    SqlFrame frame(*this);
+    std::string sql = strSQL;
+    if (frame.oracle() && intPageSize >= 1)
+      sql = "select * from (" + strSQL + ") where rownum <= " + std::to_string(intPageSize);
+    return OpenStandardRecordset(sql, conConnection);
+  });
+}
+
+Variant BusLogic::GetRecordVariant(std::string strSQL, ConnectionPtr conConnection, Variant* strError) {
+  return WithFailureHandler(" GetRecordVariant:", strError, [&] {
+    return Variant(ObjectPtr(OpenStandardRecordset(strSQL, conConnection)));
+  });
+}
+
+RecordsetPtr BusLogic::GetRecordClient(std::string strSQL, ConnectionPtr conConnection, Variant* strError) {
+  return WithFailureHandler(" GetRecordClient:", strError, [&] {
+    TraceMsg("GetRecordClient->Enter");
+    RecordsetPtr rs = OpenStandardRecordset(strSQL, conConnection);
+    TraceMsg("GetRecordClient->Exit");
+    return rs;
+  });
+}
+
+RecordsetPtr BusLogic::GetRecordServer(std::string strSQL, ConnectionPtr conConnection, Variant* strError) {
+  return WithFailureHandler(" GetRecordServer:", strError, [&] {
+    if (!conConnection) RaiseError(kErrObjectVariableNotSet);
+    return conConnection->Execute(strSQL, nullptr, -1);
+  });
+}
+
+RecordsetPtr BusLogic::ADOGetRecords(std::string strSQL, int32_t lngMaxRecords, ConnectionPtr conConnection,
+                                     Variant* strError) {
+  return WithFailureHandler(" adoGetRecord ", strError, [&] {
+    auto rs = std::make_shared<ado::Recordset>();
+    rs->SetCursorLocation(ado::kUseClient);
+    rs->SetMaxRecords(lngMaxRecords);
+    TraceMsg(strSQL);
+    rs->Open(strSQL, conConnection, ado::kCursorStatic, ado::kLockReadOnly, -1);
+    return rs;
+  });
+}
+
+std::shared_ptr<ado::RdoResultset> BusLogic::rdoGetRecords(std::string& SQLStmt, int32_t& MaxRecords,
+                                                           std::shared_ptr<ado::RdoConnection>& connection) {
+  // No strError here: the error text goes to the event log only.
+  return WithFailureHandler(" rdoGetRecords:", nullptr, [&] {
+    auto query = std::make_shared<ado::RdoQuery>();
+    query->SetActiveConnection(connection);
+    query->SetSQL(SQLStmt);
+    query->SetMaxRows(MaxRecords);
+    return query->OpenResultset(ado::kRdoOpenKeyset, ado::kRdoConcurReadOnly);
+  });
+}
+
+}  // namespace nw

@@ -1,0 +1,58 @@
+#include "data_access/sql_frame.h"
+
+#include "automation/convert.h"
+#include "data_access/buslogic.h"
+#include "data_access/host_services.h"
+#include "data_access/literals.h"
+
+namespace nw {
+
+SqlFrame::SqlFrame(BusLogic& self) {
+  self.setupDBType();
+  dialect_ = DialectOf(self.getDatabaseType());
+}
+
+RecordsetPtr OpenStandardRecordset(const std::string& sql, const ConnectionPtr& conn) {
+  auto rs = std::make_shared<ado::Recordset>();
+  rs->SetCursorLocation(ado::kUseClient);
+  TraceMsg(sql);
+  rs->Open(sql, conn, ado::kCursorStatic, ado::kLockReadOnly, -1);
+  return rs;
+}
+
+std::string FieldText(const Variant& value) {
+  if (value.isNull() || value.isEmpty()) return "";
+  if (value.isBytes()) return BinaryToString(value);
+  return CStr(value);
+}
+
+std::string FirstRowText(ado::Recordset& rs, std::string_view field, bool trim, std::string fallback) {
+  if (rs.Eof()) return fallback;
+  rs.MoveFirst();
+  std::string text = FieldText(rs.Collect(Variant(std::string(field))));
+  return trim ? Trim(text) : text;
+}
+
+std::string KeyColumn(sql::Dialect d, std::string_view col, int width) { return KeyColumnAs(d, col, width, col); }
+
+std::string KeyColumnAs(sql::Dialect d, std::string_view col, int width, std::string_view alias) {
+  std::string c(col), a(alias);
+  if (d == sql::Dialect::kOracle) return "HEXTOCHAR(RAWTOHEX(" + c + ")) as " + a;
+  return "CONVERT(char(" + std::to_string(width) + ")," + c + ") as " + a;
+}
+
+std::string KeyEquals(sql::Dialect d, std::string_view col, std::string_view key, int width) {
+  std::string c(col);
+  if (d == sql::Dialect::kOracle)
+    return c + " = HEXTORAW(RAWTOHEX('" + SQLQuote(Variant(Left(std::string(key) + Space(width), width))) + "'))";
+  return c + " = convert(binary(" + std::to_string(width) + "),'" + SQLQuote(Variant(std::string(key))) +
+         Space(width) + "')";
+}
+
+std::string KeyAll(sql::Dialect d, std::string_view col, int width) {
+  std::string c(col);
+  if (d == sql::Dialect::kOracle) return c + " > HEXTORAW(RAWTOHEX('" + Space(width) + "'))";
+  return c + " > convert(binary(" + std::to_string(width) + "), '')";
+}
+
+}  // namespace nw

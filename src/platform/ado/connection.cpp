@@ -1,0 +1,118 @@
+#include "platform/ado/connection.h"
+
+#include <cctype>
+
+#include "platform/ado/data_source.h"
+#include "platform/ado/errors.h"
+#include "platform/ado/recordset.h"
+
+namespace nw::ado {
+namespace {
+
+constexpr const char* kSource = "ADODB.Connection";
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace
+
+Connection::~Connection() = default;
+
+void Connection::Open(std::string_view connection_string, std::string_view, std::string_view, int32_t) {
+  CheckApartment();
+  if (database_) RaiseAdo(kErrObjectOpen, kSource);
+  // The password may sit in the string: parse it, keep the rest, and let it go.
+  ado::ConnectionString parsed =
+      ado::ConnectionString::Parse(connection_string.empty() ? std::string_view(connection_string_) : connection_string);
+  connection_string_ = parsed.WithoutPassword();
+  const std::string provider = Upper(parsed.Get("Provider").value_or(""));
+  sql::Dialect dialect;
+  if (provider == "MSDASQL.1" || provider == "MSDASQL") {
+    dialect = sql::Dialect::kSqlServer;
+  } else if (provider == "MSDAORA.1" || provider == "MSDAORA") {
+    dialect = sql::Dialect::kOracle;
+  } else {
+    RaiseAdo(kErrProviderNotFound, kSource);
+  }
+  auto name = parsed.Get("Data Source");
+  if (!name || name->empty()) {
+    RaiseError(kErrProviderFailed, ProviderSource(dialect), "Data source name not found and no default driver specified");
+  }
+  const std::string path = ResolveDataSource(*name);
+  try {
+    database_ = std::make_unique<sql::Database>(path, dialect);
+  } catch (const sql::Error&) {
+    RaiseError(kErrProviderFailed, ProviderSource(dialect), "Cannot open the data source '" + *name + "'");
+  }
+  dialect_ = dialect;
+}
+
+void Connection::OpenDispatch(std::optional<std::string> connection_string, std::optional<std::string> user,
+                              std::optional<std::string> password, std::optional<int32_t> options) {
+  Open(connection_string.value_or(""), user.value_or(""), password.value_or(""), options.value_or(-1));
+}
+
+std::shared_ptr<Recordset> Connection::Execute(std::string_view command, int32_t* records_affected, int32_t) {
+  CheckApartment();
+  if (!database_) RaiseAdo(kErrObjectClosed, kSource);
+  auto rs = std::make_shared<Recordset>();
+  int32_t affected = rs->OpenOn(*this, command, kCursorForwardOnly, kLockReadOnly, kUseServer, 0);
+  if (records_affected) *records_affected = affected;
+  return rs;
+}
+
+std::shared_ptr<Recordset> Connection::ExecuteDispatch(std::string command, Variant* records_affected,
+                                                       std::optional<int32_t> options) {
+  int32_t affected = 0;
+  auto rs = Execute(command, &affected, options.value_or(-1));
+  if (records_affected) *records_affected = Variant(affected);
+  return rs;
+}
+
+void Connection::Close() {
+  CheckApartment();
+  if (!database_) RaiseAdo(kErrObjectClosed, kSource);
+  database_.reset();
+}
+
+int32_t Connection::State() {
+  CheckApartment();
+  return database_ ? kStateOpen : kStateClosed;
+}
+
+std::string Connection::ConnectionString() { return connection_string_; }
+
+void Connection::SetConnectionString(std::string text) {
+  if (database_) RaiseAdo(kErrObjectOpen, kSource);
+  connection_string_ = ado::ConnectionString::Parse(text).WithoutPassword();
+}
+
+sql::Dialect Connection::dialect() const {
+  if (!database_) RaiseAdo(kErrConnectionInvalid, "ADODB.Recordset");
+  return dialect_;
+}
+
+sql::Database& Connection::database() const {
+  if (!database_) RaiseAdo(kErrConnectionInvalid, "ADODB.Recordset");
+  return *database_;
+}
+
+const MethodTable& Connection::methods() const {
+  static const MethodTable table("Connection",
+                                 {
+                                     {"Open", &MethodThunk<&Connection::OpenDispatch>},
+                                     {"Execute", &MethodThunk<&Connection::ExecuteDispatch>},
+                                     {"Close", &MethodThunk<&Connection::Close>},
+                                     {"State", &MethodThunk<&Connection::State>, InvokeKind::kPropertyGet},
+                                     {"ConnectionString", &MethodThunk<&Connection::ConnectionString>,
+                                      InvokeKind::kPropertyGet},
+                                     {"ConnectionString", &MethodThunk<&Connection::SetConnectionString>,
+                                      InvokeKind::kPropertyPut},
+                                 });
+  return table;
+}
+
+}  // namespace nw::ado

@@ -1,0 +1,61 @@
+#pragma once
+// The ADO Connection: opened with a connection string whose provider chooses the dialect
+// (MSDASQL.1 SQL Server, MSDAORA.1 Oracle) and whose Data Source names the database. The
+// embedded engine has no users: the user and password are accepted, never checked, kept
+// or logged. An automation object: create it with std::make_shared.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "automation/object.h"
+#include "platform/sql/database.h"
+#include "platform/sql/dialect.h"
+
+namespace nw::ado {
+
+class Recordset;
+
+enum ObjectState : int32_t { kStateClosed = 0, kStateOpen = 1 };
+
+class Connection : public Object {
+ public:
+  Connection() = default;
+  ~Connection() override;
+
+  // Raises 3705 when open, 3706 for a provider other than the two, a provider failure when
+  // the data source cannot be opened.
+  void Open(std::string_view connection_string, std::string_view user = "", std::string_view password = "",
+            int32_t options = -1);
+  // Runs a statement; answers its rows as a forward-only, read-only recordset, which is
+  // closed when the statement returns none. Raises 3704 when closed, a provider error
+  // when the statement fails.
+  std::shared_ptr<Recordset> Execute(std::string_view command, int32_t* records_affected = nullptr,
+                                     int32_t options = -1);
+  void Close();  // 3704 when closed
+  int32_t State();
+  // The string the connection was opened with, without its password.
+  std::string ConnectionString();
+  void SetConnectionString(std::string text);
+
+  bool is_open() const { return database_ != nullptr; }
+  // The dialect of the open connection. Raises 3709 when closed.
+  sql::Dialect dialect() const;
+  // The database of the open connection. Raises 3709 when closed.
+  sql::Database& database() const;
+
+  const MethodTable& methods() const override;
+
+ private:
+  void OpenDispatch(std::optional<std::string> connection_string, std::optional<std::string> user,
+                    std::optional<std::string> password, std::optional<int32_t> options);
+  std::shared_ptr<Recordset> ExecuteDispatch(std::string command, Variant* records_affected,
+                                             std::optional<int32_t> options);
+
+  std::string connection_string_;  // without the password
+  sql::Dialect dialect_ = sql::Dialect::kSqlServer;
+  std::unique_ptr<sql::Database> database_;
+};
+
+}  // namespace nw::ado

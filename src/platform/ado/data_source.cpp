@@ -1,0 +1,128 @@
+#include "platform/ado/data_source.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+
+#include "automation/error.h"
+#include "platform/ado/errors.h"
+#include "platform/host/paths.h"
+#include "platform/host/settings.h"
+
+namespace nw::ado {
+namespace {
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string_view Strip(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+[[noreturn]] void Malformed() {
+  RaiseError(kErrBadArguments, "ADODB.Connection", "The connection string is not valid.");
+}
+
+}  // namespace
+
+ConnectionString ConnectionString::Parse(std::string_view text) {
+  ConnectionString out;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t eq = text.find('=', i);
+    size_t semi = text.find(';', i);
+    if (eq == std::string_view::npos || (semi != std::string_view::npos && semi < eq)) {
+      // A piece without "=": only blanks may stand there.
+      std::string_view piece = text.substr(i, semi == std::string_view::npos ? std::string_view::npos : semi - i);
+      if (!Strip(piece).empty()) Malformed();
+      if (semi == std::string_view::npos) break;
+      i = semi + 1;
+      continue;
+    }
+    std::string key(Strip(text.substr(i, eq - i)));
+    if (key.empty()) Malformed();
+    size_t j = eq + 1;
+    while (j < text.size() && (text[j] == ' ' || text[j] == '\t')) ++j;
+    std::string value;
+    if (j < text.size() && (text[j] == '"' || text[j] == '\'')) {
+      const char quote = text[j++];
+      for (;;) {
+        if (j >= text.size()) Malformed();
+        if (text[j] == quote) {
+          if (j + 1 < text.size() && text[j + 1] == quote) {
+            value.push_back(quote);
+            j += 2;
+            continue;
+          }
+          ++j;
+          break;
+        }
+        value.push_back(text[j++]);
+      }
+      while (j < text.size() && (text[j] == ' ' || text[j] == '\t')) ++j;
+      if (j < text.size() && text[j] != ';') Malformed();
+    } else {
+      size_t end = text.find(';', j);
+      value = std::string(Strip(text.substr(j, end == std::string_view::npos ? std::string_view::npos : end - j)));
+      j = end == std::string_view::npos ? text.size() : end;
+    }
+    out.pairs_.emplace_back(std::move(key), std::move(value));
+    i = j < text.size() ? j + 1 : j;
+  }
+  return out;
+}
+
+std::optional<std::string> ConnectionString::Get(std::string_view key) const {
+  const std::string wanted = Lower(key);
+  for (const auto& [k, v] : pairs_) {
+    if (Lower(k) == wanted) return v;
+  }
+  return std::nullopt;
+}
+
+std::string ConnectionString::WithoutPassword() const {
+  std::string out;
+  for (const auto& [k, v] : pairs_) {
+    const std::string lk = Lower(k);
+    if (lk == "password" || lk == "pwd") continue;
+    if (!out.empty()) out += ";";
+    out += k + "=" + v;
+  }
+  return out;
+}
+
+std::string ResolveDataSource(std::string_view name) {
+  // Only a plain name may choose the file, whoever wrote the connection string.
+  bool plain = !name.empty() && name.size() <= 128 && name[0] != '.';
+  for (char c : name) {
+    plain &= std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
+  }
+  if (!plain) {
+    RaiseError(kErrProviderFailed, "ADODB.Connection", "Data source name not found and no default driver specified");
+  }
+  namespace fs = std::filesystem;
+  const std::string dir = host::ComponentDir();
+  fs::path ini;
+  if (const char* p = std::getenv("NW_DATASOURCES"); p && *p) {
+    ini = p;
+  } else {
+    ini = fs::path(dir) / "datasources.ini";
+  }
+  std::error_code ec;
+  if (fs::exists(ini, ec)) {
+    std::string mapped = host::GetPrivateProfileString("DataSources", name, "", 4096, ini.string());
+    if (!mapped.empty()) {
+      fs::path path(mapped);
+      if (path.is_relative()) path = ini.parent_path() / path;
+      return path.string();
+    }
+  }
+  return (fs::path(dir) / "data" / (std::string(name) + ".sqlite")).string();
+}
+
+}  // namespace nw::ado

@@ -1,0 +1,22 @@
+#pragma once
+// Byte-level text helpers shared by the front ends and the engine functions. Texts are
+// Windows-1252 bytes; hex text is two upper-case digits per byte.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace nw::sql {
+
+std::string HexEncode(std::string_view bytes);
+
+// Decodes hex digits of either case; an odd count reads as if led by a zero.
+// nullopt when a character is not a hex digit.
+std::optional<std::string> HexDecode(std::string_view hex);
+
+// Windows-1252 letter case: ASCII plus the accented letters of the code page.
+char UpperByte(char c);
+char LowerByte(char c);
+std::string UpperText(std::string_view text);
+std::string LowerText(std::string_view text);
+
+}  // namespace nw::sql

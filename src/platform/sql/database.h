@@ -1,0 +1,81 @@
+#pragma once
+// One SQLite database read through one dialect: the engine functions are registered on it,
+// and every statement is translated (through the shared cache) before it is prepared.
+// A Database belongs to one thread at a time; its queries must not outlive it.
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/sql/dialect.h"
+#include "platform/sql/schema.h"
+#include "platform/sql/translator.h"
+
+namespace nw::sql {
+
+class Query;
+
+class Database {
+ public:
+  enum class OpenMode { kExisting, kCreate };
+
+  // Throws sql::Error (kDataSource) when the file cannot be opened as a database.
+  Database(const std::string& path, Dialect dialect, OpenMode mode = OpenMode::kExisting);
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  Dialect dialect() const { return dialect_; }
+  sqlite3* handle() const { return db_; }
+
+  // Translates and prepares one statement of the dialect; null when it has nothing to run.
+  // Throws sql::Error.
+  std::unique_ptr<Query> Prepare(std::string_view statement);
+
+  // Runs SQLite text as it stands, untranslated (schema set-up by tools and tests).
+  void ExecuteNative(const std::string& sql);
+
+ private:
+  class CatalogSchema;
+
+  // A key that changes whenever the declared tables change.
+  uint64_t SchemaKey();
+
+  Dialect dialect_;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* schema_version_ = nullptr;
+  int64_t last_version_ = -1;
+  uint64_t schema_key_ = 0;
+  std::unique_ptr<CatalogSchema> schema_;
+};
+
+// A prepared, translated statement. Step() moves to the next row.
+class Query {
+ public:
+  Query(sqlite3* db, sqlite3_stmt* stmt, std::shared_ptr<const Translation> translation);
+  ~Query();
+  Query(const Query&) = delete;
+  Query& operator=(const Query&) = delete;
+
+  // True when a row is ready, false at the end. Throws sql::Error (kEngine).
+  bool Step();
+
+  int column_count() const;
+  std::string column_name(int i) const;
+  // The declared type of a bare column; kUnknown for a computed one.
+  ColumnType declared_type(int i) const;
+  // What the front end knows of a computed column (a date); kUnknown otherwise.
+  ColumnKind computed_kind(int i) const;
+  sqlite3_stmt* statement() const { return stmt_; }
+  const std::string& sql() const { return translation_->sql; }
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* stmt_;
+  std::shared_ptr<const Translation> translation_;
+};
+
+}  // namespace nw::sql

@@ -1,0 +1,21 @@
+#pragma once
+// The engine functions the translated statements call: the functions the product's Oracle
+// schema provides (HEXTOCHAR), the servers' built-ins SQLite lacks or reads differently
+// (RAWTOHEX, HEXTORAW, decode, to_date, CONVERT, "+" on texts, LEFT, RIGHT, SUBSTRING,
+// LIKE...), all working on the 8-bit bytes of the stored texts. Names starting "ss_" follow
+// SQL Server, "ora_" Oracle, "nw_" both.
+#include <sqlite3.h>
+
+#include <string_view>
+
+namespace nw::sql {
+
+// Registers every function on the connection. Throws sql::Error (kEngine) on failure.
+void RegisterFunctions(sqlite3* db);
+
+// The table behind Oracle sequences (name.nextval): one row per sequence with the last
+// value handed out. A schema that uses sequences creates it and its rows.
+inline constexpr std::string_view kSequenceTableDdl =
+    "CREATE TABLE IF NOT EXISTS nw_sequence (name TEXT PRIMARY KEY COLLATE NOCASE, value INTEGER NOT NULL)";
+
+}  // namespace nw::sql

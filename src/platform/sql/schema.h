@@ -1,0 +1,45 @@
+#pragma once
+// What the front ends and the recordset know about a column: its kind, read from the type
+// name the column was declared with. Registries declare every character column with a type
+// name that keeps SQLite's TEXT affinity (so '00001234' stays text) and says what the real
+// server holds there:
+//   KEYTEXT(n)   a key or code: binary(n) on SQL Server, RAW(n) on Oracle
+//   CHARTEXT(n), VARCHAR(n), TEXT ...   a text: char/varchar on SQL Server, RAW on Oracle
+//   DATETEXT     a date, stored as "YYYY-MM-DD HH:MM:SS"
+//   INTEGER, REAL ...   numbers
+// The SQL Server front end compares texts under COLLATE RTRIM and the Oracle one under
+// BINARY; an index serves those comparisons when its column is declared with the same
+// collation (RTRIM in the SQL Server layout, the default in the Oracle layout).
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace nw::sql {
+
+enum class ColumnKind { kUnknown, kKey, kText, kDate, kInteger, kReal };
+
+struct ColumnType {
+  ColumnKind kind = ColumnKind::kUnknown;
+  std::optional<int> width;  // the (n) of the declared type
+};
+
+// Kind and width of a declared type name; null or empty gives kUnknown.
+ColumnType ParseDeclaredType(const char* declared);
+
+// The columns a front end may look up while it translates a statement.
+class Schema {
+ public:
+  virtual ~Schema() = default;
+  virtual bool HasTable(std::string_view table) const = 0;
+  // The column's type, or nullopt when the table has no such column (names ignore case).
+  virtual std::optional<ColumnType> Column(std::string_view table, std::string_view column) const = 0;
+};
+
+// A schema that knows no tables: translation then relies on the statement alone.
+class EmptySchema : public Schema {
+ public:
+  bool HasTable(std::string_view) const override { return false; }
+  std::optional<ColumnType> Column(std::string_view, std::string_view) const override { return std::nullopt; }
+};
+
+}  // namespace nw::sql

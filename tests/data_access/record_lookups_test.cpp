@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include "automation/convert.h"
+#include "platform/host/event_log.h"
+#include "platform/host/trace.h"
+#include "support/registry_fixture.h"
+
+namespace nw {
+namespace {
+
+namespace s = tools::sample;
+using test::Column;
+using test::Rows;
+
+class RecordLookups : public ::testing::TestWithParam<char> {
+ protected:
+  test::SampleRegistry reg_{GetParam()};
+  BusLogic& bus() { return reg_.bus(); }
+  const ConnectionPtr& conn() { return reg_.conn(); }
+  std::string str(std::string_view v) { return std::string(v); }
+  int Count(const std::string& table) {
+    auto rs = conn()->Execute("select count(*) as n from " + table);
+    return CInt(rs->Collect(Variant("n")));
+  }
+};
+
+TEST_P(RecordLookups, RecordCenterOfASpace) {
+  EXPECT_EQ(bus().GetRecordCenter(str(s::kSpaceNumber), conn()), s::kRecordCentre);
+  // A key longer than its width is cut to it.
+  EXPECT_EQ(bus().GetRecordCenter(str(s::kSpaceFullWidth) + "ZZ", conn()),
+            bus().GetRecordCenter(str(s::kSpaceFullWidth), conn()));
+  EXPECT_NE(bus().GetRecordCenter(str(s::kSpaceFullWidth), conn()), "");
+  EXPECT_EQ(bus().GetRecordCenter("NO-SUCH-SPACE", conn()), "");
+  EXPECT_EQ(bus().GetRecordCenter("", conn()), "");
+}
+
+TEST_P(RecordLookups, SpaceRecordByKeyAndAll) {
+  auto one = bus().GetSpaceRecord(str(s::kSpaceNumber), conn());
+  ASSERT_TRUE(one);
+  ASSERT_EQ(Column(*one, "space_no").size(), 1u);  // field names ignore case: the alias is SPACE_NO
+  EXPECT_EQ(Column(*one, "SPACE_NO")[0], str(s::kSpaceNumber) + std::string(20 - s::kSpaceNumber.size(), ' '));
+  EXPECT_EQ(Trim(Column(*one, "space_box_type")[0]), s::kBoxType);
+  auto all = bus().GetSpaceRecord("*", conn());
+  EXPECT_EQ(static_cast<int>(Rows(*all).size()), Count("std_space"));
+  EXPECT_TRUE(Rows(*bus().GetSpaceRecord("**", conn())).empty());
+}
+
+TEST_P(RecordLookups, BoxTypesAndRecordCentres) {
+  EXPECT_EQ(Rows(*bus().GetBoxTypeRecord(str(s::kBoxType), conn())).size(), 1u);
+  EXPECT_EQ(static_cast<int>(Rows(*bus().GetBoxTypeRecord("*", conn())).size()), Count("std_boxt"));
+  auto rc = bus().GetRecordCenterRecord(str(s::kRecordCentre), conn());
+  ASSERT_EQ(Rows(*rc).size(), 1u);
+  EXPECT_EQ(Trim(Column(*rc, "rpst_id")[0]), s::kRecordCentre);
+  EXPECT_EQ(static_cast<int>(Rows(*bus().GetRecordCenterRecord("*", conn())).size()), Count("std_rpst"));
+}
+
+TEST_P(RecordLookups, FileDispositionWords) {
+  const std::pair<std::string_view, const char*> cases[] = {
+      {s::kFileArchives, "Archives"}, {s::kFileDestroyed, "Destroyed"}, {s::kFileWithQuote, "Missing"},
+      {s::kFileNumber, "Registry"},   {s::kFileMissing, "Unknown"},
+  };
+  for (const auto& [file, word] : cases)
+    EXPECT_EQ(bus().GetFileDisposition(str(s::kMainTablePrefix), str(file), "01", conn()), word) << file;
+}
+
+TEST_P(RecordLookups, BoxOfAFileOrDocumentInEitherPrefixForm) {
+  for (auto prefix : {s::kMainTablePrefix, s::kMainPrefix}) {
+    EXPECT_EQ(bus().GetFileBoxNumber(str(prefix), str(s::kFileNumber), str(s::kFilePart2), conn()), s::kBoxNumber);
+    EXPECT_EQ(bus().GetDocBoxNumber(str(prefix), str(s::kDocInBox), conn()), s::kBoxNumber);
+  }
+  // The box content row of another database is not found through this one.
+  EXPECT_EQ(bus().GetFileBoxNumber(str(s::kMainPrefix), str(s::kFileNumber), str(s::kFilePart), conn()), "");
+  EXPECT_EQ(bus().GetFileBoxNumber(str(s::kSecondPrefix), str(s::kFileNumber), str(s::kFilePart), conn()),
+            s::kBoxOtherDb);
+}
+
+TEST_P(RecordLookups, BoxContentsAndSpace) {
+  EXPECT_EQ(bus().GetBoxOtherContent(str(s::kBoxInternalNo), "", conn()), "ABC");
+  EXPECT_EQ(bus().GetBoxOtherContent("99999999", "", conn()), "");
+  auto contents = bus().GetBoxContentRecord(str(s::kBoxNumber), conn());
+  auto files = Column(*contents, "bxct_file_no");
+  EXPECT_FALSE(files.empty());
+  EXPECT_TRUE(std::is_sorted(files.begin(), files.end()));
+  EXPECT_EQ(bus().GetBoxSpaceNumber(str(s::kBoxNumber), conn()), s::kSpaceNumber);
+  EXPECT_EQ(bus().GetBoxSpaceNumber(str(s::kBoxWithQuote), conn()), "S-0002");  // the quote is doubled
+}
+
+TEST_P(RecordLookups, FailuresAnswerTheDefaultWithTheirText) {
+  host::EventLogCapture log;
+  Variant err;
+  EXPECT_EQ(bus().GetRecordCenter(str(s::kSpaceNumber), reg_.ClosedConnection(), &err), "");
+  ASSERT_TRUE(err.isString());
+  EXPECT_EQ(err.str().rfind("VestrolaNW error: ", 0), 0u) << err.str();
+  EXPECT_NE(err.str().find(" GetRecordCenter:"), std::string::npos);
+  EXPECT_TRUE(log.contains(err.str()));
+  EXPECT_EQ(err.str().find("Password"), std::string::npos);
+
+  Variant bad_prefix;
+  EXPECT_EQ(bus().GetFileDisposition("AB;DROP", "F", "01", conn(), &bad_prefix), "");
+  EXPECT_NE(bad_prefix.str().find(" GetFileDisposition:Invalid database prefix"), std::string::npos);
+
+  // Without strError the text still reaches the event log.
+  size_t before = log.entries().size();
+  EXPECT_EQ(bus().GetSpaceRecord("*", nullptr), nullptr);
+  EXPECT_EQ(log.entries().size(), before + 1);
+}
+
+TEST_P(RecordLookups, GenericQueriesRunTheCallersText) {
+  const std::string sql = "select space_no from std_space order by space_no";
+  int spaces = Count("std_space");
+  // Oracle wraps the text for a row limit; SQL Server callers write their own.
+  auto limited = bus().GetRecords(sql, conn(), 1);
+  auto first = Column(*limited, "space_no");
+  EXPECT_EQ(static_cast<int>(first.size()), reg_.oracle() ? 1 : spaces);
+  EXPECT_EQ(first[0], Column(*bus().GetRecords(sql, conn(), 0), "space_no")[0]);
+  EXPECT_EQ(static_cast<int>(Rows(*bus().GetRecords(sql, conn(), -3)).size()), spaces);
+
+  EXPECT_EQ(Rows(*bus().ADOGetRecords(sql, 10, conn())).size(), 10u);
+  EXPECT_EQ(static_cast<int>(Rows(*bus().ADOGetRecords(sql, 0, conn())).size()), spaces);
+
+  Variant v = bus().GetRecordVariant(sql, conn());
+  ASSERT_TRUE(v.isObject());
+  EXPECT_EQ(v.object()->className(), "Recordset");
+
+  host::TraceCapture trace;
+  EXPECT_EQ(static_cast<int>(Rows(*bus().GetRecordClient(sql, conn())).size()), spaces);
+  EXPECT_TRUE(trace.contains("GetRecordClient->Enter"));
+  EXPECT_TRUE(trace.contains("GetRecordClient->Exit"));
+  EXPECT_EQ(static_cast<int>(Rows(*bus().GetRecordServer(sql, conn())).size()), spaces);
+
+  std::string stmt = sql;
+  int32_t max = 3;
+  auto rdo_conn = std::make_shared<ado::RdoConnection>(conn());
+  EXPECT_EQ(Rows(*bus().rdoGetRecords(stmt, max, rdo_conn)).size(), 3u);
+
+  host::EventLogCapture log;
+  Variant err;
+  EXPECT_EQ(bus().GetRecords("select from where", conn(), 0, &err), nullptr);
+  EXPECT_NE(err.str().find(" GetRecords:"), std::string::npos);
+  EXPECT_EQ(log.entries().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothEngines, RecordLookups, ::testing::Values('S', 'O'),
+                         [](const auto& info) { return info.param == 'S' ? "SqlServer" : "Oracle"; });
+
+}  // namespace
+}  // namespace nw

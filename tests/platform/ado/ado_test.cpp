@@ -1,0 +1,359 @@
+// The data-access objects on a real SQLite file opened through both providers.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "automation/dates.h"
+#include "automation/error.h"
+#include "platform/ado/connection.h"
+#include "platform/ado/data_source.h"
+#include "platform/ado/errors.h"
+#include "platform/ado/rdo.h"
+#include "platform/ado/recordset.h"
+#include "platform/sql/database.h"
+
+namespace nw::ado {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* kSqlServer = "Provider=MSDASQL.1;Persist Security Info=False;User ID=quorvix;Password=s3cr3t-Pw;Data Source=quorvix4";
+const char* kOracle = "Provider=MSDAORA.1;Persist Security Info=False;User ID=quorvix;Password=s3cr3t-Pw;Data Source=quorvix4";
+
+const char* kSchema = R"(
+CREATE TABLE std_space (space_no KEYTEXT(20), space_rc_no CHARTEXT(10), space_floor CHARTEXT(4),
+                        bookmark INTEGER PRIMARY KEY, space_made DATETEXT, space_ratio REAL);
+INSERT INTO std_space VALUES ('S1                  ', 'RC1', '', 1, '2003-01-15 14:30:00', 0.5);
+INSERT INTO std_space VALUES ('S2                  ', NULL, '2', 2, NULL, NULL);
+INSERT INTO std_space VALUES ('S3                  ', 'RC3', '3', 3, '1899-12-30 00:00:00', 2);
+CREATE TABLE std_ao (ao_no KEYTEXT(10), ao_name CHARTEXT(30));
+INSERT INTO std_ao VALUES ('A1        ', 'Smith');
+)";
+
+class AdoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("nw_ado_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "data");
+    ::setenv("NW_APP_PATH", dir_.c_str(), 1);
+    ::unsetenv("NW_DATASOURCES");
+    sql::Database db((dir_ / "data" / "quorvix4.sqlite").string(), sql::Dialect::kSqlServer,
+                     sql::Database::OpenMode::kCreate);
+    db.ExecuteNative(kSchema);
+  }
+  void TearDown() override {
+    ::unsetenv("NW_APP_PATH");
+    ::unsetenv("NW_DATASOURCES");
+    fs::remove_all(dir_);
+  }
+
+  static std::shared_ptr<Connection> Open(const char* connection_string) {
+    auto conn = std::make_shared<Connection>();
+    conn->Open(connection_string, "", "", -1);
+    return conn;
+  }
+
+  static std::shared_ptr<Recordset> Query(const std::shared_ptr<Connection>& conn, const std::string& sql) {
+    auto rs = std::make_shared<Recordset>();
+    rs->SetCursorLocation(kUseClient);
+    rs->Open(sql, conn, kCursorStatic, kLockReadOnly, -1);
+    return rs;
+  }
+
+  // The error number a call raises, 0 when it raises none.
+  template <class F>
+  static ComError ErrorOf(F&& f) {
+    try {
+      f();
+    } catch (const ComError& e) {
+      return e;
+    }
+    return ComError(0, "", "");
+  }
+
+  fs::path dir_;
+};
+
+Variant Text(const char* s) { return Variant(std::string(s)); }
+Variant Raw(const std::string& s) { return Variant(Bytes(s.begin(), s.end())); }
+
+TEST_F(AdoTest, BothDialectsOnOneFileTypeTheirColumns) {
+  auto ss = Open(kSqlServer);
+  auto ora = Open(kOracle);
+  struct Case {
+    std::shared_ptr<Connection> conn;
+    const char* sql;
+    Variant expected;
+  } cases[] = {
+      // Keys are bytes in both dialects; texts are Strings on SQL Server, RAW on Oracle.
+      {ss, "select space_no from std_space where bookmark = 1", Raw("S1                  ")},
+      {ora, "select space_no from std_space where bookmark = 1", Raw("S1                  ")},
+      {ss, "select space_rc_no from std_space where bookmark = 1", Text("RC1")},
+      {ora, "select space_rc_no from std_space where bookmark = 1", Raw("RC1")},
+      // Computed columns are Strings.
+      {ss, "select CONVERT(char(20),space_no) as space_no from std_space where bookmark = 1", Text("S1                  ")},
+      {ora, "select HEXTOCHAR(RAWTOHEX(space_no)) as space_no from std_space where bookmark = 1", Text("S1                  ")},
+      // Dates, numbers and NULL.
+      {ss, "select space_made from std_space where bookmark = 1", Variant(MakeDate(2003, 1, 15, 14, 30, 0))},
+      {ora, "select space_made from std_space where bookmark = 3", Variant(Date{0})},
+      {ss, "select bookmark from std_space where bookmark = 3", Variant(int32_t{3})},
+      {ss, "select space_ratio from std_space where bookmark = 1", Variant(0.5)},
+      {ss, "select count(*) from std_space", Variant(int32_t{3})},
+      {ora, "select count(*) from std_space", Variant(int32_t{3})},
+      {ss, "select space_rc_no from std_space where bookmark = 2", Variant::Null()},
+      {ora, "select space_made from std_space where bookmark = 2", Variant::Null()},
+      // A computed date stays a date.
+      {ss, "select convert(datetime, '2003-01-15') as d", Variant(MakeDate(2003, 1, 15))},
+      {ora, "select to_date('15-Jan-2003') from std_ao", Variant(MakeDate(2003, 1, 15))},
+      // Oracle has no empty text.
+      {ss, "select space_floor from std_space where bookmark = 1", Text("")},
+      {ora, "select space_floor from std_space where bookmark = 1", Variant::Null()},
+  };
+  for (const auto& c : cases) {
+    auto rs = Query(c.conn, c.sql);
+    ASSERT_FALSE(rs->Eof()) << c.sql;
+    Variant v = rs->Collect(Variant(int32_t{0}));
+    EXPECT_EQ(v, c.expected) << c.sql << " gave " << v.typeName();
+  }
+}
+
+TEST_F(AdoTest, ADialectMismatchFailsAsTheServerWould) {
+  auto ss = Open(kSqlServer);
+  auto ora = Open(kOracle);
+  ComError e = ErrorOf([&] { Query(ss, "select HEXTOCHAR(RAWTOHEX(space_no)) from std_space"); });
+  EXPECT_EQ(e.number(), kErrInCommand);
+  EXPECT_EQ(e.source(), ProviderSource(sql::Dialect::kSqlServer));
+  EXPECT_NE(e.description().find("HEXTOCHAR"), std::string::npos);
+  e = ErrorOf([&] { Query(ora, "select TOP 1 space_no from std_space"); });
+  EXPECT_EQ(e.number(), kErrInCommand);
+  EXPECT_EQ(e.source(), ProviderSource(sql::Dialect::kOracle));
+  e = ErrorOf([&] { Query(ss, "select no_column from std_space"); });
+  EXPECT_EQ(e.number(), kErrInCommand);
+  EXPECT_NE(e.description().find("no_column"), std::string::npos);
+}
+
+TEST_F(AdoTest, FieldsMatchNamesIgnoringCaseAndTheFirstDuplicateWins) {
+  auto ss = Open(kSqlServer);
+  auto rs = Query(ss,
+                  "select convert(char(3), s.space_rc_no) as Conf_key, s.bookmark, a.ao_name as DUP, "
+                  "s.space_rc_no as dup from std_space s, std_ao a where s.bookmark = 1");
+  auto fields = rs->Fields();
+  EXPECT_EQ(fields->Count(), 4);
+  EXPECT_EQ(fields->Item(Text("CONF_KEY"))->Value(), Text("RC1"));
+  EXPECT_EQ(fields->Item(Text("BookMark"))->Value(), Variant(int32_t{1}));
+  EXPECT_EQ(fields->Item(Text("dup"))->Value(), Text("Smith"));
+  EXPECT_EQ(fields->Item(Text("dup"))->Name(), "DUP");
+  EXPECT_EQ(fields->Item(Variant(int16_t{3}))->Value(), Text("RC1"));
+  EXPECT_EQ(ErrorOf([&] { fields->Item(Text("missing")); }).number(), kErrItemNotFound);
+  EXPECT_EQ(ErrorOf([&] { fields->Item(Variant(int32_t{4})); }).number(), kErrItemNotFound);
+  EXPECT_EQ(ErrorOf([&] { fields->Item(Variant(int32_t{-1})); }).number(), kErrItemNotFound);
+}
+
+TEST_F(AdoTest, NavigationAndReadsAtTheEnd) {
+  auto ss = Open(kSqlServer);
+  auto rs = Query(ss, "select bookmark from std_space order by bookmark");
+  auto field = rs->Fields()->Item(Variant(int32_t{0}));
+  EXPECT_FALSE(rs->Bof());
+  EXPECT_EQ(rs->RecordCount(), 3);
+  EXPECT_EQ(field->Value(), Variant(int32_t{1}));
+  rs->MoveNext();
+  EXPECT_EQ(field->Value(), Variant(int32_t{2}));  // a Field follows the current row
+  rs->MoveNext();
+  rs->MoveNext();
+  EXPECT_TRUE(rs->Eof());
+  ComError e = ErrorOf([&] { field->Value(); });
+  EXPECT_EQ(e.number(), kErrNoCurrentRecord);
+  EXPECT_EQ(e.source(), "ADODB.Field");
+  EXPECT_EQ(ErrorOf([&] { rs->MoveNext(); }).number(), kErrNoCurrentRecord);
+  rs->MoveFirst();
+  EXPECT_EQ(field->Value(), Variant(int32_t{1}));
+
+  auto empty = Query(ss, "select bookmark from std_space where bookmark = 99");
+  EXPECT_TRUE(empty->Eof());
+  EXPECT_TRUE(empty->Bof());
+  EXPECT_EQ(ErrorOf([&] { empty->Collect(Text("bookmark")); }).number(), kErrNoCurrentRecord);
+  EXPECT_EQ(ErrorOf([&] { empty->MoveFirst(); }).number(), kErrNoCurrentRecord);
+  EXPECT_EQ(ErrorOf([&] { empty->GetRows(); }).number(), kErrNoCurrentRecord);
+}
+
+TEST_F(AdoTest, GetRowsIsColumnByRowFromTheCurrentRow) {
+  auto ss = Open(kSqlServer);
+  auto rs = Query(ss, "select bookmark, convert(char(2), space_no) from std_space order by bookmark");
+  rs->MoveNext();
+  Variant rows = rs->GetRows();
+  const SafeArray& a = rows.array();
+  ASSERT_EQ(a.dims(), 2);
+  EXPECT_EQ(a.lbound(1), 0);
+  EXPECT_EQ(a.ubound(1), 1);
+  EXPECT_EQ(a.ubound(2), 1);
+  EXPECT_EQ(a.at({0, 0}), Variant(int32_t{2}));
+  EXPECT_EQ(a.at({1, 1}), Text("S3"));
+  EXPECT_TRUE(rs->Eof());
+}
+
+TEST_F(AdoTest, CursorsLimitsAndWrites) {
+  auto ss = Open(kSqlServer);
+  auto limited = std::make_shared<Recordset>();
+  limited->SetCursorLocation(kUseClient);
+  limited->SetMaxRecords(2);
+  limited->Open("select bookmark from std_space", ss, kCursorStatic, kLockReadOnly, -1);
+  EXPECT_EQ(limited->RecordCount(), 2);
+  EXPECT_EQ(ErrorOf([&] { limited->SetMaxRecords(5); }).number(), kErrObjectOpen);
+
+  // A server-side static cursor counts its rows; the forward-only one of Execute does not.
+  auto server = std::make_shared<Recordset>();
+  server->Open("select bookmark from std_space", ss, kCursorStatic, kLockReadOnly, -1);
+  EXPECT_EQ(server->RecordCount(), 3);
+  auto executed = ss->Execute("select bookmark from std_space", nullptr, -1);
+  EXPECT_EQ(executed->RecordCount(), -1);
+  EXPECT_FALSE(executed->Eof());
+
+  int32_t affected = 0;
+  auto none = ss->Execute("update std_space set space_rc_no = 'X' where bookmark > 1", &affected, -1);
+  EXPECT_EQ(affected, 2);
+  EXPECT_EQ(none->State(), kStateClosed);
+  // An update opened as a recordset runs and leaves it closed.
+  auto update = std::make_shared<Recordset>();
+  update->Open("update std_space set space_rc_no = 'Y' where bookmark = 1", ss, kCursorStatic, kLockReadOnly, -1);
+  EXPECT_EQ(update->State(), kStateClosed);
+  EXPECT_EQ(Query(ss, "select space_rc_no from std_space where bookmark = 1")->Collect(Variant(int32_t{0})), Text("Y"));
+
+  // The same object reopens on a new source once closed.
+  server->Close();
+  server->Open("select count(*) from std_ao", ss, kCursorStatic, kLockReadOnly, -1);
+  EXPECT_EQ(server->Collect(Variant(int32_t{0})), Variant(int32_t{1}));
+}
+
+TEST_F(AdoTest, ClosedObjectsRefuseWork) {
+  auto ss = Open(kSqlServer);
+  EXPECT_EQ(ss->State(), kStateOpen);
+  EXPECT_EQ(ErrorOf([&] { ss->Open(kSqlServer); }).number(), kErrObjectOpen);
+  ss->Close();
+  EXPECT_EQ(ss->State(), kStateClosed);
+  EXPECT_EQ(ErrorOf([&] { ss->Close(); }).number(), kErrObjectClosed);
+  EXPECT_EQ(ErrorOf([&] { ss->Execute("select 1"); }).number(), kErrObjectClosed);
+  auto rs = std::make_shared<Recordset>();
+  ComError e = ErrorOf([&] { rs->Open("select 1", ss, kCursorStatic, kLockReadOnly, -1); });
+  EXPECT_EQ(e.number(), kErrConnectionInvalid);
+  EXPECT_EQ(rs->State(), kStateClosed);
+  EXPECT_EQ(ErrorOf([&] { rs->Eof(); }).number(), kErrObjectClosed);
+  EXPECT_EQ(ErrorOf([&] { rs->Close(); }).number(), kErrObjectClosed);
+  EXPECT_EQ(ErrorOf([&] { rs->Fields(); }).number(), kErrObjectClosed);
+  // A recordset read before the connection closed keeps its rows.
+  auto conn = Open(kOracle);
+  auto kept = Query(conn, "select bookmark from std_space where bookmark = 2");
+  conn->Close();
+  EXPECT_EQ(kept->Collect(Text("BOOKMARK")), Variant(int32_t{2}));
+}
+
+TEST_F(AdoTest, ConnectionStringsNeverShowThePassword) {
+  auto conn = std::make_shared<Connection>();
+  struct Case {
+    const char* text;
+    int32_t number;
+  } cases[] = {
+      {"Provider=SQLOLEDB;Password=s3cr3t-Pw;Data Source=quorvix4", kErrProviderNotFound},
+      {"Provider=MSDASQL.1;Password=s3cr3t-Pw;Data Source=nowhere", kErrProviderFailed},
+      {"Provider=MSDASQL.1;Password=s3cr3t-Pw", kErrProviderFailed},
+      {"Provider=MSDAORA.1;Password=s3cr3t-Pw;Data Source=../data/quorvix4", kErrProviderFailed},
+      {"Provider=MSDAORA.1;Password=\"s3cr3t-Pw", kErrBadArguments},
+  };
+  for (const auto& c : cases) {
+    ComError e = ErrorOf([&] { conn->Open(c.text, "user", "s3cr3t-Pw"); });
+    EXPECT_EQ(e.number(), c.number) << c.text;
+    EXPECT_EQ(std::string(e.description()).find("s3cr3t"), std::string::npos) << c.text;
+    EXPECT_EQ(e.source().find("s3cr3t"), std::string::npos) << c.text;
+    EXPECT_EQ(conn->State(), kStateClosed);
+    EXPECT_EQ(conn->ConnectionString().find("s3cr3t"), std::string::npos) << c.text;
+  }
+  conn->Open("Provider=MSDASQL.1;User ID=quorvix;Password='s3;cr3t';Data Source=quorvix4");
+  EXPECT_EQ(conn->ConnectionString(), "Provider=MSDASQL.1;User ID=quorvix;Data Source=quorvix4");
+}
+
+TEST_F(AdoTest, DataSourcesResolveThroughTheIniFile) {
+  fs::create_directories(dir_ / "elsewhere");
+  fs::copy_file(dir_ / "data" / "quorvix4.sqlite", dir_ / "elsewhere" / "reg.sqlite");
+  {
+    std::ofstream ini(dir_ / "datasources.ini");
+    ini << "[DataSources]\nquorvix4 = elsewhere/reg.sqlite\n";
+  }
+  EXPECT_EQ(fs::path(ResolveDataSource("quorvix4")), dir_ / "elsewhere" / "reg.sqlite");
+  EXPECT_EQ(fs::path(ResolveDataSource("other")), dir_ / "data" / "other.sqlite");
+  Open(kSqlServer)->Execute("delete from std_ao");
+  auto count = [](const fs::path& file) {
+    sql::Database db(file.string(), sql::Dialect::kSqlServer);
+    auto q = db.Prepare("select count(*) from std_ao");
+    q->Step();
+    return sqlite3_column_int(q->statement(), 0);
+  };
+  EXPECT_EQ(count(dir_ / "elsewhere" / "reg.sqlite"), 0);
+  EXPECT_EQ(count(dir_ / "data" / "quorvix4.sqlite"), 1);
+
+  // NW_DATASOURCES names another file.
+  {
+    std::ofstream ini(dir_ / "other.ini");
+    ini << "[DataSources]\nquorvix4=" << (dir_ / "data" / "quorvix4.sqlite").string() << "\n";
+  }
+  ::setenv("NW_DATASOURCES", (dir_ / "other.ini").c_str(), 1);
+  EXPECT_EQ(fs::path(ResolveDataSource("quorvix4")), dir_ / "data" / "quorvix4.sqlite");
+}
+
+TEST_F(AdoTest, ObjectsAnswerCallsByName) {
+  auto conn = std::make_shared<Connection>();
+  std::vector<Variant> open_args{Text(kOracle), Text(""), Text(""), Variant(int32_t{-1})};
+  conn->Invoke("Open", open_args);
+  std::vector<Variant> none;
+  EXPECT_EQ(conn->Invoke("state", none, InvokeKind::kPropertyGet), Variant(int32_t{kStateOpen}));
+
+  auto rs = std::make_shared<Recordset>();
+  std::vector<Variant> location{Variant(int32_t{kUseClient})};
+  rs->Invoke("CursorLocation", location, InvokeKind::kPropertyPut);
+  std::vector<Variant> args{Text("select HEXTOCHAR(RAWTOHEX(space_no)) as SPACE_NO from std_space where bookmark = 2"),
+                            Variant(ObjectPtr(conn)), Variant(int32_t{3}), Variant(int32_t{1}),
+                            Variant(int32_t{-1})};
+  rs->Invoke("Open", args);
+  EXPECT_EQ(rs->Invoke("EOF", none, InvokeKind::kPropertyGet), Variant(false));
+  Variant fields = rs->Invoke("Fields", none, InvokeKind::kPropertyGet);
+  std::vector<Variant> name{Text("space_no")};
+  Variant field = fields.object()->Invoke("Item", name, InvokeKind::kPropertyGet);
+  EXPECT_EQ(field.object()->Invoke("Value", none, InvokeKind::kPropertyGet), Text("S2                  "));
+  Variant rows = rs->Invoke("GetRows", none);
+  EXPECT_EQ(rows.array().at({0, 0}), Text("S2                  "));
+
+  // A call from another thread fails at once.
+  int32_t number = 0;
+  std::thread([&] {
+    try {
+      rs->Invoke("MoveFirst", none);
+    } catch (const ComError& e) {
+      number = e.number();
+    }
+  }).join();
+  EXPECT_EQ(number, kErrWrongThread);
+}
+
+TEST_F(AdoTest, RdoQueryOpensAKeysetResultset) {
+  auto rdo = std::make_shared<RdoConnection>(Open(kSqlServer));
+  auto query = std::make_shared<RdoQuery>();
+  query->SetActiveConnection(rdo);
+  query->SetSQL("select convert(char(2), space_no) as space_no from std_space order by bookmark");
+  query->SetMaxRows(2);
+  auto rs = query->OpenResultset(kRdoOpenKeyset, kRdoConcurReadOnly);
+  EXPECT_EQ(rs->RowCount(), 2);
+  std::vector<Variant> none;
+  Variant columns = rs->Invoke("rdoColumns", none, InvokeKind::kPropertyGet);
+  std::vector<Variant> name{Text("SPACE_NO")};
+  EXPECT_EQ(columns.object()->Invoke("Item", name, InvokeKind::kPropertyGet).object()->Invoke("Value", none,
+                                                                                               InvokeKind::kPropertyGet),
+            Text("S1"));
+  rdo->Close();
+  EXPECT_EQ(ErrorOf([&] { query->OpenResultset(); }).number(), kErrConnectionInvalid);
+}
+
+}  // namespace
+}  // namespace nw::ado

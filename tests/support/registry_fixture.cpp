@@ -1,0 +1,55 @@
+#include "support/registry_fixture.h"
+
+#include "automation/convert.h"
+#include "tools/registry_builder.h"
+
+namespace nw::test {
+
+namespace {
+std::string Text(const Variant& v) {
+  if (v.isNull()) return "<null>";
+  return FieldText(v);
+}
+}  // namespace
+
+SampleRegistry::SampleRegistry(char engine)
+    : engine_(engine), dir_str_(dir_.str()), app_path_("NW_APP_PATH", dir_.str()) {
+  tools::RegistryOptions options;
+  options.dir = dir_str_;
+  options.engine = engine;
+  tools::CreateRegistry(options);
+  bus_ = std::make_shared<BusLogic>();
+  conn_ = std::make_shared<ado::Connection>();
+  conn_->Open(bus_->GetConnectionString());
+}
+
+ConnectionPtr SampleRegistry::ClosedConnection() {
+  auto c = std::make_shared<ado::Connection>();
+  c->Open(bus_->GetConnectionString());
+  c->Close();
+  return c;
+}
+
+std::vector<std::vector<std::string>> Rows(ado::Recordset& rs) {
+  std::vector<std::vector<std::string>> rows;
+  if (rs.Eof() && rs.Bof()) return rows;
+  rs.MoveFirst();
+  for (; !rs.Eof(); rs.MoveNext()) {
+    std::vector<std::string> row;
+    for (int32_t i = 0; i < rs.FieldCount(); ++i) row.push_back(Text(rs.FieldValue(static_cast<size_t>(i))));
+    rows.push_back(row);
+  }
+  if (!rows.empty()) rs.MoveFirst();
+  return rows;
+}
+
+std::vector<std::string> Column(ado::Recordset& rs, const std::string& field) {
+  std::vector<std::string> values;
+  if (rs.Eof() && rs.Bof()) return values;
+  rs.MoveFirst();
+  for (; !rs.Eof(); rs.MoveNext()) values.push_back(Text(rs.Collect(Variant(field))));
+  if (!values.empty()) rs.MoveFirst();
+  return values;
+}
+
+}  // namespace nw::test

@@ -1,0 +1,46 @@
+#pragma once
+// Test support: a sample registry of one engine in a temporary component folder (named by
+// NW_APP_PATH while the fixture lives), a BusLogic object and a connection opened on the
+// component's connection string, as a page would hold them.
+#include <memory>
+#include <string>
+
+#include "data_access/buslogic.h"
+#include "support/temp_dir.h"
+#include "tools/sample_registry.h"
+
+namespace nw::test {
+
+class SampleRegistry {
+ public:
+  // engine 'S' (SQL Server layout and dialect) or 'O' (Oracle).
+  explicit SampleRegistry(char engine);
+  SampleRegistry(const SampleRegistry&) = delete;
+  SampleRegistry& operator=(const SampleRegistry&) = delete;
+
+  char engine() const { return engine_; }
+  bool oracle() const { return engine_ == 'O'; }
+  const std::string& dir() const { return dir_str_; }
+  BusLogic& bus() { return *bus_; }
+  const std::shared_ptr<BusLogic>& bus_ptr() { return bus_; }
+  // An open connection on the component's connection string.
+  const ConnectionPtr& conn() { return conn_; }
+  // A connection that has been opened and closed again.
+  ConnectionPtr ClosedConnection();
+
+ private:
+  char engine_;
+  TempDir dir_;
+  std::string dir_str_;
+  ScopedEnv app_path_;
+  std::shared_ptr<BusLogic> bus_;
+  ConnectionPtr conn_;
+};
+
+// The rows of a recordset from its first row, each field as text (Null as "<null>"),
+// without moving its position for good.
+std::vector<std::vector<std::string>> Rows(ado::Recordset& rs);
+// The named field of every row, as text.
+std::vector<std::string> Column(ado::Recordset& rs, const std::string& field);
+
+}  // namespace nw::test
