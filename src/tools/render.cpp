@@ -82,6 +82,7 @@ std::string Scalar(const Variant& v) {
   switch (v.type()) {
     case VarType::kEmpty: return "Empty";
     case VarType::kNull: return "Null";
+    case VarType::kError: return "Missing";
     case VarType::kDate: return IsoDate(v.date());
     case VarType::kString: return Cp1252ToUtf8(v.str());
     case VarType::kByteArray: return "0x" + Hex(v.bytes());
@@ -190,7 +191,7 @@ std::string ToReadable(const Variant& v) {
     return out.str();
   }
   if (v.isString()) return "String \"" + Scalar(v) + "\"";
-  if (v.isEmpty() || v.isNull()) return Scalar(v);
+  if (v.isEmpty() || v.isNull() || v.isMissing()) return Scalar(v);
   return v.typeName() + " " + Scalar(v);
 }
 

@@ -107,10 +107,9 @@ int32_t Recordset::OpenOn(Connection& connection, std::string_view source, int32
       }
       result.rows.push_back(std::move(row));
     }
-    if (n == 0) {
-      affected = sqlite3_changes(db.handle());
-      return affected;  // a statement without rows leaves the recordset closed
-    }
+    if (n == 0) affected = sqlite3_changes(db.handle());
+    query->Finish();
+    if (n == 0) return affected;  // a statement without rows leaves the recordset closed
   } catch (const sql::Error& e) {
     RaiseProvider(dialect, e);
   }

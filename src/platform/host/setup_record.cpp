@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+#include <unordered_map>
+
 #include "automation/error.h"
 #include "platform/host/paths.h"
 
@@ -36,16 +39,51 @@ void SetupRecord::setField(int n, std::string_view value) {
   for (size_t i = 0; i < w; ++i) bytes[Offset(n) + i] = i < value.size() ? value[i] : ' ';
 }
 
+namespace {
+
+// The last record read from each path on this thread, kept while the file's identity,
+// size, mode and time stay the same: a changed file is read again on the next call.
+struct CachedRecord {
+  dev_t dev;
+  ino_t ino;
+  off_t size;
+  mode_t mode;
+  timespec mtime;
+  std::array<char, kSetupRecordSize> bytes;
+};
+
+bool SameFile(const CachedRecord& c, const struct stat& st) {
+  return c.dev == st.st_dev && c.ino == st.st_ino && c.size == st.st_size && c.mode == st.st_mode &&
+         c.mtime.tv_sec == st.st_mtim.tv_sec && c.mtime.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+bool Acceptable(const struct stat& st) {
+  return S_ISREG(st.st_mode) && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0 &&
+         st.st_size == static_cast<off_t>(kSetupRecordSize);
+}
+
+}  // namespace
+
 int16_t copyp(int32_t, std::string_view folder, SetupRecord& rec, int32_t) {
-  int fd = ::open(RecordPath(folder).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
+  thread_local std::unordered_map<std::string, CachedRecord> cache;
+  std::string path = RecordPath(folder);
   struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !Acceptable(st)) {
+    cache.erase(path);
+    return 0;
+  }
+  if (auto it = cache.find(path); it != cache.end() && SameFile(it->second, st)) {
+    rec.bytes = it->second.bytes;
+    return 1;
+  }
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
   std::array<char, kSetupRecordSize> buf{};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0 &&
-            st.st_size == static_cast<off_t>(kSetupRecordSize) &&
+  bool ok = ::fstat(fd, &st) == 0 && Acceptable(st) &&
             ::read(fd, buf.data(), buf.size()) == static_cast<ssize_t>(buf.size());
   ::close(fd);
   if (!ok) return 0;
+  cache[path] = CachedRecord{st.st_dev, st.st_ino, st.st_size, st.st_mode, st.st_mtim, buf};
   rec.bytes = buf;
   return 1;
 }

@@ -101,6 +101,12 @@ Database::~Database() {
   sqlite3_close_v2(db_);
 }
 
+void EndTransaction(sqlite3* db) {
+  if (sqlite3_get_autocommit(db)) return;
+  if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 uint64_t Database::SchemaKey() {
   int64_t version = -1;
   int rc = sqlite3_step(schema_version_);
@@ -129,18 +135,31 @@ uint64_t Database::SchemaKey() {
 }
 
 std::unique_ptr<Query> Database::Prepare(std::string_view statement) {
-  uint64_t key = SchemaKey();
-  auto translation = TranslationCache::Shared().Get(dialect_, key, statement, *schema_);
-  if (translation->sql.empty()) return nullptr;
-  sqlite3_stmt* stmt = nullptr;
-  const char* tail = nullptr;
-  int rc = sqlite3_prepare_v2(db_, translation->sql.c_str(), static_cast<int>(translation->sql.size()), &stmt, &tail);
-  if (rc != SQLITE_OK) {
-    std::string message = sqlite3_errmsg(db_);
-    sqlite3_finalize(stmt);
-    throw Error(ErrorCode::kEngine, message);
+  // The schema check and the statement share one transaction, so the file is locked once
+  // per statement and the schema cannot change between the check and the run.
+  bool own_transaction = sqlite3_get_autocommit(db_) != 0;
+  if (own_transaction) ExecuteNative("BEGIN");
+  try {
+    uint64_t key = SchemaKey();
+    auto translation = TranslationCache::Shared().Get(dialect_, key, statement, *schema_);
+    if (translation->sql.empty()) {
+      if (own_transaction) EndTransaction(db_);
+      return nullptr;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    int rc =
+        sqlite3_prepare_v2(db_, translation->sql.c_str(), static_cast<int>(translation->sql.size()), &stmt, &tail);
+    if (rc != SQLITE_OK) {
+      std::string message = sqlite3_errmsg(db_);
+      sqlite3_finalize(stmt);
+      throw Error(ErrorCode::kEngine, message);
+    }
+    return std::make_unique<Query>(db_, stmt, std::move(translation), own_transaction);
+  } catch (...) {
+    if (own_transaction) EndTransaction(db_);
+    throw;
   }
-  return std::make_unique<Query>(db_, stmt, std::move(translation));
 }
 
 void Database::ExecuteNative(const std::string& sql) {
@@ -152,10 +171,25 @@ void Database::ExecuteNative(const std::string& sql) {
   }
 }
 
-Query::Query(sqlite3* db, sqlite3_stmt* stmt, std::shared_ptr<const Translation> translation)
-    : db_(db), stmt_(stmt), translation_(std::move(translation)) {}
+Query::Query(sqlite3* db, sqlite3_stmt* stmt, std::shared_ptr<const Translation> translation, bool own_transaction)
+    : db_(db), stmt_(stmt), translation_(std::move(translation)), own_transaction_(own_transaction) {}
 
-Query::~Query() { sqlite3_finalize(stmt_); }
+Query::~Query() {
+  sqlite3_finalize(stmt_);
+  // Left without Finish (a failure): nothing of it is kept.
+  if (own_transaction_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Query::Finish() {
+  sqlite3_reset(stmt_);
+  if (!own_transaction_ || sqlite3_get_autocommit(db_)) return;
+  own_transaction_ = false;
+  if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    std::string message = sqlite3_errmsg(db_);
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw Error(ErrorCode::kEngine, message);
+  }
+}
 
 bool Query::Step() {
   int rc = sqlite3_step(stmt_);

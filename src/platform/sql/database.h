@@ -55,13 +55,17 @@ class Database {
 // A prepared, translated statement. Step() moves to the next row.
 class Query {
  public:
-  Query(sqlite3* db, sqlite3_stmt* stmt, std::shared_ptr<const Translation> translation);
+  // own_transaction: the query ends the transaction its Prepare began when it is destroyed.
+  Query(sqlite3* db, sqlite3_stmt* stmt, std::shared_ptr<const Translation> translation, bool own_transaction);
   ~Query();
   Query(const Query&) = delete;
   Query& operator=(const Query&) = delete;
 
   // True when a row is ready, false at the end. Throws sql::Error (kEngine).
   bool Step();
+  // Ends the statement and commits what it wrote; throws sql::Error when the commit fails
+  // (then nothing of it is kept). A query destroyed without Finish keeps nothing.
+  void Finish();
 
   int column_count() const;
   std::string column_name(int i) const;
@@ -76,6 +80,10 @@ class Query {
   sqlite3* db_;
   sqlite3_stmt* stmt_;
   std::shared_ptr<const Translation> translation_;
+  bool own_transaction_;
 };
+
+// Commits the open transaction (rolls it back when the commit fails); nothing in autocommit.
+void EndTransaction(sqlite3* db);
 
 }  // namespace nw::sql

@@ -151,6 +151,7 @@ TEST_P(LogicTest, Run) {
             }
             rows.push_back(row);
           }
+          query->Finish();
         }
       } catch (const Error& e) {
         error = e.what();
