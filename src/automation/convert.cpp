@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "automation/dates.h"
+#include "automation/encoding.h"
 #include "automation/error.h"
 #include "automation/object.h"
 
@@ -57,22 +58,6 @@ double ToNumber(const Variant& v) {
     }
     default: RaiseError(kErrTypeMismatch);
   }
-}
-
-unsigned char Upper1252(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return c - 32;
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
-  if (c == 0x9A || c == 0x9C || c == 0x9E) return c - 16;
-  if (c == 0xFF) return 0x9F;
-  return c;
-}
-
-unsigned char Lower1252(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return c + 32;
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
-  if (c == 0x8A || c == 0x8C || c == 0x8E) return c + 16;
-  if (c == 0x9F) return 0xFF;
-  return c;
 }
 
 }  // namespace
@@ -272,13 +257,13 @@ std::string Mid(std::string_view s, int64_t start, std::optional<int64_t> length
 
 std::string UCase(std::string_view s) {
   std::string out(s);
-  for (auto& c : out) c = static_cast<char>(Upper1252(static_cast<unsigned char>(c)));
+  for (auto& c : out) c = static_cast<char>(UpperCp1252(static_cast<unsigned char>(c)));
   return out;
 }
 
 std::string LCase(std::string_view s) {
   std::string out(s);
-  for (auto& c : out) c = static_cast<char>(Lower1252(static_cast<unsigned char>(c)));
+  for (auto& c : out) c = static_cast<char>(LowerCp1252(static_cast<unsigned char>(c)));
   return out;
 }
 

@@ -25,15 +25,34 @@ void AppendUtf8(std::string& out, uint32_t cp) {
 }
 }  // namespace
 
+char32_t Cp1252CodePoint(unsigned char c) {
+  if (c >= 0x80 && c < 0xA0 && kHigh[c - 0x80]) return kHigh[c - 0x80];
+  return c;
+}
+
+void AppendCp1252AsUtf8(unsigned char c, std::string& out) { AppendUtf8(out, Cp1252CodePoint(c)); }
+
 std::string Cp1252ToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (unsigned char c : text) {
-    uint32_t cp = c;
-    if (c >= 0x80 && c < 0xA0 && kHigh[c - 0x80]) cp = kHigh[c - 0x80];
-    AppendUtf8(out, cp);
-  }
+  for (unsigned char c : text) AppendCp1252AsUtf8(c, out);
   return out;
+}
+
+unsigned char UpperCp1252(unsigned char c) {
+  if (c >= 'a' && c <= 'z') return c - 32;
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
+  if (c == 0x9A || c == 0x9C || c == 0x9E) return c - 16;
+  if (c == 0xFF) return 0x9F;
+  return c;
+}
+
+unsigned char LowerCp1252(unsigned char c) {
+  if (c >= 'A' && c <= 'Z') return c + 32;
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
+  if (c == 0x8A || c == 0x8C || c == 0x8E) return c + 16;
+  if (c == 0x9F) return 0xFF;
+  return c;
 }
 
 std::string Utf8ToCp1252(std::string_view text) {

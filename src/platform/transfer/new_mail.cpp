@@ -10,34 +10,11 @@
 #include <random>
 #include <vector>
 
+#include "automation/encoding.h"
 #include "platform/transfer/curl_support.h"
 
 namespace nw::transfer {
 namespace {
-
-// Unicode code points of Windows-1252 bytes 0x80 to 0x9F; the five unassigned bytes keep
-// their own value, as the host's conversion does.
-constexpr char32_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-char32_t CodePoint(unsigned char c) {
-  return c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : static_cast<char32_t>(c);
-}
-
-void AppendUtf8(char32_t cp, std::string* out) {
-  if (cp < 0x80) {
-    *out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    *out += static_cast<char>(0xC0 | (cp >> 6));
-    *out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    *out += static_cast<char>(0xE0 | (cp >> 12));
-    *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // Windows-1252 to UTF-8 with every line end made CRLF, ending in CRLF unless empty.
 std::string BodyText(std::string_view text) {
@@ -49,7 +26,7 @@ std::string BodyText(std::string_view text) {
       if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
       out += "\r\n";
     } else {
-      AppendUtf8(CodePoint(static_cast<unsigned char>(c)), &out);
+      AppendCp1252AsUtf8(static_cast<unsigned char>(c), out);
     }
   }
   if (!out.empty() && out.back() != '\n') out += "\r\n";
@@ -67,7 +44,7 @@ std::string SubjectHeader(std::string_view text) {
   std::vector<std::string> words(1);
   for (unsigned char c : text) {
     std::string utf8;
-    AppendUtf8(CodePoint(c), &utf8);
+    AppendCp1252AsUtf8(c, utf8);
     std::string encoded;
     for (unsigned char b : utf8) {
       if (std::isalnum(b) || b == '!' || b == '*' || b == '+' || b == '-' || b == '/') {
