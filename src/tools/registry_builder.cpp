@@ -7,6 +7,7 @@
 #include "platform/host/setup_record.h"
 #include "tools/sample_database.h"
 #include "tools/sample_registry.h"
+#include "tools/sample_stored_files.h"
 
 namespace nw::tools {
 
@@ -56,6 +57,7 @@ void CreateRegistry(const RegistryOptions& o) {
                                                                         : o.db_layout == DbTableLayout::kSecurePath;
   db.demo = o.demo;
   WriteSampleDatabase((dir / std::string(sample::kDatabaseFile)).string(), db);
+  WriteSampleStoredFiles(dir.string());
 }
 
 }  // namespace nw::tools

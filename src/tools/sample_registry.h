@@ -20,6 +20,10 @@ inline constexpr std::string_view kSecondDbName = "SECONDREG";
 inline constexpr std::string_view kEmptyPrefix = "ARC";  // tables made, no rows
 inline constexpr std::string_view kEmptyDbName = "ARCHIVE";
 inline constexpr std::string_view kMainImageDir = "images";
+// The full-text index over the main database's stored files: <component dir>\ABC\isys;
+// "budget" is in three of its documents, "archives" in one.
+inline constexpr std::string_view kFullTextFolder = "ABC";
+inline constexpr std::string_view kFullTextWord = "budget";
 
 // Security ids (std_sec.bookmark as 6 digits) and their codes.
 inline constexpr std::string_view kSecPublic = "000001";        // code PUBLIC, rank 1

@@ -4,6 +4,8 @@
 #include "tools/sample_registry.h"
 
 #include <gtest/gtest.h>
+
+#include "platform/fulltext/engine.h"
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -413,6 +415,35 @@ TEST(SampleRegistryCommand, DemoThenSmallReplacesTheDatabase) {
             std::to_string(11 + s::kSmallGeneratedFiles * s::kSmallDocsPerFile));
   EXPECT_EQ(db.One("SELECT type FROM pragma_table_info('ABC_doc') WHERE name = 'doc_author'"), "VARCHAR(100)");
   EXPECT_NE(RunCommand(bin + " --engine X"), 0);
+}
+
+}  // namespace
+}  // namespace nw::tools
+
+namespace nw::tools {
+namespace {
+
+TEST(SampleRegistryFullText, StoredFilesAreIndexedUnderTheirStoredNames) {
+  test::TempDir dir;
+  RegistryOptions o;
+  o.dir = dir.str();
+  CreateRegistry(o);
+  fulltext::ErrorRecord error{};
+  fulltext::ISYSInitRecord init{};
+  int16_t handle = 0;
+  fulltext::Init_Instance(0, "", init, handle, error);
+  ASSERT_GT(handle, 0);
+  std::string index = dir.str() + "/" + std::string(sample::kFullTextFolder) + "/isys";
+  fulltext::Open_Database(index.c_str(), 0, error);
+  fulltext::ISYSFoundList found{};
+  fulltext::Perform_Find(std::string(sample::kFullTextWord).c_str(), 2, 0, found, error);
+  EXPECT_EQ(found.FoundCount, 3);
+  fulltext::ISYSDocumentRecord record{};
+  fulltext::Get_Document_Record(1, record, error);
+  std::string path(record.DocPath, sizeof record.DocPath);
+  EXPECT_NE(path.find("\\images\\00000001\\0000000"), std::string::npos) << path;
+  fulltext::Close_Database(error);
+  fulltext::Close_Instance(error);
 }
 
 }  // namespace

@@ -1,0 +1,56 @@
+#include "tools/sample_stored_files.h"
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "automation/error.h"
+#include "platform/fulltext/indexer.h"
+#include "tools/sample_registry.h"
+
+namespace nw::tools {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct StoredFile {
+  const char* name;  // image-store folder and file, as comp_filename holds it
+  const char* text;
+};
+
+// Plain text contents, so that the index holds words to find; the TIF scans hold bytes only.
+const StoredFile kFiles[] = {
+    {"00000001\\00000001.DOC", "Annual report\nThe annual report of the records office.\nRetention and disposal.\n"},
+    {"00000001\\00000002.DOC", "Annual report, second version\nThe budget was approved by the board.\n"},
+    {"00000001\\00000003.DOC", "Annual report, third version\nRecords moved to the archives in March.\n"},
+    {"00000001\\00000004.XLS", "Budget\nStaff budget and equipment budget for the year.\n"},
+    {"00000001\\00000005.XLS", "Budget detail\nEquipment: scanners, shelving and boxes.\n"},
+    {"00000001\\00000006.TIF", "\x01\x02\x03 scan"},
+    {"00000001\\00000007.TIF", "\x01\x02\x03 old scan"},
+};
+
+}  // namespace
+
+void WriteSampleStoredFiles(const std::string& dir) {
+  fs::path images = fs::path(dir) / std::string(sample::kMainImageDir);
+  std::vector<fs::path> files;
+  for (const auto& f : kFiles) {
+    std::string relative = f.name;
+    for (auto& c : relative)
+      if (c == '\\') c = '/';
+    fs::path path = fs::absolute(images / relative);
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << f.text;
+    if (!out) RaiseError(kErrPermissionDenied, "nwregistry", "Cannot write a stored file");
+    files.push_back(path);
+  }
+  std::string error;
+  fs::path index = fs::path(dir) / std::string(sample::kFullTextFolder) / "isys";
+  if (!fulltext::BuildIndex(fs::absolute(index), files, &error))
+    RaiseError(kErrPermissionDenied, "nwregistry", "Cannot build the full-text index: " + error);
+}
+
+}  // namespace nw::tools
