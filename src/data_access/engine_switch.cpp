@@ -4,6 +4,7 @@
 
 #include "automation/convert.h"
 #include "data_access/buslogic.h"
+#include "data_access/engine_setup.h"
 #include "data_access/globals.h"
 #include "data_access/host_services.h"
 #include "platform/host/paths.h"
@@ -22,22 +23,33 @@ std::string FallbackPassword() {
 }
 }  // namespace
 
+std::string SetupRecordPassword() {
+  ThreadGlobals& g = Globals();
+  std::string path = GetAppPath() + "data";
+  int16_t result = host::copyp(0, path, g.gudtSetupRecord, 4);
+  return result <= 0 ? FallbackPassword() : Trim(g.gudtSetupRecord.field(5));
+}
+
+std::string SetupRecordEngineLetter() {
+  host::SetupRecord local;
+  host::copyp(0, host::ComponentDir(), local, 7);
+  return local.field(12);
+}
+
+int16_t SetThreadEngine(std::string_view letter, std::string_view password) {
+  ThreadGlobals& g = Globals();
+  const bool sql_server = letter == "S";
+  std::string text = std::string(sql_server ? kSqlServerPrefix : kOraclePrefix) + std::string(password) + kDataSource;
+  g.gintDBType = sql_server ? 0 : 1;
+  g.gstrConnectionString = std::move(text);
+  return g.gintDBType;
+}
+
 void BusLogic::setupDBType() {
   ThreadGlobals& g = Globals();
   try {
-    std::string path = GetAppPath() + "data";
-    int16_t result = host::copyp(0, path, g.gudtSetupRecord, 4);
-    std::string password = result <= 0 ? FallbackPassword() : Trim(g.gudtSetupRecord.field(5));
-    std::string letter = getDBEngine();
-    if (letter == "S") {
-      setDatabaseType(0);
-      g.gintDBType = 0;
-      g.gstrConnectionString = kSqlServerPrefix + password + kDataSource;
-    } else {
-      setDatabaseType(1);
-      g.gintDBType = 1;
-      g.gstrConnectionString = kOraclePrefix + password + kDataSource;
-    }
+    std::string password = SetupRecordPassword();
+    setDatabaseType(SetThreadEngine(getDBEngine(), password));
   } catch (...) {
     setDatabaseType(0);
     g.gstrConnectionString = "error";
@@ -45,11 +57,7 @@ void BusLogic::setupDBType() {
   }
 }
 
-std::string BusLogic::getDBEngine() {
-  host::SetupRecord local;
-  host::copyp(0, host::ComponentDir(), local, 7);
-  return local.field(12);
-}
+std::string BusLogic::getDBEngine() { return SetupRecordEngineLetter(); }
 
 std::string BusLogic::GetConnectionString() {
   setupDBType();

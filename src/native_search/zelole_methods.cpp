@@ -6,14 +6,14 @@ namespace nw {
 // that this build does not provide; calling it answers error 445.
 const MethodTable& clsZELOLE::methods() const {
   static const MethodTable table("clsZELOLE", {
-      {"SetDirectory", nullptr},
-      {"setupDBType", nullptr},
-      {"getDBEngine", nullptr},
-      {"GetUserAccessDetails", nullptr},
-      {"CheckSignOn", nullptr},
-      {"NWChangePassword", nullptr},
-      {"getMinPasswordLength", nullptr},
-      {"CheckPasswordLife", nullptr},
+      {"SetDirectory", &MethodThunk<&clsZELOLE::SetDirectory>},
+      {"setupDBType", &MethodThunk<&clsZELOLE::setupDBType>},
+      {"getDBEngine", &MethodThunk<&clsZELOLE::getDBEngine>},
+      {"GetUserAccessDetails", &MethodThunk<&clsZELOLE::GetUserAccessDetails>},
+      {"CheckSignOn", &MethodThunk<&clsZELOLE::CheckSignOn>},
+      {"NWChangePassword", &MethodThunk<&clsZELOLE::NWChangePassword>},
+      {"getMinPasswordLength", &MethodThunk<&clsZELOLE::getMinPasswordLength>},
+      {"CheckPasswordLife", &MethodThunk<&clsZELOLE::CheckPasswordLife>},
       {"GetDocTextEstimate", nullptr},
       {"GetDocSearchResults", nullptr},
       {"GetBoxSearchResults", nullptr},
@@ -25,13 +25,13 @@ const MethodTable& clsZELOLE::methods() const {
       {"FILE_Fill_Up", nullptr},
       {"FILE_Fill_Up2", nullptr},
       {"GetFileTextEstimate", nullptr},
-      {"DebugLogEvent", nullptr},
+      {"DebugLogEvent", &MethodThunk<&clsZELOLE::DebugLogEvent>},
       {"GetBoxTextEstimate", nullptr},
       {"GetFilePhraseEstimate", nullptr},
       {"GetBoxPhraseEstimate", nullptr},
       {"GetDocPhraseEstimate", nullptr},
-      {"CheckSignOff", nullptr},
-      {"GetMaxSortRec", nullptr},
+      {"CheckSignOff", &MethodThunk<&clsZELOLE::CheckSignOff>},
+      {"GetMaxSortRec", &MethodThunk<&clsZELOLE::GetMaxSortRec>},
   });
   return table;
 }

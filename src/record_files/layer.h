@@ -131,6 +131,11 @@ class Layer {
   int16_t ErrorCode() const { return ErrorCode_; }
   const std::string& ErrorText() const { return ErrorText_; }
   const std::string& FieldErrorText() const { return FieldErrorText_; }
+  // The sign-on object records its own failures here too (the user-access read).
+  void SetError(int16_t code, std::string text) {
+    ErrorCode_ = code;
+    ErrorText_ = std::move(text);
+  }
   const Variant& MinDate() const { return MinDate_; }
   const Variant& MaxDate() const { return MaxDate_; }
 

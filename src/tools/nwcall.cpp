@@ -1,10 +1,11 @@
 // nwcall: calls a public method of a registered class by name, the way a script page does.
 //
-//   nwcall [--json] PROGID METHOD [ARG ...]
+//   nwcall [--json] PROGID METHOD [ARG ...] [--then METHOD [ARG ...]]...
 //   nwcall --register LIBRARY | --unregister LIBRARY
 //   nwcall --list PROGID
 //
-// Every argument is passed by reference and shown after the call.
+// Every argument is passed by reference and shown after the call. Calls joined by --then go
+// to one object in order, as a page holds an object between its calls.
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -29,7 +30,7 @@ constexpr int kExitUsage = 2;
 constexpr int kExitError = 3;
 
 int Usage() {
-  std::cerr << "usage: nwcall [--json] PROGID METHOD [ARG ...]\n"
+  std::cerr << "usage: nwcall [--json] PROGID METHOD [ARG ...] [--then METHOD [ARG ...]]...\n"
                "       nwcall --register LIBRARY | --unregister LIBRARY\n"
                "       nwcall --list PROGID\n"
                "ARG: TEXT | s:TEXT | i:N | l:N | d:X | b:true|false | date:YYYY-MM-DD[THH:MM:SS]\n"
@@ -170,19 +171,34 @@ int main(int argc, char** argv) {
     if (args.size() == 2 && args[0] == "--list") return ListCommand(args[1]);
     if (args.size() < 2 || args[0].rfind("--", 0) == 0) return Usage();
 
-    nw::ObjectPtr obj = nw::CreateObject(args[0]);
-    std::vector<Variant> call_args;
-    for (size_t i = 2; i < args.size(); ++i) call_args.push_back(ParseArg(args[i]));
-    Variant result = nw::Call(*obj, nw::Utf8ToCp1252(args[1]), call_args);
+    // The calls: a method and its arguments, then one more after each --then.
+    std::vector<std::vector<std::string>> calls(1);
+    for (size_t i = 1; i < args.size(); ++i) {
+      if (args[i] == "--then") {
+        calls.emplace_back();
+      } else {
+        calls.back().push_back(args[i]);
+      }
+    }
+    for (const auto& c : calls)
+      if (c.empty()) return Usage();
 
-    if (as_json) {
-      json out = {{"result", nw::tools::ToJson(result)}, {"args", json::array()}};
-      for (const auto& a : call_args) out["args"].push_back(nw::tools::ToJson(a));
-      std::cout << out.dump() << std::endl;
-    } else {
-      std::cout << "result: " << nw::tools::ToReadable(result) << '\n';
-      for (size_t i = 0; i < call_args.size(); ++i)
-        std::cout << "arg " << i + 1 << ": " << nw::tools::ToReadable(call_args[i]) << '\n';
+    nw::ObjectPtr obj = nw::CreateObject(args[0]);
+    for (const auto& c : calls) {
+      std::vector<Variant> call_args;
+      for (size_t i = 1; i < c.size(); ++i) call_args.push_back(ParseArg(c[i]));
+      Variant result = nw::Call(*obj, nw::Utf8ToCp1252(c[0]), call_args);
+
+      if (as_json) {
+        json out = {{"result", nw::tools::ToJson(result)}, {"args", json::array()}};
+        for (const auto& a : call_args) out["args"].push_back(nw::tools::ToJson(a));
+        std::cout << out.dump() << std::endl;
+      } else {
+        if (calls.size() > 1) std::cout << "call: " << c[0] << '\n';
+        std::cout << "result: " << nw::tools::ToReadable(result) << '\n';
+        for (size_t i = 0; i < call_args.size(); ++i)
+          std::cout << "arg " << i + 1 << ": " << nw::tools::ToReadable(call_args[i]) << '\n';
+      }
     }
     return 0;
   } catch (const nw::ComError& e) {

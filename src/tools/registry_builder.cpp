@@ -6,6 +6,7 @@
 #include "automation/error.h"
 #include "platform/host/setup_record.h"
 #include "tools/sample_database.h"
+#include "tools/sample_record_files.h"
 #include "tools/sample_registry.h"
 #include "tools/sample_stored_files.h"
 
@@ -58,6 +59,7 @@ void CreateRegistry(const RegistryOptions& o) {
   db.demo = o.demo;
   WriteSampleDatabase((dir / std::string(sample::kDatabaseFile)).string(), db);
   WriteSampleStoredFiles(dir.string());
+  WriteSampleRecordFiles(dir.string());
 }
 
 }  // namespace nw::tools

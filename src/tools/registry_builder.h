@@ -1,6 +1,7 @@
 #pragma once
 // Builds a component directory with the sample registry: the folders, the settings file,
-// the setup record with the engine letter and the registry database data/quorvix4.sqlite.
+// the setup record with the engine letter, the registry database data/quorvix4.sqlite and the
+// record files (standard location and each database's, sample_record_files.txt).
 // Tests build small ones; the demo a bigger one.
 #include <string>
 

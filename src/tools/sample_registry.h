@@ -51,6 +51,30 @@ inline constexpr std::string_view kUserLevel9WithIds = "BOSS9";   // level 9, AO
 inline constexpr std::string_view kUserNoAccess = "NOBODY";       // level 1, blank AO: no ids, no full access
 inline constexpr std::string_view kUserWithQuote = "O'BRIEN";     // level 5, AO3
 inline constexpr std::string_view kUserNullAo = "GUEST";          // SECONDREG only, udb_aono Null
+// Record files (sample_record_files.txt): UID and CONF "C00" lie at the standard location, and
+// each database's directory (std_db.db_dir) holds a CONF "C00" of its own.
+inline constexpr std::string_view kStandardDir = "data";
+inline constexpr std::string_view kStandardPrefix = "std";
+inline constexpr std::string_view kMainDbDir = "data\\main";
+inline constexpr std::string_view kSecondDbDir = "data\\second";
+inline constexpr std::string_view kEmptyDbDir = "data\\archive";
+// UID passwords as the product stores them, and the days since each change (UID 165/10).
+inline constexpr std::string_view kPasswordWithIds = "Secret1";      // JSMITH, changed 10 days ago
+inline constexpr std::string_view kPasswordLevel9NoIds = "Admin99";  // ADMIN9, 80 days ago: warning
+inline constexpr std::string_view kPasswordLevel9WithIds = "Boss123";  // BOSS9, 120 days ago: expired
+inline constexpr std::string_view kPasswordNoAccess = "Nobody1";     // NOBODY, no change date
+inline constexpr std::string_view kPasswordWithQuote = "Shamrock";   // O'BRIEN, changed today
+inline constexpr std::string_view kPasswordNullAo = "Guest1";        // GUEST, no change date
+inline constexpr int kPasswordAgeWithIds = 10;
+inline constexpr int kPasswordAgeLevel9NoIds = 80;
+inline constexpr int kPasswordAgeLevel9WithIds = 120;
+// CONF "C00" at the standard location: password life (1115/4), least length (1201/2), most
+// sorted records (843/4); the databases' own CONF "C00" give their most sorted records.
+inline constexpr int kPasswordLifeDays = 90;
+inline constexpr int kMinPasswordLength = 6;
+inline constexpr int kMaxSortRecStandard = 600;
+inline constexpr int kMaxSortRecMain = 1000;
+inline constexpr int kMaxSortRecSecond = 500;
 inline constexpr std::string_view kLevelUser = "5";
 inline constexpr std::string_view kLevelFull = "9";
 inline constexpr std::string_view kLevelNone = "1";

@@ -1,0 +1,24 @@
+#pragma once
+// The engine set-up that BusLogic and clsZELOLE share: the database password and the engine
+// letter come from the protected setup record, and the thread's connection string and engine
+// flag follow from them. Each class wraps these in its own failure rule.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace nw {
+
+// Fills the thread's setup record from the component's data folder and answers its trimmed
+// password field, or the fallback setting (NW_FALLBACK_DB_PASSWORD) when the record is not
+// filled. The password never leaves memory.
+std::string SetupRecordPassword();
+
+// The engine letter of the setup record kept in the component's folder: one character, NUL
+// when the record cannot be read.
+std::string SetupRecordEngineLetter();
+
+// Sets gintDBType and gstrConnectionString of the thread: "S" (exactly) is SQL Server (0),
+// any other letter Oracle (1). Answers the engine flag.
+int16_t SetThreadEngine(std::string_view letter, std::string_view password);
+
+}  // namespace nw

@@ -1,0 +1,135 @@
+// Sign-on, sign-off, database selection and the engine set-up of the sign-on object. The
+// main connection serves the standard location ("data", "std"); the database connection the
+// database that SetDirectory selects.
+#include "automation/convert.h"
+#include "data_access/engine_setup.h"
+#include "data_access/failure.h"
+#include "data_access/globals.h"
+#include "data_access/host_services.h"
+#include "native_search/zelole.h"
+#include "platform/recfile/io.h"
+
+namespace nw {
+
+namespace {
+
+constexpr int16_t kMainConnection = 0;
+constexpr int16_t kDbConnection = 1;
+constexpr const char* kStandardDir = "data";
+constexpr const char* kStandardPrefix = "std";
+
+std::string Status(int16_t status) { return std::to_string(status); }
+
+}  // namespace
+
+std::string clsZELOLE::LibraryError() {
+  std::string text;
+  recfile::GetError(text);
+  return text;
+}
+
+void clsZELOLE::GetSystemDir(Variant& path, Variant& success, Variant& message) {
+  success = Variant(false);
+  try {
+    path = Variant(GetAppPath());
+    success = Variant(true);
+  } catch (...) {
+    message = Variant("Error in GetSystemDir: " + AsComError(std::current_exception()).description());
+  }
+}
+
+void clsZELOLE::CheckSignOn(Variant& vntCurrentConnections, Variant& vntConnHandle, Variant& vntSuccess,
+                            Variant& vntMessage) {
+  try {
+    Variant path;
+    GetSystemDir(path, vntSuccess, vntMessage);
+    if (!(vntSuccess == Variant(true))) return;
+    recfile::io_setAppPath(Trim(CStr(path)));
+    vntSuccess = Variant(false);
+
+    auto failed = [&](const std::string& what) {
+      vntMessage = Variant(what + Status(layer_.vb_io_erc()) + ": " + LibraryError());
+    };
+    layer_.vb_io_connect(kMainConnection, MainHandle_);
+    if (layer_.vb_io_erc() != 0) return failed("Error in CheckSignOn. Cannot make main connection. Error ");
+    layer_.vb_io_setup(MainHandle_);
+    if (layer_.vb_io_erc() != 0) return failed("Error in CheckSignOn: Cannot setup main connection handle. Error ");
+    layer_.vb_io_connect(kDbConnection, DbHandle_);
+    if (layer_.vb_io_erc() != 0) return failed("Error in CheckSignOn. Cannot make non-main connection. Error ");
+    layer_.vb_io_setup(DbHandle_);
+    if (layer_.vb_io_erc() != 0) return failed("Error in CheckSignOn. Cannot setup DB connection handle. Error ");
+
+    vntSuccess = Variant(true);
+    vntConnHandle = Variant(MainHandle_);
+  } catch (...) {
+    vntSuccess = Variant(false);
+    vntMessage = Variant("Error in CheckSignOn: " + AsComError(std::current_exception()).description());
+  }
+}
+
+void clsZELOLE::CheckSignOff(Variant& vntConnHandle, Variant& vntSuccess, Variant& vntMessage) {
+  // Every step runs whatever the one before it raised.
+  try {
+    vntSuccess = Variant(false);
+  } catch (...) {
+  }
+  // vntConnHandle names the main handle the caller received. Only the object's own
+  // connections are disconnected, so a handle of another object is ignored.
+  auto disconnect = [&](int16_t kind, int16_t& handle) {
+    try {
+      layer_.vb_io_disconnect(kind, handle);
+      if (layer_.vb_io_erc() == 0) {
+        vntSuccess = Variant(true);
+        // A closed handle is forgotten: the store may hand its number to another connection.
+        handle = 0;
+      } else {
+        vntMessage = Variant("Error in CheckSignOff: " + Status(layer_.vb_io_erc()));
+      }
+    } catch (...) {
+    }
+  };
+  disconnect(kDbConnection, DbHandle_);
+  disconnect(kMainConnection, MainHandle_);
+}
+
+void clsZELOLE::SetDirectory(Variant& vntDbDir, Variant& vntDbPref, Variant& vntSuccess, Variant& vntMessage) {
+  vntSuccess = Variant(false);
+  try {
+    std::string dir = CStr(vntDbDir);
+    std::string prefix = CStr(vntDbPref);
+    // The store keeps the location below its root and refuses anything else.
+    layer_.vb_io_setDirectory(DbHandle_, dir, prefix);
+    if (layer_.vb_io_erc() != 0) return;
+    DbDir_ = dir;
+    DbPref_ = prefix;
+    vntSuccess = Variant(true);
+  } catch (...) {
+    vntMessage = Variant("Error in SetDirectory: " + AsComError(std::current_exception()).description());
+  }
+}
+
+void clsZELOLE::setupDBType() {
+  try {
+    std::string password = SetupRecordPassword();
+    SetThreadEngine(getDBEngine(), password);
+  } catch (...) {
+    // Unlike BusLogic's, this set-up keeps the connection string it had.
+    Globals().gintDBType = 0;
+  }
+}
+
+std::string clsZELOLE::getDBEngine() { return SetupRecordEngineLetter(); }
+
+void clsZELOLE::ToStandardLocation() {
+  layer_.vb_io_setAllHandles(MainHandle_);
+  layer_.vb_io_setDirectory(MainHandle_, kStandardDir, kStandardPrefix);
+}
+
+void clsZELOLE::BackToDatabase() {
+  if (DbHandle_ <= 0) return;
+  layer_.vb_io_setAllHandles(DbHandle_);
+  // A database is selected once SetDirectory has accepted a prefix.
+  if (!DbPref_.empty()) layer_.vb_io_setDirectory(DbHandle_, DbDir_, DbPref_);
+}
+
+}  // namespace nw
