@@ -21,6 +21,7 @@ class BusLogic : public Object {
   // ---- members of _BusLogic, in slot order -----------------------------------------
   Variant setDatabaseType(int16_t dbType);
   int16_t getDatabaseType();
+  std::string GetSearchPrivileges(std::string Userlevel, std::string dbPrefix, Variant& errorMessage);
   std::string GetVersion();
   std::string GetCopyright();
   std::shared_ptr<ado::RdoResultset> rdoGetRecords(std::string& SQLStmt, int32_t& MaxRecords,
@@ -42,16 +43,68 @@ class BusLogic : public Object {
   RecordsetPtr GetRecordCenterRecord(std::string strRecordCenter, ConnectionPtr conConnection,
                                      Variant* strError = nullptr);
   std::string GetBoxSpaceNumber(std::string strBoxNumber, ConnectionPtr conConnection, Variant* strError = nullptr);
+  RecordsetPtr GetFileMovementRecord(std::string strDBPrefix, std::string strFolderNumber, std::string strPartNumber,
+                                     ConnectionPtr conConnection, Variant* strError = nullptr);
+  RecordsetPtr GetDocMovementRecord(std::string strDBPrefix, std::string strInternalNumber,
+                                    ConnectionPtr conConnection, Variant* strError = nullptr);
+  RecordsetPtr GetDocMovementProfileRecord(std::string strDBPrefix, std::string InternalNumber, Variant MoveDate,
+                                           std::string MoveTime, std::string NumberOfRecord, std::string Direction,
+                                           ConnectionPtr conConnection, Variant* strError = nullptr);
+  RecordsetPtr GetDocRetention(std::string strDBPrefix, std::string strInternalNumber, ConnectionPtr conConnection,
+                               Variant* strError = nullptr);
+  RecordsetPtr GetDocAttachment(std::string strDBPrefix, std::string strInternalNumber, ConnectionPtr conConnection,
+                                Variant* strError = nullptr);
+  RecordsetPtr GetSingleDocAttachment(std::string strDBPrefix, std::string strInternalNumber, std::string strAttsNo,
+                                      ConnectionPtr conConnection, Variant* strError = nullptr);
+  RecordsetPtr GetSingleAttachment(std::string strDBPrefix, std::string strInternalNumber, std::string strAttsNo,
+                                   ConnectionPtr conConnection, std::string strVersNo, Variant* strError = nullptr);
+  RecordsetPtr GetDocWorkflowRecord(std::string strDBPrefix, std::string strInternalNumber,
+                                    ConnectionPtr conConnection, Variant* strError = nullptr);
+  RecordsetPtr GetDocVersionRecord(std::string strDBPrefix, std::string strInternalNumber,
+                                   std::string strAttachNumber, ConnectionPtr conConnection,
+                                   Variant* strError = nullptr);
   void DebugLogEvent(std::string strMessage);
+  void GetSecurityCodesAndUserAccess(std::string strDBPrefix, ConnectionPtr conConnection, std::string UserID,
+                                     Variant& arrAsecID, bool& blnUserHasDBAccess);
   std::string ADOBinary(std::string& instring, std::optional<int16_t> iLength = std::nullopt);
   std::string ADOString(std::string& instring, std::optional<int16_t> iLength = std::nullopt);
   std::string StrToHex(std::string& instring, std::optional<int16_t> iLength = std::nullopt);
+  RecordsetPtr GetSenderRecord(std::string strDBPrefix, std::string strInternalNumber, ConnectionPtr conConnection,
+                               Variant* strError = nullptr);
+  RecordsetPtr GetBoxMovementRecord(std::string strBoxNumber, ConnectionPtr conConnection,
+                                    Variant* strError = nullptr);
+  RecordsetPtr GetAORecord(std::string strDBPrefix, std::string strAONumber, ConnectionPtr conConnection,
+                           Variant* strError = nullptr);
+  RecordsetPtr GetActionRecord(std::string strDBPrefix, std::string strSearchBy, std::string strSearchFor,
+                               ConnectionPtr conConnection, bool bIncompleteOnly, Variant* strError = nullptr);
+  RecordsetPtr GetResubmitRecord(std::string strDBPrefix, std::string strAONumber, ConnectionPtr conConnection,
+                                 Variant* strError = nullptr);
+  RecordsetPtr GetDocSummaryFromReg(std::string strDBPrefix, std::string strRegNumber, ConnectionPtr conConnection,
+                                    Variant* strError = nullptr);
+  RecordsetPtr GetDocSummaryFromFile(std::string strDBPrefix, std::string strFileNumber, std::string strPartNumber,
+                                     std::string strDocNumber, ConnectionPtr conConnection,
+                                     Variant* strError = nullptr);
+  int16_t GetDocCountFromFile(std::string strDBPrefix, std::string strFileNumber, std::string strPartNumber,
+                              std::string strDocNumber, ConnectionPtr conConnection, Variant* strError = nullptr);
+  int16_t GetDocCountFromFile2(std::string strDBPrefix, std::string strFileNumber, std::string strPartNumber,
+                               std::string strDocNumber, ConnectionPtr conConnection, Variant* strError = nullptr);
+  RecordsetPtr GetDocWorkflow(std::string strDBPrefix, std::string strFileNumber, std::string strPartNumber,
+                              std::string strDocNumber, ConnectionPtr conConnection, Variant* strError = nullptr);
+  RecordsetPtr GetFileSummary(std::string strDBPrefix, std::string strFolderNumber, std::string strPartNumber,
+                              ConnectionPtr conConnection, Variant* strError = nullptr);
+  RecordsetPtr GetBoxSummary(std::string strBoxNumber, ConnectionPtr conConnection, Variant* strError = nullptr);
   RecordsetPtr GetRecords(std::string strSQL, ConnectionPtr conConnection, int16_t intPageSize,
                           Variant* strError = nullptr);
   Variant GetRecordVariant(std::string strSQL, ConnectionPtr conConnection, Variant* strError = nullptr);
   RecordsetPtr GetRecordClient(std::string strSQL, ConnectionPtr conConnection, Variant* strError = nullptr);
   RecordsetPtr GetRecordServer(std::string strSQL, ConnectionPtr conConnection, Variant* strError = nullptr);
   std::string GetLocalDateFormat();
+  RecordsetPtr GetFileDetailRecord(std::string strDBPrefix, std::string strInternalNumber,
+                                   ConnectionPtr conConnection, Variant* strError = nullptr);
+  RecordsetPtr GetDocDetailRecord(std::string strDBPrefix, std::string strInternalNumber,
+                                  ConnectionPtr conConnection, Variant* strError = nullptr);
+  RecordsetPtr GetBoxDetailRecord(std::string strBoxNumber, ConnectionPtr conConnection,
+                                  Variant* strError = nullptr);
   std::string GetConnectionString();
   void setupDBType();
   std::string getDBEngine();
@@ -60,7 +113,56 @@ class BusLogic : public Object {
   bool stdFileCopy(std::string strSourceFileName, std::string strDestinationFileName, Variant* strError = nullptr);
   bool fsoFileDelete(std::string strFileName, Variant* strError = nullptr);
   std::string fsoGetPath(std::string strPath, Variant* strError = nullptr);
+  RecordsetPtr GetDocProfileRecord(std::string strDBPrefix, std::string SearchBy, std::string SearchCriteria,
+                                   std::string ExtraCriteria, std::string NumberOfRecord, std::string Direction,
+                                   ConnectionPtr conConnection, Variant* strError = nullptr);
+  RecordsetPtr GetDocProfileRecord3(std::string strDBPrefix, std::string SearchBy, std::string SearchCriteria,
+                                    std::string ExtraCriteria, std::string NumberOfRecord, std::string Direction,
+                                    ConnectionPtr conConnection, std::string strUserName,
+                                    Variant* strError = nullptr);
+  RecordsetPtr GetDocListRecord(std::string strDBPrefix, std::string FileNumber, std::string PartNumber,
+                                ConnectionPtr conConnection, Variant* strError = nullptr);
+  RecordsetPtr GetDocListRecord2(std::string strDBPrefix, std::string FileNumber, std::string PartNumber,
+                                 std::string strSortCol, std::string strWhere, ConnectionPtr conConnection,
+                                 Variant* strError = nullptr);
+  RecordsetPtr GetBoxProfileRecord(std::string SearchBy, std::string SearchCriteria, std::string ExtraCriteria,
+                                   std::string NumberOfRecord, std::string Direction, ConnectionPtr conConnection,
+                                   Variant* strError = nullptr);
+  RecordsetPtr GetSpaceProfileRecord(std::string SearchBy, std::string SearchCriteria, std::string ExtraCriteria,
+                                     std::string NumberOfRecord, std::string Direction, ConnectionPtr conConnection,
+                                     Variant* strError = nullptr);
+  RecordsetPtr GetFreeSpaceProfileRecord(std::string BoxType, std::string RecordCenter, std::string ExtraCriteria,
+                                         std::string NumberOfRecord, std::string Direction,
+                                         ConnectionPtr conConnection, Variant* strError = nullptr);
+  Variant Guard_ASP(std::string itemSec, std::string dbPrefix, std::string UserID);
+  std::string Guard_ASP2SQL(std::string dbPrefix, std::string UserID);
+  Variant Guard_ASP_TEST(std::string itemSec, std::string dbPrefix, std::string UserID, Variant& strRet);
+  Variant GetFileSec(std::string dbPrefix, std::string file_no, std::string file_part_no);
+  Variant GetDocSec(std::string dbPrefix, std::string doc_internal_no);
+  RecordsetPtr getFileDocAttsSec(std::string dbPrefix, std::string comp_docintno, std::string comp_att_no,
+                                 std::string comp_ver_no, std::string comp_no, ConnectionPtr conConnection);
+  Variant GetBoxSec(std::string box_internal_no);
+  Variant GetDBLevel(std::string dbPrefix, std::string UserID);
+  Variant getUserNomSec(std::string dbPrefix, std::string UserID);
+  RecordsetPtr getAllSecCodeBookmark(std::string dbPrefix, std::string UserID, ConnectionPtr conConnection);
+  Variant getUsersLowestSecCode(std::string dbPrefix, std::string UserID, ConnectionPtr conConnection);
+  // The SQL text of a page, for the caller to run; nothing is run here.
+  Variant GetDocProfileRecord2(std::string strDBPrefix, std::string SearchBy, std::string SearchCriteria,
+                               std::string ExtraCriteria, std::string NumberOfRecord, std::string Direction,
+                               ConnectionPtr conConnection, Variant* strError = nullptr);
+  Variant GetBoxProfileRecord2(std::string SearchBy, std::string SearchCriteria, std::string ExtraCriteria,
+                               std::string NumberOfRecord, std::string Direction, ConnectionPtr conConnection,
+                               Variant* strError = nullptr);
+  std::string asecIdToSecCode(std::string asecId);
+  std::string SecCodeToasecId(std::string asecCode);
   std::string nullToString(Variant input1);
+  int16_t userAOCount(std::string UserID, Variant& errorMessage);
+  int16_t isAOAssigned(std::string UserID, std::string dbPrefix, Variant& errorMessage);
+  // Runs strSQL as it stands: callers must never build it from an end user's text.
+  void GetUserAccessDetails1(Variant& vntUserID, std::string& strSQL, Variant& vntDBSecurityCodes,
+                             Variant& vntDBNames, Variant& vntDBSecurityLevels, Variant& vntDBCount, Variant& vntAOID,
+                             Variant& vntSuccess, Variant& vntMessage);
+  std::string GetModuleAccess(Variant& strDBPrefix, Variant& objConnection, Variant& sPrivCode);
   std::string ADODate(std::string& inDate);
   std::string ADODate2(Date& inDate);
   std::string BinaryToString(Variant& Binary);
@@ -68,6 +170,7 @@ class BusLogic : public Object {
   std::string Base64decode(Variant asContents);
   std::string Base64encode(Variant asContents);
   void AddTraceMsg(std::string& strMessage);
+  std::string GetUserAO(std::string dbPrefix, std::string UserID);
   std::string AppPath();
   bool fsoFileExists(std::string strFileName, Variant* strError = nullptr);
 

@@ -13,9 +13,13 @@ SqlFrame::SqlFrame(BusLogic& self) {
 }
 
 RecordsetPtr OpenStandardRecordset(const std::string& sql, const ConnectionPtr& conn) {
+  return OpenStandardRecordset(sql, conn, sql);
+}
+
+RecordsetPtr OpenStandardRecordset(const std::string& sql, const ConnectionPtr& conn, const std::string& trace_line) {
   auto rs = std::make_shared<ado::Recordset>();
   rs->SetCursorLocation(ado::kUseClient);
-  TraceMsg(sql);
+  TraceMsg(trace_line);
   rs->Open(sql, conn, ado::kCursorStatic, ado::kLockReadOnly, -1);
   return rs;
 }

@@ -30,6 +30,8 @@ class SqlFrame {
 
 // The standard recordset, opened on conn after the text is traced.
 RecordsetPtr OpenStandardRecordset(const std::string& sql, const ConnectionPtr& conn);
+// The same for a method that sends a trace line of its own in place of the bare text.
+RecordsetPtr OpenStandardRecordset(const std::string& sql, const ConnectionPtr& conn, const std::string& trace_line);
 
 // The named field of the first row as text (Null reads as ""), blanks removed at both ends
 // when trim is set; fallback when the recordset has no row.

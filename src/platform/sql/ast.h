@@ -81,6 +81,7 @@ struct SelectItem {
 struct OrderItem {
   ExprPtr expr;
   int direction = 0;  // 0 none, 1 ASC, 2 DESC
+  bool nulls_high = false;  // Nulls sort above every value (Oracle), not below (SQL Server, SQLite)
 };
 
 struct SelectCore {

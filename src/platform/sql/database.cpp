@@ -85,6 +85,13 @@ Database::Database(const std::string& path, Dialect dialect, OpenMode mode) : di
   sqlite3_busy_timeout(db_, 5000);
   try {
     RegisterFunctions(db_);
+    // SQLite builds an automatic index with its column's own collation even where the
+    // comparison names another, and then misses rows: a char value under COLLATE RTRIM
+    // meeting a key column in a join finds nothing.
+    if (dialect == Dialect::kSqlServer &&
+        sqlite3_exec(db_, "PRAGMA automatic_index = OFF", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      throw Error(ErrorCode::kDataSource, std::string("cannot set up the database: ") + sqlite3_errmsg(db_));
+    }
     if (sqlite3_prepare_v2(db_, "PRAGMA schema_version", -1, &schema_version_, nullptr) != SQLITE_OK) {
       throw Error(ErrorCode::kDataSource, std::string("cannot read the database: ") + sqlite3_errmsg(db_));
     }

@@ -141,6 +141,7 @@ class Printer {
         Expression(*sel.order_by[i].expr);
         if (sel.order_by[i].direction == 1) out_ += " ASC";
         if (sel.order_by[i].direction == 2) out_ += " DESC";
+        if (sel.order_by[i].nulls_high) out_ += sel.order_by[i].direction == 2 ? " NULLS FIRST" : " NULLS LAST";
       }
     }
     if (sel.cores.size() == 1 && sel.cores[0].limit) out_ += " LIMIT " + std::to_string(*sel.cores[0].limit);

@@ -313,7 +313,10 @@ class Rewriter {
         first_scope = std::move(scope);
       }
     }
-    for (auto& o : sel.order_by) RewriteExpr(o.expr, first_scope);
+    for (auto& o : sel.order_by) {
+      RewriteExpr(o.expr, first_scope);
+      o.nulls_high = !sqlserver_;
+    }
     if (first_entries) *first_entries = first_scope.entries;
     return kinds;
   }

@@ -58,5 +58,11 @@ INSERT INTO ABC_act VALUES (1, 'F1                  ', '2003-01-10 00:00:00', NU
 INSERT INTO ABC_act VALUES (2, 'F1                  ', NULL, NULL, NULL, 'A2          ', 'A9        ');
 INSERT INTO ABC_act VALUES (3, 'F2                  ', '2003-02-01 00:00:00', '2003-02-02 00:00:00', '2', NULL, 'A2        ');
 
+CREATE TABLE ABC_dm (dm_internal_no KEYTEXT(8), dm_move_to CHARTEXT(30));
+INSERT INTO ABC_dm VALUES ('00000001', 'A1                            ');
+INSERT INTO ABC_dm VALUES ('00000002', 'A2');
+INSERT INTO ABC_dm VALUES ('00000003', 'A7');
+INSERT INTO ABC_dm VALUES ('00000004', NULL);
+
 CREATE TABLE nw_sequence (name TEXT PRIMARY KEY COLLATE NOCASE, value INTEGER NOT NULL);
 INSERT INTO nw_sequence VALUES ('atts_seq', 43);

@@ -1,0 +1,165 @@
+// The paged listings of the shared box and shelf-space store: boxes by number, by the
+// space holding them or by barcode (as a page, or as the text of one); spaces by number
+// or barcode; and the spaces of a box type in a record centre, paged downward.
+#include "automation/convert.h"
+#include "data_access/buslogic.h"
+#include "data_access/failure.h"
+#include "data_access/literals.h"
+#include "data_access/sql_frame.h"
+#include "listings/profile_paging.h"
+
+namespace nw {
+
+namespace {
+
+constexpr std::string_view kBarcode = "BarcodeNumber";
+constexpr int kBoxTypeWidth = 10;
+constexpr int kStoreKeyWidth = 20;
+
+const PageKey kBoxKeys[] = {
+    {"BoxNumber", "box_number", "box_number", "box_number", 20, true, true, 20, 20, 21, "std_box_ind1"},
+    // The boxes of the named spaces, in box-number order.
+    {"SpaceNumber", "box_space_no", "box_number", "box_space_no", 20, true, true, 20, 20, 20, "std_box_ind1"},
+    {"BarcodeNumber", "box_barcode_no", "box_barcode_no", "box_barcode_no", 20, true, true, 20, 10, 18,
+     "std_box_ind4"},
+};
+
+const PageKey kSpaceKeys[] = {
+    {"SpaceNumber", "space_no", "space_no", "space_no", 20, true, true, 20, 20, 21, "std_space_ind1"},
+    {"BarcodeNumber", "space_barcode_no", "space_barcode_no", "space_barcode_no", 20, true, true, 20, 20, 20,
+     "std_space_ind5"},
+};
+
+// The barcode column (the 7th) is listed only when the listing is by barcode.
+const ListedColumn kBoxColumns[] = {
+    {"box_number", 20, "rs_box_number"},
+    {"box_space_no", 20, "rs_box_space_no"},
+    {"box_internal_no", 8, "rs_box_internal_no"},
+    {"box_cont_sect"},
+    {"box_available"},
+    {"box_descr"},
+    {"box_barcode_no", 20, "rs_box_barcode_no"},
+    {"box_sec", 6, {}, Read::kTrimmedHex},
+};
+
+const ListedColumn kSpaceColumns[] = {
+    {"space_no", 20, "rs_space_no"},
+    {"space_repos_code", 20, "rs_space_repos_code"},
+    {"bookmark", 0, {}, Read::kBare},
+    {"space_capacity"},
+    {"space_boxes_present"},
+    {"space_left", 4, "rs_space_left"},
+    {"space_barcode_no", 20, "rs_space_barcode_no"},
+    {"space_box_type", 10, "rs_space_box_type"},
+};
+constexpr size_t kBarcodeColumn = 6;
+
+const ListedColumn kFreeSpaceColumns[] = {
+    {"space_no", 20, "rs_SPACE_NO"},
+    {"space_repos_code", 20, "rs_space_repos_code"},
+    {"space_capacity"},
+    {"bookmark", 0, {}, Read::kBare},
+    {"space_boxes_present"},
+    {"space_left", 4, "rs_space_left"},
+    {"space_box_type", 10, "rs_space_box_type"},
+};
+
+// The columns of a box or space page: the barcode column only for a barcode listing.
+std::string StoreColumns(sql::Dialect d, std::span<const ListedColumn> columns, const std::string& search_by,
+                         OracleReads oracle) {
+  std::vector<ListedColumn> listed(columns.begin(), columns.end());
+  if (search_by != kBarcode) listed.erase(listed.begin() + kBarcodeColumn);
+  return ListedColumns(d, listed, oracle);
+}
+
+std::string Head(sql::Dialect d, std::string_view select, int32_t page_size) {
+  if (d == sql::Dialect::kOracle) return " " + std::string(select) + " /*+ FIRST_ROWS */ ";
+  return " " + std::string(select) + " TOP " + std::to_string(page_size) + " ";
+}
+
+// Source, conditions and order of a page of the store; without a known key there is no
+// source, and the database refuses the statement.
+std::string PageOf(sql::Dialect d, std::span<const PageKey> keys, std::string_view table,
+                   const ProfilePaging& page) {
+  const PageKey* key = FindPageKey(keys, page.search_by);
+  if (!key) return "";
+  std::string sql = " from " + std::string(table);
+  sql += d == sql::Dialect::kOracle ? " " : " WITH (index (" + std::string(key->index) + "))";
+  Conditions where;
+  const std::string order = PageConditions(d, page, *key, where);
+  return sql + where.text() + order;
+}
+
+std::string BoxPage(sql::Dialect d, const ProfilePaging& page, int32_t size, OracleReads oracle) {
+  return Head(d, "select", size) + StoreColumns(d, kBoxColumns, page.search_by, oracle) +
+         PageOf(d, kBoxKeys, "std_box", page);
+}
+
+bool IsAll(std::string_view text) { return UCase(Trim(text)) == "*ALL"; }
+
+}  // namespace
+
+RecordsetPtr BusLogic::GetBoxProfileRecord(std::string SearchBy, std::string SearchCriteria,
+                                           std::string ExtraCriteria, std::string NumberOfRecord,
+                                           std::string Direction, ConnectionPtr conConnection, Variant* strError) {
+  return WithFailureHandler(" GetBoxProfileRecord:", strError, [&] {
+    SqlFrame frame(*this);
+    const ProfilePaging page{SearchBy, SearchCriteria, ExtraCriteria, NumberOfRecord, Direction};
+    const int32_t size = PageSize(page.page_size);
+    const std::string sql = LimitRows(frame.dialect(), BoxPage(frame.dialect(), page, size, OracleReads::kAsStored),
+                                      size);
+    return OpenStandardRecordset(sql, conConnection, Direction + " - " + sql);
+  });
+}
+
+Variant BusLogic::GetBoxProfileRecord2(std::string SearchBy, std::string SearchCriteria, std::string ExtraCriteria,
+                                       std::string NumberOfRecord, std::string Direction,
+                                       ConnectionPtr /*conConnection*/, Variant* strError) {
+  return WithFailureHandler(" GetBoxProfileRecord2:", strError, [&] {
+    SqlFrame frame(*this);
+    const ProfilePaging page{SearchBy, SearchCriteria, ExtraCriteria, NumberOfRecord, Direction};
+    // The caller runs it: no row limit on Oracle.
+    return Variant(BoxPage(frame.dialect(), page, PageSize(page.page_size), OracleReads::kAsText));
+  });
+}
+
+RecordsetPtr BusLogic::GetSpaceProfileRecord(std::string SearchBy, std::string SearchCriteria,
+                                             std::string ExtraCriteria, std::string NumberOfRecord,
+                                             std::string Direction, ConnectionPtr conConnection, Variant* strError) {
+  return WithFailureHandler(" GetSpaceProfileRecord:", strError, [&] {
+    SqlFrame frame(*this);
+    const sql::Dialect d = frame.dialect();
+    const ProfilePaging page{SearchBy, SearchCriteria, ExtraCriteria, NumberOfRecord, Direction};
+    const int32_t size = PageSize(page.page_size);
+    const std::string sql = Head(d, "SELECT", size) +
+                            StoreColumns(d, kSpaceColumns, page.search_by, OracleReads::kAsText) +
+                            PageOf(d, kSpaceKeys, "std_space", page);
+    return OpenStandardRecordset(LimitRows(d, sql, size), conConnection);
+  });
+}
+
+RecordsetPtr BusLogic::GetFreeSpaceProfileRecord(std::string BoxType, std::string RecordCenter,
+                                                 std::string ExtraCriteria, std::string NumberOfRecord,
+                                                 std::string Direction, ConnectionPtr conConnection,
+                                                 Variant* strError) {
+  return WithFailureHandler(" GetFreeSpaceProfileRecord:", strError, [&] {
+    SqlFrame frame(*this);
+    const sql::Dialect d = frame.dialect();
+    const int32_t size = PageSize(NumberOfRecord);
+    const bool next = Direction == "NEXT";
+    std::string sql = Head(d, "SELECT", size) + ListedColumns(d, kFreeSpaceColumns, OracleReads::kAsText) +
+                      " from std_space";
+    sql += IsAll(BoxType) ? " Where space_box_type > " + KeyLiteral(d, "", kBoxTypeWidth)
+                          : " Where space_box_type = " + KeyLiteral(d, BoxType, kBoxTypeWidth);
+    sql += IsAll(RecordCenter) ? "     and space_repos_code > " + KeyLiteral(d, "", kStoreKeyWidth)
+                               : "     and space_repos_code = " + KeyLiteral(d, RecordCenter, kStoreKeyWidth);
+    // Oracle reads a boundary of blanks as none.
+    const bool bounded = frame.oracle() ? !Trim(ExtraCriteria).empty() : !ExtraCriteria.empty();
+    if (bounded) sql += (next ? " and space_no < " : " and space_no > ") + KeyLiteral(d, ExtraCriteria, kStoreKeyWidth);
+    // "NEXT" runs downward from the boundary: the first page holds the highest numbers.
+    sql += next ? " ORDER BY space_no DESC" : " ORDER BY space_no ASC";
+    return OpenStandardRecordset(LimitRows(d, sql, size), conConnection);
+  });
+}
+
+}  // namespace nw

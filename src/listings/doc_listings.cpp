@@ -1,0 +1,141 @@
+// The paged document listings of one registry database, by internal number, registration
+// number or barcode: the page itself, the page limited to what the user may see, and the
+// text of a page for the caller to run.
+#include "automation/convert.h"
+#include "data_access/buslogic.h"
+#include "data_access/failure.h"
+#include "data_access/prefix.h"
+#include "data_access/sql_frame.h"
+#include "listings/profile_paging.h"
+#include "listings/security_model.h"
+#include "listings/security_sql.h"
+
+namespace nw {
+
+namespace {
+
+const PageKey kDocKeys[] = {
+    {"InternalNumber", "doc_internal_no", "doc_internal_no", "doc_internal_no", 8, false, false, 8, 8, 8,
+     "doc_ind2"},
+    {"RegNumber", "doc_registration", "doc_registration", "doc_registration", 10, true, true, 10, 10, 11,
+     "doc_ind3"},
+    {"BarcodeNumber", "doc_barcode_no", "doc_barcode_no", "doc_barcode_no", 10, true, true, 20, 10, 11,
+     "doc_ind4"},
+};
+// The statement-text listing knows no internal number.
+const std::span<const PageKey> kDocTextKeys = std::span<const PageKey>(kDocKeys).subspan(1);
+
+// The page's columns; the statement-text listing returns the first 14.
+const ListedColumn kDocPageColumns[] = {
+    {"doc_registration", 10, "rs_doc_registration"},
+    {"doc_file_no", 20, "rs_doc_file_no"},
+    {"doc_file_part_no", 4, "rs_doc_file_part_no"},
+    {"doc_internal_no", 8, "rs_doc_internal_no"},
+    {"doc_barcode_no", 20, "rs_doc_barcode_no"},
+    {"doc_date", 0, {}, Read::kBare},
+    {"doc_secure"},
+    {"doc_no", 4, "rs_doc_no"},
+    {"doc_ipages"},
+    {"doc_author"},
+    {"doc_on_file"},
+    {"doc_abstract1"},
+    {"doc_abstract2"},
+    {"doc_sec", 6, {}, Read::kTrimmedHex},
+    {"doc_disposal"},
+    {"doc_record_category"},
+    {"doc_media_type"},
+    {"doc_format"},
+    {"doc_originating_org"},
+};
+constexpr size_t kDocTextColumns = 14;
+
+std::string SelectHead(sql::Dialect d, int32_t page_size) {
+  if (d == sql::Dialect::kOracle) return " SELECT /*+ FIRST_ROWS */ ";
+  return " SELECT  TOP " + std::to_string(page_size) + " ";
+}
+
+ProfilePaging Paging(std::string SearchBy, std::string SearchCriteria, std::string ExtraCriteria,
+                     std::string NumberOfRecord, std::string Direction) {
+  return {std::move(SearchBy), std::move(SearchCriteria), std::move(ExtraCriteria), std::move(NumberOfRecord),
+          std::move(Direction)};
+}
+
+// "(doc_sec = id OR doc_sec = id ...) ": the documents carrying one of the user's ids.
+std::string SecurityFilter(sql::Dialect d, const std::vector<std::string>& ids) {
+  std::string filter = "(doc_sec = " + HexLiteral(d, ids.front());
+  for (size_t i = 1; i < ids.size(); ++i) filter += " OR doc_sec = " + HexLiteral(d, ids[i]);
+  return filter + ") ";
+}
+
+}  // namespace
+
+RecordsetPtr BusLogic::GetDocProfileRecord(std::string strDBPrefix, std::string SearchBy, std::string SearchCriteria,
+                                           std::string ExtraCriteria, std::string NumberOfRecord,
+                                           std::string Direction, ConnectionPtr conConnection, Variant* strError) {
+  return WithFailureHandler(" GetDocProfileRecord:", strError, [&] {
+    SqlFrame frame(*this);
+    const sql::Dialect d = frame.dialect();
+    const ProfilePaging page = Paging(SearchBy, SearchCriteria, ExtraCriteria, NumberOfRecord, Direction);
+    const int32_t size = PageSize(page.page_size);
+    const std::string table = PrefixedTable(strDBPrefix, "doc");
+    std::string sql = SelectHead(d, size) + ListedColumns(d, kDocPageColumns, OracleReads::kAsStored);
+    // Without a known key the statement has no source, and the database refuses it.
+    if (const PageKey* key = FindPageKey(kDocKeys, page.search_by)) {
+      sql += " FROM " + table;
+      sql += frame.oracle() ? " " : " WITH (index (" + PrefixedTable(strDBPrefix, key->index) + "))";
+      Conditions where;
+      const std::string order = PageConditions(d, page, *key, where);
+      sql += where.text() + order;
+    }
+    return OpenStandardRecordset(LimitRows(d, sql, size), conConnection);
+  });
+}
+
+RecordsetPtr BusLogic::GetDocProfileRecord3(std::string strDBPrefix, std::string SearchBy,
+                                            std::string SearchCriteria, std::string ExtraCriteria,
+                                            std::string NumberOfRecord, std::string Direction,
+                                            ConnectionPtr conConnection, std::string strUserName,
+                                            Variant* strError) {
+  return WithFailureHandler(" GetDocProfileRecord3:", strError, [&] {
+    // The bare prefix is the table prefix less its separator.
+    if (strDBPrefix.empty()) RaiseError(kErrInvalidProcCall, kComponentSource);
+    const std::string bare = strDBPrefix.substr(0, strDBPrefix.size() - 1);
+    const UserSecurity security = ReadUserSecurity(*this, bare, conConnection, strUserName);
+    SqlFrame frame(*this);
+    const sql::Dialect d = frame.dialect();
+    const ProfilePaging page = Paging(SearchBy, SearchCriteria, ExtraCriteria, NumberOfRecord, Direction);
+    const int32_t size = PageSize(page.page_size);
+    std::string sql = SelectHead(d, size) + ListedColumns(d, kDocPageColumns, OracleReads::kAsStored) + " FROM " +
+                      PrefixedTable(strDBPrefix, "doc") + " ";
+    Conditions where("WHERE ");
+    if (!security.asec_ids.empty() && !security.full_access) where.Add(SecurityFilter(d, security.asec_ids));
+    std::string order;
+    if (const PageKey* key = FindPageKey(kDocKeys, page.search_by)) order = PageConditions(d, page, *key, where);
+    sql += where.text() + order;
+    return OpenStandardRecordset(LimitRows(d, sql, size), conConnection);
+  });
+}
+
+Variant BusLogic::GetDocProfileRecord2(std::string strDBPrefix, std::string SearchBy, std::string SearchCriteria,
+                                       std::string ExtraCriteria, std::string NumberOfRecord, std::string Direction,
+                                       ConnectionPtr /*conConnection*/, Variant* strError) {
+  return WithFailureHandler(" GetDocProfileRecord2:", strError, [&] {
+    SqlFrame frame(*this);
+    const sql::Dialect d = frame.dialect();
+    const ProfilePaging page = Paging(SearchBy, SearchCriteria, ExtraCriteria, NumberOfRecord, Direction);
+    const int32_t size = PageSize(page.page_size);
+    std::string sql = SelectHead(d, size) +
+                      ListedColumns(d, std::span<const ListedColumn>(kDocPageColumns).first(kDocTextColumns),
+                                    OracleReads::kAsText) +
+                      " FROM " + PrefixedTable(strDBPrefix, "doc") + " ";
+    if (const PageKey* key = FindPageKey(kDocTextKeys, page.search_by)) {
+      Conditions where;
+      const std::string order = PageConditions(d, page, *key, where);
+      sql += where.text() + order;
+    }
+    // The caller runs it: no row limit on Oracle.
+    return Variant(sql);
+  });
+}
+
+}  // namespace nw

@@ -1,0 +1,76 @@
+// One page of the movements of a document, paged on movement date and time: "NEXT" runs
+// back in time from the boundary movement, latest first; any other direction forward,
+// earliest first.
+#include "automation/convert.h"
+#include "automation/error.h"
+#include "data_access/buslogic.h"
+#include "data_access/failure.h"
+#include "data_access/literals.h"
+#include "data_access/prefix.h"
+#include "data_access/sql_frame.h"
+#include "listings/profile_paging.h"
+
+namespace nw {
+
+namespace {
+
+constexpr int kInternalWidth = 8;
+constexpr int kTimeWidth = 4;
+
+const ListedColumn kMovementColumns[] = {
+    {"dm_internal_no", 8},   {"dm_date", 0, {}, Read::kBare}, {"dm_time", 4},     {"dm_registration"},
+    {"dm_type"},             {"dm_move_to"},                  {"ao_name", 30},    {"dm_move_to_part"},
+    {"dm_move_from"},        {"dm_move_part"},                {"dm_source"},
+};
+
+// The text of the value, padded with blanks and cut to width, quote-doubled.
+std::string Exact(std::string_view value, int width) {
+  return SQLQuote(Variant(Left(PadRight(value, width), width)));
+}
+
+}  // namespace
+
+RecordsetPtr BusLogic::GetDocMovementProfileRecord(std::string strDBPrefix, std::string InternalNumber,
+                                                   Variant MoveDate, std::string MoveTime,
+                                                   std::string NumberOfRecord, std::string Direction,
+                                                   ConnectionPtr conConnection, Variant* strError) {
+  return WithFailureHandler(" GetDocMovementProfileRecord:", strError, [&] {
+    // The boundary date as the long date text the conditions compare with; Empty is no
+    // boundary, anything else must be a date.
+    const bool bounded = !MoveDate.isEmpty();
+    if (bounded && !MoveDate.isNull() && !IsDate(MoveDate)) RaiseError(kErrTypeMismatch, kComponentSource);
+    const std::string date = bounded ? SQLQuote(Variant(FormatLongDate(MoveDate))) : std::string();
+    SqlFrame frame(*this);
+    const sql::Dialect d = frame.dialect();
+    const bool ora = frame.oracle();
+    const bool next = Direction == "NEXT";
+    const int32_t size = PageSize(NumberOfRecord);
+    std::string sql = ora ? "select /*+ FIRST_ROWS */ " : "select TOP " + std::to_string(size) + " ";
+    sql += ListedColumns(d, kMovementColumns, OracleReads::kAsText);
+    const std::string moves = PrefixedTable(strDBPrefix, "dm"), officers = PrefixedTable(strDBPrefix, "ao");
+    if (ora) {
+      sql += " From " + moves + " D" + "     , " + officers + " A" +
+             " where D.dm_move_to = A.ao_no (+) and D.dm_internal_no = HEXTORAW(RAWTOHEX('" +
+             Exact(InternalNumber, kInternalWidth) + "'))";
+    } else {
+      sql += " From " + moves + " as D" + "     left outer join " + officers + " as A" +
+             "     on D.dm_move_to = A.ao_no" + " where D.dm_internal_no = convert(binary(8),'" +
+             Exact(InternalNumber, kInternalWidth) + "')";
+    }
+    if (bounded) {
+      const char* op = next ? " < " : " > ";
+      const std::string time = ora ? "HEXTORAW(RAWTOHEX('" + Exact(MoveTime, kTimeWidth) + "'))"
+                                   : "convert(binary(4),'" + Exact(MoveTime, kTimeWidth) + "')";
+      const std::string same_day = (ora && next) ? date : date + " ";
+      // One condition, so that the boundary never reaches the movements of other documents.
+      sql += " and ((dm_date = '" + same_day + "' and dm_time" + op + time + ") or (dm_date" + op + "'" + date +
+             "'))";
+    }
+    const std::string time_column = ora ? "HEXTOCHAR(RAWTOHEX(D.dm_time))" : "convert(char(4),D.dm_time)";
+    sql += next ? " order by D.dm_date desc, " + time_column + " desc"
+                : " order by D.dm_date asc, " + time_column + " asc";
+    return OpenStandardRecordset(LimitRows(d, sql, size), conConnection);
+  });
+}
+
+}  // namespace nw

@@ -1,0 +1,234 @@
+// What a user may do: the flags of a user level, the module-access text, the user's action
+// officers, and the access details over a caller's query of the user's std_udb rows.
+#include "automation/convert.h"
+#include "data_access/buslogic.h"
+#include "data_access/failure.h"
+#include "data_access/globals.h"
+#include "data_access/host_services.h"
+#include "data_access/literals.h"
+#include "data_access/prefix.h"
+#include "listings/own_connection.h"
+#include "listings/security_sql.h"
+#include "platform/host/event_log.h"
+
+namespace nw {
+
+namespace {
+
+// The width of a code-table key: the class letter and the code.
+constexpr int kCodeKeyWidth = 11;
+// The width of an action-officer number.
+constexpr int kAoNumberWidth = 10;
+
+// A field read into a text; Null (a code row too short on Oracle, an officer number never
+// set) cannot be, and fails the method.
+std::string NonNullText(const Variant& value) {
+  if (value.isNull()) RaiseError(kErrInvalidUseOfNull, kComponentSource);
+  return FieldText(value);
+}
+
+// Blanks removed at both ends; Null stays Null, as a Variant trim leaves it.
+Variant TrimmedField(const Variant& value) {
+  if (value.isNull()) return value;
+  return Variant(Trim(FieldText(value)));
+}
+
+}  // namespace
+
+std::string BusLogic::GetSearchPrivileges(std::string Userlevel, std::string dbPrefix, Variant& errorMessage) {
+  std::string result;
+  try {
+    std::string search = "N", todo = "N", admin = "N";
+    SqlFrame frame(*this);
+    OwnConnection own;
+    const std::string table = BareTable(dbPrefix, "code");
+    const std::string key = "L" + UCase(Userlevel);
+    std::string sql;
+    if (frame.oracle()) {
+      sql = "select SUBSTR(HEXTOCHAR(RAWTOHEX(code_part1)), 71, 1) as rsSearch, "
+            "SUBSTR(HEXTOCHAR(RAWTOHEX(code_part1)), 99, 1) as rsToDo, "
+            "SUBSTR(HEXTOCHAR(RAWTOHEX(code_part1)), 87, 11) as rsIsAdmin From " +
+            table + " where code_key = " + RawOf(key, kCodeKeyWidth);
+    } else {
+      sql = "select SUBSTRING(convert(char(250),code_part1), 71, 1) as rsSearch, "
+            "SUBSTRING(convert(char(250),code_part1), 99, 1) as rsToDo, "
+            "SUBSTRING(convert(char(250),code_part1), 87, 11) as rsIsAdmin From " +
+            table + " where convert(char, code_key) = '" + Quoted(key) + "'";
+    }
+    RecordsetPtr rs = OpenStandardRecordset(sql, own.get());
+    if (!rs->Eof()) {
+      rs->MoveFirst();
+      search = NonNullText(rs->Collect(Variant("rsSearch")));
+      todo = NonNullText(rs->Collect(Variant("rsToDo")));
+      const std::string flags = NonNullText(rs->Collect(Variant("rsIsAdmin")));
+      for (char c : flags) {
+        if (CBool(IsSameText(Variant(std::string(1, c)), Variant("Y")))) {
+          admin = "Y";
+          break;
+        }
+      }
+    }
+    result = search + todo + admin;
+  } catch (...) {
+    ComError e = AsComError(std::current_exception());
+    std::string text = "Error in GetSearchPrivileges: " + std::to_string(e.number()) + " " + e.source() +
+                       " GetSearchPrivileges:" + e.description();
+    errorMessage = Variant(text);
+    host::LogEvent(host::EventType::kError, text);
+  }
+  return result;
+}
+
+std::string BusLogic::GetModuleAccess(Variant& strDBPrefix, Variant& objConnection, Variant& sPrivCode) {
+  std::string result;
+  RecordsetPtr rs;
+  try {
+    SqlFrame frame(*this);
+    std::string sql = frame.oracle() ? "select rtrim(substr(hextochar(rawtohex(code_part1)), 71, 100)) "
+                                     : "select rtrim(substring(convert(char(250), code_part1), 71, 100)) ";
+    sql += "from " + PrefixedTable(CStr(strDBPrefix), "code") + " where code_key = " +
+           HexLiteral(frame.dialect(), "L" + UCase(Trim(CStr(sPrivCode))), kCodeKeyWidth);
+    auto conn = VariantConv<ConnectionPtr>::from(objConnection);
+    rs = OpenStandardRecordset(sql, conn);
+    if (!rs->Bof() && !rs->Eof()) result = FieldText(rs->FieldValue(0));
+    rs->Close();
+  } catch (...) {
+    ComError e = AsComError(std::current_exception());
+    try {
+      if (rs && rs->State() == ado::kStateOpen) rs->Close();
+    } catch (...) {
+    }
+    host::LogEvent(host::EventType::kError, e.description());
+  }
+  return result;
+}
+
+int16_t BusLogic::userAOCount(std::string UserID, Variant& errorMessage) {
+  int16_t count = 0;
+  try {
+    TraceMsg("userAOCount->Enter");
+    SqlFrame frame(*this);
+    OwnConnection own;
+    std::string sql;
+    if (frame.oracle()) {
+      sql = "select count(*) as counter From std_udb where udb_uid = " + RawOf(UserID, kUserIdWidth) +
+            " and udb_aono <> " + RawOf("", kAoNumberWidth);
+    } else {
+      sql = "select count(*) as counter From std_udb where udb_uid = '" + Quoted(UserID) + "' and udb_aono <> ''";
+    }
+    RecordsetPtr rs = OpenStandardRecordset(sql, own.get());
+    count = CInt(rs->Collect(Variant("counter")));
+    own.get()->Close();
+    TraceMsg("userAOCount->Exit = " + std::to_string(count));
+  } catch (...) {
+    count = 0;
+    std::string text = "Error in userAOCount: " + AsComError(std::current_exception()).description();
+    errorMessage = Variant(text);
+    TraceMsg("userAOCount->ERROR: " + text);
+  }
+  return count;
+}
+
+int16_t BusLogic::isAOAssigned(std::string UserID, std::string dbPrefix, Variant& errorMessage) {
+  int16_t count = 0;
+  try {
+    TraceMsg("isAOAssigned->Enter");
+    SqlFrame frame(*this);
+    OwnConnection own;
+    std::string sql;
+    if (frame.oracle()) {
+      sql = "select count(*) as counter From std_udb where RTRIM(LTRIM(HEXTOCHAR(udb_uid),' '),' ') = '" +
+            Quoted(UserID) + "' and udb_aono <> " + RawOf("", kAoNumberWidth) +
+            " and udb_dbname in (select db_name as db_name From std_db where db_prefix = " + RawOf(dbPrefix) + ")";
+    } else {
+      sql = "select count(*) as counter From std_udb where udb_uid = '" + Quoted(UserID) +
+            "' and udb_aono <> '' and udb_dbname in (select convert(char, db_name) as db_name From std_db "
+            "where db_prefix = '" +
+            Quoted(dbPrefix) + "')";
+    }
+    RecordsetPtr rs = OpenStandardRecordset(sql, own.get());
+    count = CInt(rs->Collect(Variant("counter")));
+    own.get()->Close();
+    TraceMsg("isAOAssigned->Exit");
+  } catch (...) {
+    count = 0;
+    ComError e = AsComError(std::current_exception());
+    std::string text = "Error in isAOAssigned: " + std::to_string(e.number()) + " " + e.source() + " isAOAssigned:" +
+                       e.description();
+    errorMessage = Variant(text);
+    host::LogEvent(host::EventType::kError, text);
+  }
+  return count;
+}
+
+std::string BusLogic::GetUserAO(std::string dbPrefix, std::string UserID) {
+  SqlFrame frame(*this);
+  OwnConnection own;
+  std::string sql;
+  if (frame.oracle()) {
+    sql = "select HEXTOCHAR(RAWTOHEX(udb_aono)) as udb_aono  From std_udb where udb_uid = " +
+          RawOf(UserID, kUserIdWidth) + " and udb_dbname in (select db_name From std_db where db_prefix = " +
+          RawOf(dbPrefix) + ")";
+  } else {
+    sql = "select udb_aono From std_udb where udb_uid = '" + Quoted(UserID) +
+          "' and udb_dbname in (select db_name From std_db where db_prefix = '" + Quoted(dbPrefix) + "')";
+  }
+  RecordsetPtr rs = own.OpenStatic(sql);
+  // No row, or a Null number, fails the call.
+  std::string ao = NonNullText(rs->Collect(Variant("udb_aono")));
+  rs->Close();
+  return ao;
+}
+
+void BusLogic::GetUserAccessDetails1(Variant& vntUserID, std::string& strSQL, Variant& vntDBSecurityCodes,
+                                     Variant& vntDBNames, Variant& vntDBSecurityLevels, Variant& vntDBCount,
+                                     Variant& vntAOID, Variant& vntSuccess, Variant& vntMessage) {
+  vntSuccess = Variant(true);
+  vntMessage = Variant("Begin ");
+  try {
+    setupDBType();
+    OwnConnection own;
+    vntMessage = Variant("");
+    // Both the caller's query and the per-database query are SQL Server statements.
+    if (Globals().gintDBType != 0)
+      RaiseError(kErrActionNotSupported, kComponentSource, "GetUserAccessDetails1 runs on SQL Server only");
+    // The caller's own query of the user's std_udb rows runs as it stands: that is the job.
+    RecordsetPtr rows = own.OpenStatic(strSQL);
+    const int16_t n = CInt(Variant(rows->RecordCount()));
+    vntDBNames = Variant(SafeArray::Vector(0, n));
+    vntDBSecurityLevels = Variant(SafeArray::Vector(0, n));
+    vntDBCount = Variant(int16_t{0});
+    rows->MoveFirst();
+    for (int16_t i = 0; i < n; ++i) {
+      const int32_t at = vntDBCount.integer();
+      vntDBNames.array().at({at}) = TrimmedField(rows->Collect(Variant("udb_dbname")));
+      vntDBSecurityLevels.array().at({at}) = TrimmedField(rows->Collect(Variant("udb_dblevel")));
+      vntAOID = TrimmedField(rows->Collect(Variant("udb_aono")));
+      rows->MoveNext();
+      vntDBCount = Variant(static_cast<int16_t>(at + 1));
+    }
+    rows->Close();
+    vntDBSecurityCodes = Variant(SafeArray::Vector(0, n));
+    for (int32_t j = 0; j < n; ++j) {
+      vntUserID = TrimmedField(vntUserID);
+      Variant& name = vntDBNames.array().at({j});
+      name = TrimmedField(name);
+      RecordsetPtr rs = own.OpenStatic(
+          "SELECT convert(char, asec_id) as asec_id FROM std_asec WHERE asec_orgao in (SELECT udb_aono From std_udb "
+          "WHERE udb_uid = '" +
+          Quoted(nw::nullToString(vntUserID)) + "' AND udb_dbname = '" + Quoted(nw::nullToString(name)) + "')");
+      vntDBSecurityCodes.array().at({j}) =
+          Variant(rs->RecordCount() != 0 ? FieldText(rs->Collect(Variant("asec_id"))) : std::string());
+      rs->Close();
+    }
+  } catch (...) {
+    ComError e = AsComError(std::current_exception());
+    std::string message = vntMessage.isString() ? vntMessage.str() : CStr(vntMessage);
+    host::LogEvent(host::EventType::kError, message + "*Error");
+    vntMessage = Variant(message + e.description());
+    // A failure is reported as one: the message alone was easy to miss.
+    vntSuccess = Variant(false);
+  }
+}
+
+}  // namespace nw

@@ -1,0 +1,50 @@
+#pragma once
+// A sample registry per test for the lookup suites, parameterised over the two engines, with
+// the small readers those suites share.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "automation/convert.h"
+#include "support/registry_fixture.h"
+
+namespace nw::test {
+
+class LookupTest : public ::testing::TestWithParam<char> {
+ protected:
+  SampleRegistry reg_{GetParam()};
+  BusLogic& bus() { return reg_.bus(); }
+  const ConnectionPtr& conn() { return reg_.conn(); }
+  bool oracle() const { return reg_.oracle(); }
+  static std::string str(std::string_view v) { return std::string(v); }
+
+  // The named field of every row, trimmed at both ends, Null as "": what a page shows, the
+  // same on both engines (Oracle keeps no empty texts).
+  static std::vector<std::string> Trimmed(ado::Recordset& rs, const std::string& field) {
+    std::vector<std::string> values = Column(rs, field);
+    for (auto& v : values) v = v == "<null>" ? "" : Trim(v);
+    return values;
+  }
+  // Runs SQLite text straight on the registry file, for rows the seed does not hold.
+  void Native(const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((reg_.dir() + "/" + std::string(tools::sample::kDatabaseFile)).c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db) << "\n" << sql;
+    sqlite3_close(db);
+  }
+  // The field names in order.
+  static std::vector<std::string> Names(ado::Recordset& rs) {
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < rs.FieldCount(); ++i) names.push_back(rs.FieldName(static_cast<size_t>(i)));
+    return names;
+  }
+};
+
+inline std::string EngineName(const ::testing::TestParamInfo<char>& info) {
+  return info.param == 'S' ? "SqlServer" : "Oracle";
+}
+
+}  // namespace nw::test
