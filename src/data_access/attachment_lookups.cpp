@@ -13,9 +13,6 @@ namespace nw {
 
 namespace {
 
-constexpr Read kBare = Read::kBare;
-constexpr Read kHex = Read::kHex;
-
 // Both dialects read these as stored.
 const ColumnRead kAttachmentColumns[] = {
     {"atts_docintno"},      {"atts_no"},       {"atts_description"}, {"atts_num_versions"}, {"comp_orig_filename"},

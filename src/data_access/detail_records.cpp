@@ -12,11 +12,6 @@ namespace nw {
 
 namespace {
 
-constexpr Read kBare = Read::kBare;
-constexpr Read kChar = Read::kChar;
-constexpr Read kHex = Read::kHex;
-constexpr Read kTrim = Read::kTrimmedHex;
-
 const ColumnRead kDocDetailColumns[] = {
     {"doc_registration", kChar, 10, kHex},
     {"doc_file_no", kChar, 20, kHex},

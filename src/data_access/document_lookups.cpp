@@ -12,11 +12,6 @@ namespace nw {
 
 namespace {
 
-constexpr Read kBare = Read::kBare;
-constexpr Read kChar = Read::kChar;
-constexpr Read kHex = Read::kHex;
-constexpr Read kTrim = Read::kTrimmedHex;
-
 const ColumnRead kRetentionColumns[] = {
     {"doc_registration", kChar, 0, kHex},
     {"doc_file_no", kChar, 0, kHex},

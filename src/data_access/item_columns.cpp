@@ -4,11 +4,6 @@ namespace nw {
 
 namespace {
 
-constexpr Read kBare = Read::kBare;
-constexpr Read kChar = Read::kChar;
-constexpr Read kHex = Read::kHex;
-constexpr Read kTrim = Read::kTrimmedHex;
-
 // column, SQL Server form and width, Oracle form; place in the summary, in the detail record.
 const PlacedColumn kFileColumns[] = {
     {{"file_no", kChar, 20, kHex}, {1, 1}},

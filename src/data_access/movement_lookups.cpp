@@ -18,11 +18,6 @@ namespace nw {
 
 namespace {
 
-constexpr Read kBare = Read::kBare;
-constexpr Read kChar = Read::kChar;
-constexpr Read kHex = Read::kHex;
-constexpr Read kTrim = Read::kTrimmedHex;
-
 // A caller's text as a whole number of 32 bits: 13 when it is not one, 6 when it is too big.
 int32_t WholeNumber(const std::string& text) {
   auto n = ParseNumber(text);

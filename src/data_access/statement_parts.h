@@ -19,6 +19,12 @@ enum class Read {
   kTrimmedHex,  // Oracle: RTRIM(LTRIM(HEXTOCHAR(col),' '),' '), blanks removed at both ends
 };
 
+// Short names for the column tables.
+inline constexpr Read kBare = Read::kBare;
+inline constexpr Read kChar = Read::kChar;
+inline constexpr Read kHex = Read::kHex;
+inline constexpr Read kTrim = Read::kTrimmedHex;
+
 struct ColumnRead {
   std::string_view column;        // as the statement names it, maybe qualified ("R.code_part1")
   Read sql_server = Read::kBare;
