@@ -62,8 +62,7 @@ TEST_P(LiteralsInSql, TextAndDateLiterals) {
   EXPECT_NE(std::find(same_day.begin(), same_day.end(), kBox[0]), same_day.end());
 }
 
-INSTANTIATE_TEST_SUITE_P(BothEngines, LiteralsInSql, ::testing::Values('S', 'O'),
-                         [](const auto& info) { return info.param == 'S' ? "SqlServer" : "Oracle"; });
+INSTANTIATE_TEST_SUITE_P(BothEngines, LiteralsInSql, ::testing::Values('S', 'O'), test::EngineName);
 
 }  // namespace
 }  // namespace nw

@@ -13,14 +13,8 @@
 
 namespace nw::test {
 
-class LookupTest : public ::testing::TestWithParam<char> {
+class LookupTest : public EngineTest {
  protected:
-  SampleRegistry reg_{GetParam()};
-  BusLogic& bus() { return reg_.bus(); }
-  const ConnectionPtr& conn() { return reg_.conn(); }
-  bool oracle() const { return reg_.oracle(); }
-  static std::string str(std::string_view v) { return std::string(v); }
-
   // The named field of every row, trimmed at both ends, Null as "": what a page shows, the
   // same on both engines (Oracle keeps no empty texts).
   static std::vector<std::string> Trimmed(ado::Recordset& rs, const std::string& field) {
@@ -43,8 +37,5 @@ class LookupTest : public ::testing::TestWithParam<char> {
   }
 };
 
-inline std::string EngineName(const ::testing::TestParamInfo<char>& info) {
-  return info.param == 'S' ? "SqlServer" : "Oracle";
-}
 
 }  // namespace nw::test

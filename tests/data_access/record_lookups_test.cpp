@@ -12,12 +12,8 @@ namespace s = tools::sample;
 using test::Column;
 using test::Rows;
 
-class RecordLookups : public ::testing::TestWithParam<char> {
+class RecordLookups : public test::EngineTest {
  protected:
-  test::SampleRegistry reg_{GetParam()};
-  BusLogic& bus() { return reg_.bus(); }
-  const ConnectionPtr& conn() { return reg_.conn(); }
-  std::string str(std::string_view v) { return std::string(v); }
   int Count(const std::string& table) {
     auto rs = conn()->Execute("select count(*) as n from " + table);
     return CInt(rs->Collect(Variant("n")));
@@ -140,8 +136,7 @@ TEST_P(RecordLookups, GenericQueriesRunTheCallersText) {
   EXPECT_EQ(log.entries().size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothEngines, RecordLookups, ::testing::Values('S', 'O'),
-                         [](const auto& info) { return info.param == 'S' ? "SqlServer" : "Oracle"; });
+INSTANTIATE_TEST_SUITE_P(BothEngines, RecordLookups, ::testing::Values('S', 'O'), test::EngineName);
 
 }  // namespace
 }  // namespace nw

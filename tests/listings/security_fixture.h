@@ -11,14 +11,7 @@
 
 namespace nw::test {
 
-class SecurityTest : public ::testing::TestWithParam<char> {
- protected:
-  SampleRegistry reg_{GetParam()};
-  BusLogic& bus() { return reg_.bus(); }
-  const ConnectionPtr& conn() { return reg_.conn(); }
-  bool oracle() const { return reg_.oracle(); }
-  static std::string str(std::string_view v) { return std::string(v); }
-};
+using SecurityTest = EngineTest;
 
 // While alive, the component folder holds no setup and no database.
 class UnreachableRegistry {
@@ -30,6 +23,5 @@ class UnreachableRegistry {
   ScopedEnv app_path_;
 };
 
-std::string EngineName(const ::testing::TestParamInfo<char>& info);
 
 }  // namespace nw::test

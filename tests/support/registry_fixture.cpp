@@ -30,6 +30,10 @@ ConnectionPtr SampleRegistry::ClosedConnection() {
   return c;
 }
 
+std::string EngineName(const ::testing::TestParamInfo<char>& info) {
+  return info.param == 'S' ? "SqlServer" : "Oracle";
+}
+
 std::vector<std::vector<std::string>> Rows(ado::Recordset& rs) {
   std::vector<std::vector<std::string>> rows;
   if (rs.Eof() && rs.Bof()) return rows;

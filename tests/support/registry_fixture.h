@@ -2,8 +2,12 @@
 // Test support: a sample registry of one engine in a temporary component folder (named by
 // NW_APP_PATH while the fixture lives), a BusLogic object and a connection opened on the
 // component's connection string, as a page would hold them.
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "data_access/buslogic.h"
 #include "support/temp_dir.h"
@@ -36,6 +40,19 @@ class SampleRegistry {
   std::shared_ptr<BusLogic> bus_;
   ConnectionPtr conn_;
 };
+
+// A suite run once per engine: TEST_P(Suite, ...) with a fresh sample registry per test;
+// instantiate with ::testing::Values('S', 'O') and EngineName.
+class EngineTest : public ::testing::TestWithParam<char> {
+ protected:
+  SampleRegistry reg_{GetParam()};
+  BusLogic& bus() { return reg_.bus(); }
+  const ConnectionPtr& conn() { return reg_.conn(); }
+  bool oracle() const { return reg_.oracle(); }
+  static std::string str(std::string_view v) { return std::string(v); }
+};
+
+std::string EngineName(const ::testing::TestParamInfo<char>& info);
 
 // The rows of a recordset from its first row, each field as text (Null as "<null>"),
 // without moving its position for good.
