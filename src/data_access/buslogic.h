@@ -45,11 +45,15 @@ class BusLogic : public Object {
   std::string GetBoxSpaceNumber(std::string strBoxNumber, ConnectionPtr conConnection, Variant* strError = nullptr);
   RecordsetPtr GetFileMovementRecord(std::string strDBPrefix, std::string strFolderNumber, std::string strPartNumber,
                                      ConnectionPtr conConnection, Variant* strError = nullptr);
+  RecordsetPtr GetCodeDispositionRecord(std::string strDBPrefix, ConnectionPtr conConnection,
+                                        Variant* strError = nullptr);
   RecordsetPtr GetDocMovementRecord(std::string strDBPrefix, std::string strInternalNumber,
                                     ConnectionPtr conConnection, Variant* strError = nullptr);
   RecordsetPtr GetDocMovementProfileRecord(std::string strDBPrefix, std::string InternalNumber, Variant MoveDate,
                                            std::string MoveTime, std::string NumberOfRecord, std::string Direction,
                                            ConnectionPtr conConnection, Variant* strError = nullptr);
+  // strDBPrefix is the bare prefix; the rows are read on a connection of its own on ConnStr.
+  Variant GetEmailAttachmentFormats(std::string strDBPrefix, std::string ConnStr, Variant* sErr = nullptr);
   RecordsetPtr GetDocRetention(std::string strDBPrefix, std::string strInternalNumber, ConnectionPtr conConnection,
                                Variant* strError = nullptr);
   RecordsetPtr GetDocAttachment(std::string strDBPrefix, std::string strInternalNumber, ConnectionPtr conConnection,
@@ -93,11 +97,21 @@ class BusLogic : public Object {
   RecordsetPtr GetFileSummary(std::string strDBPrefix, std::string strFolderNumber, std::string strPartNumber,
                               ConnectionPtr conConnection, Variant* strError = nullptr);
   RecordsetPtr GetBoxSummary(std::string strBoxNumber, ConnectionPtr conConnection, Variant* strError = nullptr);
+  RecordsetPtr GetDatabaseRecord(std::string strDBName, ConnectionPtr conConnection, Variant* strError = nullptr);
+  std::string FileNowAt(std::string strDBPrefix, std::string strFolderNumber, std::string strPartNumber,
+                        ConnectionPtr objConnection, Variant* strError = nullptr);
+  std::string BoxNowAt(std::string strBoxNumber, ConnectionPtr objConnection, Variant* strError = nullptr);
+  std::string DocNowAt(std::string strDBPrefix, std::string strRegNumber, ConnectionPtr objConnection,
+                       Variant* strError = nullptr);
   RecordsetPtr GetRecords(std::string strSQL, ConnectionPtr conConnection, int16_t intPageSize,
                           Variant* strError = nullptr);
   Variant GetRecordVariant(std::string strSQL, ConnectionPtr conConnection, Variant* strError = nullptr);
   RecordsetPtr GetRecordClient(std::string strSQL, ConnectionPtr conConnection, Variant* strError = nullptr);
   RecordsetPtr GetRecordServer(std::string strSQL, ConnectionPtr conConnection, Variant* strError = nullptr);
+  void GetPrompt(std::string PromptType, std::string strDBPrefix, ConnectionPtr conConnection, Variant& arrPrompt,
+                 Variant* strError = nullptr);
+  RecordsetPtr GetOrgRecord(std::string strDBPrefix, std::string strSearchBy, std::string strSearchFor,
+                            ConnectionPtr conConnection, Variant* strError = nullptr);
   std::string GetLocalDateFormat();
   RecordsetPtr GetFileDetailRecord(std::string strDBPrefix, std::string strInternalNumber,
                                    ConnectionPtr conConnection, Variant* strError = nullptr);
@@ -113,6 +127,21 @@ class BusLogic : public Object {
   bool stdFileCopy(std::string strSourceFileName, std::string strDestinationFileName, Variant* strError = nullptr);
   bool fsoFileDelete(std::string strFileName, Variant* strError = nullptr);
   std::string fsoGetPath(std::string strPath, Variant* strError = nullptr);
+  // The code lists answer through blnSuccess and strErrDesc; the list goes to the out-parameter.
+  void GetDisposition(Variant& strDBPrefix, Variant& objConnection, Variant& recDisp, Variant& blnSuccess,
+                      Variant& strErrDesc);
+  void GetDepartment(Variant& strDBPrefix, Variant& objConnection, Variant& recDept, Variant& blnSuccess,
+                     Variant& strErrDesc);
+  void GetActionOfficer(Variant& strDBPrefix, Variant& objConnection, Variant& recAO, Variant& blnSuccess,
+                        Variant& strErrDesc);
+  void GetAuthor(Variant& strDBPrefix, Variant& objConnection, Variant& recAuthorType, Variant& blnSuccess,
+                 Variant& strErrDesc);
+  void GetDocType(Variant& strDBPrefix, Variant& objConnection, Variant& recDocType, Variant& blnSuccess,
+                  Variant& strErrDesc);
+  void GetBoxStatus(Variant& strDBPrefix, Variant& objConnection, Variant& recBoxStatus, Variant& blnSuccess,
+                    Variant& strErrDesc);
+  void GetBoxType(Variant& strDBPrefix, Variant& objConnection, Variant& recBoxType, Variant& blnSuccess,
+                  Variant& strErrDesc);
   RecordsetPtr GetDocProfileRecord(std::string strDBPrefix, std::string SearchBy, std::string SearchCriteria,
                                    std::string ExtraCriteria, std::string NumberOfRecord, std::string Direction,
                                    ConnectionPtr conConnection, Variant* strError = nullptr);
@@ -158,6 +187,14 @@ class BusLogic : public Object {
   std::string nullToString(Variant input1);
   int16_t userAOCount(std::string UserID, Variant& errorMessage);
   int16_t isAOAssigned(std::string UserID, std::string dbPrefix, Variant& errorMessage);
+  RecordsetPtr GetAuthorsName(std::string strDBPrefix, std::string strInternalNumber, ConnectionPtr conConnection,
+                              Variant* strError = nullptr);
+  std::string GetDocAbstract1(std::string strDBPrefix, std::string docRegistration, ConnectionPtr conConnection,
+                              Variant* strError = nullptr);
+  std::string GetDocAbstract2(std::string strDBPrefix, std::string strInternalNo, ConnectionPtr conConnection,
+                              Variant* strError = nullptr);
+  std::string GetDocRegistration(std::string strDBPrefix, std::string docInternalNo, ConnectionPtr conConnection,
+                                 Variant* strError = nullptr);
   // Runs strSQL as it stands: callers must never build it from an end user's text.
   void GetUserAccessDetails1(Variant& vntUserID, std::string& strSQL, Variant& vntDBSecurityCodes,
                              Variant& vntDBNames, Variant& vntDBSecurityLevels, Variant& vntDBCount, Variant& vntAOID,
@@ -167,8 +204,12 @@ class BusLogic : public Object {
   std::string ADODate2(Date& inDate);
   std::string BinaryToString(Variant& Binary);
   std::string HexToStr(std::string& instring);
+  // dbPrefix is the bare prefix. No failure handler: failures reach the caller.
+  std::string GetDocIPages(std::string dbPrefix, std::string doc_internal_no, ConnectionPtr conConnection);
   std::string Base64decode(Variant asContents);
   std::string Base64encode(Variant asContents);
+  bool CheckOutLatestVersionOnly(std::string strDBPrefix, ConnectionPtr conConnection, Variant* strError = nullptr);
+  std::string FileSearchOptionType(ConnectionPtr conConnection, Variant* strError = nullptr);
   void AddTraceMsg(std::string& strMessage);
   std::string GetUserAO(std::string dbPrefix, std::string UserID);
   std::string AppPath();
