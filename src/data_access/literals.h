@@ -67,6 +67,6 @@ std::string StringLiteral(sql::Dialect dialect, std::string_view text);
 std::string DateLiteral(sql::Dialect dialect, Date date);
 // The literal to compare a binary or raw key column for equality: text padded to width and
 // every byte encoded, "%" included, so caller text can never change the statement.
-std::string KeyLiteral(sql::Dialect dialect, std::string_view text, int width);
+std::string KeyLiteral(sql::Dialect dialect, std::string_view text, int width = 0);
 
 }  // namespace nw

@@ -62,8 +62,8 @@ ProfilePaging Paging(std::string SearchBy, std::string SearchCriteria, std::stri
 
 // "(doc_sec = id OR doc_sec = id ...) ": the documents carrying one of the user's ids.
 std::string SecurityFilter(sql::Dialect d, const std::vector<std::string>& ids) {
-  std::string filter = "(doc_sec = " + HexLiteral(d, ids.front());
-  for (size_t i = 1; i < ids.size(); ++i) filter += " OR doc_sec = " + HexLiteral(d, ids[i]);
+  std::string filter = "(doc_sec = " + KeyLiteral(d, ids.front());
+  for (size_t i = 1; i < ids.size(); ++i) filter += " OR doc_sec = " + KeyLiteral(d, ids[i]);
   return filter + ") ";
 }
 

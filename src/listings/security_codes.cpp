@@ -50,14 +50,14 @@ Variant BusLogic::GetFileSec(std::string dbPrefix, std::string file_no, std::str
   SqlFrame frame(*this);
   const sql::Dialect d = frame.dialect();
   return ItemSecurityId("select file_sec From " + BareTable(dbPrefix, "file") +
-                        " where file_no = " + HexLiteral(d, file_no, 20) +
-                        " and file_part_no = " + HexLiteral(d, file_part_no, 4));
+                        " where file_no = " + KeyLiteral(d, file_no, 20) +
+                        " and file_part_no = " + KeyLiteral(d, file_part_no, 4));
 }
 
 Variant BusLogic::GetDocSec(std::string dbPrefix, std::string doc_internal_no) {
   SqlFrame frame(*this);
   return ItemSecurityId("select doc_sec From " + BareTable(dbPrefix, "doc") +
-                        " where doc_internal_no = " + HexLiteral(frame.dialect(), InternalNumber(doc_internal_no)));
+                        " where doc_internal_no = " + KeyLiteral(frame.dialect(), InternalNumber(doc_internal_no)));
 }
 
 RecordsetPtr BusLogic::getFileDocAttsSec(std::string dbPrefix, std::string comp_docintno, std::string comp_att_no,
@@ -72,7 +72,7 @@ RecordsetPtr BusLogic::getFileDocAttsSec(std::string dbPrefix, std::string comp_
   const std::string file = BareTable(dbPrefix, "file");
 
   // Does the document lie on a file part?
-  const std::string doc_key = HexLiteral(d, InternalNumber(comp_docintno));
+  const std::string doc_key = KeyLiteral(d, InternalNumber(comp_docintno));
   std::string probe;
   if (frame.oracle()) {
     probe = "select " + TrimmedRaw("file_sec") + " From " + file + " where file_no in (select doc_file_no as doc_file_no From " +
@@ -103,7 +103,7 @@ RecordsetPtr BusLogic::getFileDocAttsSec(std::string dbPrefix, std::string comp_
       sql += " and " + file + ".file_no = " + doc + ".doc_file_no and " + file + ".file_part_no = " + doc +
              ".doc_file_part_no";
     for (const auto& [column, value] : values)
-      sql += " and " + comp + "." + column + " = " + (with_file ? RawOf(value) : HexLiteral(d, value));
+      sql += " and " + comp + "." + column + " = " + (with_file ? RawOf(value) : KeyLiteral(d, value));
   } else {
     sql = "select " + std::string(with_file ? "convert(char, file_sec) as file_sec, " : "") +
           "convert(char, doc_sec) as doc_sec, convert(char, atts_sec) as atts_sec From " + comp + " JOIN " + atts +
@@ -122,7 +122,7 @@ RecordsetPtr BusLogic::getFileDocAttsSec(std::string dbPrefix, std::string comp_
 Variant BusLogic::GetBoxSec(std::string box_internal_no) {
   SqlFrame frame(*this);
   return ItemSecurityId("select box_sec From std_box where box_internal_no = " +
-                        HexLiteral(frame.dialect(), InternalNumber(box_internal_no)));
+                        KeyLiteral(frame.dialect(), InternalNumber(box_internal_no)));
 }
 
 Variant BusLogic::GetDBLevel(std::string dbPrefix, std::string UserID) {

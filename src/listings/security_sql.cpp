@@ -5,20 +5,15 @@
 
 namespace nw {
 
-std::string Quoted(std::string_view text) { return Replace(text, "'", "''"); }
+std::string Quoted(std::string_view text) { return SQLQuote(Variant(std::string(text))); }
 
 std::string UserLiteral(sql::Dialect d, std::string_view user) {
   std::string padded = PadRight(user, kUserIdWidth);
-  if (d == sql::Dialect::kOracle) return BinaryLiteral(d, HexOfBytes(padded));
+  if (d == sql::Dialect::kOracle) return KeyLiteral(d, padded);
   return "'" + Quoted(padded) + "' ";
 }
 
-std::string PrefixLiteral(sql::Dialect d, std::string_view prefix) { return HexLiteral(d, prefix); }
-
-std::string HexLiteral(sql::Dialect d, std::string_view text, int width) {
-  // Every byte encoded, "%" included: a key literal compares for equality, never a pattern.
-  return BinaryLiteral(d, HexOfBytes(PadRight(text, width)));
-}
+std::string PrefixLiteral(sql::Dialect d, std::string_view prefix) { return KeyLiteral(d, prefix); }
 
 std::string RawOf(std::string_view text, int width) {
   std::string exact = width > 0 ? Left(PadRight(text, width), width) : std::string(text);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "data_access/literals.h"
 #include "platform/sql/dialect.h"
 
 namespace nw {
@@ -21,9 +22,6 @@ std::string UserLiteral(sql::Dialect d, std::string_view user);
 
 // The prefix as a hexadecimal literal of the dialect, unpadded, followed by a blank.
 std::string PrefixLiteral(sql::Dialect d, std::string_view prefix);
-
-// text as the hexadecimal literal of the dialect, padded with blanks to width (0: as it is).
-std::string HexLiteral(sql::Dialect d, std::string_view text, int width = 0);
 
 // "HEXTORAW(RAWTOHEX('text'))" with text made exactly width characters long (padded or cut;
 // 0: as it is) before its quotes are doubled.

@@ -87,7 +87,7 @@ std::string BusLogic::GetModuleAccess(Variant& strDBPrefix, Variant& objConnecti
     std::string sql = frame.oracle() ? "select rtrim(substr(hextochar(rawtohex(code_part1)), 71, 100)) "
                                      : "select rtrim(substring(convert(char(250), code_part1), 71, 100)) ";
     sql += "from " + PrefixedTable(CStr(strDBPrefix), "code") + " where code_key = " +
-           HexLiteral(frame.dialect(), "L" + UCase(Trim(CStr(sPrivCode))), kCodeKeyWidth);
+           KeyLiteral(frame.dialect(), "L" + UCase(Trim(CStr(sPrivCode))), kCodeKeyWidth);
     auto conn = VariantConv<ConnectionPtr>::from(objConnection);
     rs = OpenStandardRecordset(sql, conn);
     if (!rs->Bof() && !rs->Eof()) result = FieldText(rs->FieldValue(0));
