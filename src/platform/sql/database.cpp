@@ -4,15 +4,10 @@
 
 #include "platform/sql/error.h"
 #include "platform/sql/functions.h"
+#include "platform/sql/tokenizer.h"
 
 namespace nw::sql {
 namespace {
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 uint64_t Fnv1a(uint64_t h, std::string_view s) {
   for (char c : s) {

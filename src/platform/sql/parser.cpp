@@ -10,12 +10,6 @@
 namespace nw::sql {
 namespace {
 
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // Words that never name a column, table or alias.
 constexpr std::array<std::string_view, 47> kReserved = {
     "SELECT", "FROM",  "WHERE",  "AND",     "OR",     "NOT",    "IN",     "IS",

@@ -31,4 +31,7 @@ struct Token {
 // character that no token starts with.
 std::vector<Token> Tokenize(Dialect dialect, std::string_view statement);
 
+// ASCII upper case, for keywords and names (other bytes stay as they are).
+std::string Upper(std::string_view s);
+
 }  // namespace nw::sql

@@ -41,15 +41,6 @@ std::string RTrim(std::string s) {
   return s;
 }
 
-int32_t Number(const std::string& digits) {
-  int32_t n = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return -1;
-    n = n * 10 + (c - '0');
-  }
-  return n;
-}
-
 // Walks every record of an open file in the order of `key`; fn answers false to stop.
 template <typename Fn>
 int16_t ForEach(FCB& f, int16_t key, Fn fn) {

@@ -34,4 +34,14 @@ inline std::string Base36(int32_t n) {
   return s;
 }
 
+// The value of a field of digits; -1 when it holds anything else.
+inline int32_t Number(const std::string& digits) {
+  int32_t n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return -1;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
 }  // namespace nw::wordindex

@@ -89,15 +89,6 @@ std::string Field(const FCB& f, int offset, int length) {
   return std::string(f.Buffer + offset, static_cast<size_t>(length));
 }
 
-int32_t Number(const std::string& digits) {
-  int32_t n = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return -1;
-    n = n * 10 + (c - '0');
-  }
-  return n;
-}
-
 // THES equivalents of a word; words longer than the THES key have none.
 std::vector<std::string> Equivalents(const std::string& word) {
   if (word.size() > static_cast<size_t>(kThesWordLength)) return {};
