@@ -211,6 +211,9 @@ OpenFile* Resolve(const FCB& fcb) {
   return of;
 }
 
+// The text of a record that is not there; names the file and location, never a path.
+std::string NotFoundText(const OpenFile& of) { return "record of " + of.def->code + " not found at " + of.db->label(); }
+
 int16_t NotOpen(const FCB& fcb) {
   return Fail(kNotOpen, "file " + PrintableCode(fcb) + " is not open");
 }
@@ -521,7 +524,7 @@ int16_t io_read(FCB& fcb, int16_t key, int16_t lock) {
     std::string why;
     st = of->db->FindByKey(*of->def, *kd, KeyBytes(*kd, fcb.Buffer), &row, &why);
     if (st == kNotFound) {
-      Fail(st, "record of " + of->def->code + " not found at " + of->db->label());
+      Fail(st, NotFoundText(*of));
     } else if (st != kOk) {
       Fail(st, why);
     } else if (lock != 0) {
@@ -563,7 +566,7 @@ int16_t io_readrec(FCB& fcb, int32_t& bookmark, int16_t key) {
       FillBuffer(fcb, *of, row.rec);
       of->current = row.bm;
     } else {
-      Fail(st, st == kNotFound ? "record of " + of->def->code + " not found at " + of->db->label()
+      Fail(st, st == kNotFound ? NotFoundText(*of)
                                : why);
     }
   }
@@ -745,7 +748,7 @@ int16_t io_rewrec(FCB& fcb, int32_t& bookmark) {
   if (of == nullptr) {
     st = NotOpen(fcb);
   } else if (bookmark <= 0) {
-    st = Fail(kNotFound, "record of " + of->def->code + " not found at " + of->db->label());
+    st = Fail(kNotFound, NotFoundText(*of));
   } else {
     st = Rewrite(fcb, *of, bookmark);
     if (st == kOk) of->current = bookmark;
@@ -775,7 +778,7 @@ int16_t io_delrec(FCB& fcb, int32_t& bookmark) {
   if (of == nullptr) {
     st = NotOpen(fcb);
   } else if (bookmark <= 0) {
-    st = Fail(kNotFound, "record of " + of->def->code + " not found at " + of->db->label());
+    st = Fail(kNotFound, NotFoundText(*of));
   } else if ((st = CheckNotLockedElsewhere(*of, bookmark)) == kOk) {
     std::string why;
     st = of->db->Delete(*of->def, bookmark, &why);

@@ -280,6 +280,26 @@ int16_t LocationDb::Seek(const FileDef& def, const KeyDef& key, const std::strin
   return st;
 }
 
+namespace {
+
+// Binds the record (?2) and its key parts (?3 on) to an insert or update and runs it once.
+int StepWithRecord(sqlite3_stmt* q, const FileDef& def, const std::string& rec) {
+  sqlite3_bind_blob(q, 2, rec.data(), static_cast<int>(rec.size()), SQLITE_STATIC);
+  std::vector<std::string> keys;
+  keys.reserve(def.keys.size());
+  for (const KeyDef& k : def.keys) keys.push_back(KeyBytes(k, rec.data()));
+  for (size_t i = 0; i < keys.size(); ++i) {
+    sqlite3_bind_blob(q, static_cast<int>(3 + i), keys[i].data(), static_cast<int>(keys[i].size()),
+                      SQLITE_STATIC);
+  }
+  int rc = sqlite3_step(q);
+  sqlite3_reset(q);
+  sqlite3_clear_bindings(q);
+  return rc;
+}
+
+}  // namespace
+
 int16_t LocationDb::Insert(const FileDef& def, const std::string& rec, int64_t bm,
                            int64_t* new_bm, std::string* why) {
   std::string cols = "bm, rec";
@@ -296,17 +316,7 @@ int16_t LocationDb::Insert(const FileDef& def, const std::string& rec, int64_t b
   } else {
     sqlite3_bind_null(q, 1);
   }
-  sqlite3_bind_blob(q, 2, rec.data(), static_cast<int>(rec.size()), SQLITE_STATIC);
-  std::vector<std::string> keys;
-  keys.reserve(def.keys.size());
-  for (const KeyDef& k : def.keys) keys.push_back(KeyBytes(k, rec.data()));
-  for (size_t i = 0; i < keys.size(); ++i) {
-    sqlite3_bind_blob(q, static_cast<int>(3 + i), keys[i].data(), static_cast<int>(keys[i].size()),
-                      SQLITE_STATIC);
-  }
-  int rc = sqlite3_step(q);
-  sqlite3_reset(q);
-  sqlite3_clear_bindings(q);
+  int rc = StepWithRecord(q, def, rec);
   if (rc != SQLITE_DONE) return Fail(rc, "cannot add", why);
   *new_bm = sqlite3_last_insert_rowid(db_);
   ++local_writes_;
@@ -321,16 +331,7 @@ int16_t LocationDb::Update(const FileDef& def, int64_t bm, const std::string& re
   sqlite3_stmt* q = Prepare("UPDATE " + def.table() + " SET " + set + " WHERE bm = ?1", why);
   if (q == nullptr) return kStorageError;
   sqlite3_bind_int64(q, 1, bm);
-  sqlite3_bind_blob(q, 2, rec.data(), static_cast<int>(rec.size()), SQLITE_STATIC);
-  std::vector<std::string> keys;
-  for (const KeyDef& k : def.keys) keys.push_back(KeyBytes(k, rec.data()));
-  for (size_t i = 0; i < keys.size(); ++i) {
-    sqlite3_bind_blob(q, static_cast<int>(3 + i), keys[i].data(), static_cast<int>(keys[i].size()),
-                      SQLITE_STATIC);
-  }
-  int rc = sqlite3_step(q);
-  sqlite3_reset(q);
-  sqlite3_clear_bindings(q);
+  int rc = StepWithRecord(q, def, rec);
   if (rc != SQLITE_DONE) return Fail(rc, "cannot rewrite", why);
   ++local_writes_;
   if (sqlite3_changes(db_) == 0) {
