@@ -14,7 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "data_access/buslogic.h"
+#include "calvexinary/buslogic.h"
 #include "platform/host/trace.h"
 #include "platform/sql/database.h"
 #include "platform/sql/functions.h"

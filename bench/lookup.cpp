@@ -9,10 +9,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "data_access/buslogic.h"
-#include "data_access/sql_frame.h"
-#include "platform/sql/database.h"
+#include "calvexinary/buslogic.h"
+#include "component/sql_frame.h"
 #include "platform/host/trace.h"
+#include "platform/sql/database.h"
 #include "platform/sql/functions.h"
 #include "tools/registry_builder.h"
 #include "tools/sample_registry.h"

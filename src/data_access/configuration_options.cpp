@@ -2,11 +2,11 @@
 // version may be checked out (the database's row) and the file search option type (the
 // shared row). Each dialect reads the position it has always read.
 #include "automation/convert.h"
-#include "data_access/buslogic.h"
-#include "data_access/failure.h"
-#include "data_access/literals.h"
-#include "data_access/prefix.h"
-#include "data_access/sql_frame.h"
+#include "calvexinary/buslogic.h"
+#include "component/failure.h"
+#include "component/literals.h"
+#include "component/prefix.h"
+#include "component/sql_frame.h"
 
 namespace nw {
 

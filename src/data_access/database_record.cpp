@@ -2,10 +2,10 @@
 // FTP columns are selected only from the one that has them. Their values go to the caller
 // alone: the statement holds none of them, and nothing here traces or logs a value.
 #include "automation/convert.h"
-#include "data_access/buslogic.h"
-#include "data_access/failure.h"
-#include "data_access/literals.h"
-#include "data_access/sql_frame.h"
+#include "calvexinary/buslogic.h"
+#include "component/failure.h"
+#include "component/literals.h"
+#include "component/sql_frame.h"
 
 namespace nw {
 

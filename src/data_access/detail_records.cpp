@@ -1,12 +1,12 @@
 // The detail records: the row of one file part, document or box with the texts its codes
 // stand for, joined so that a missing code, department, series or officer row never hides
 // the item (its joined columns are then Null).
-#include "data_access/buslogic.h"
-#include "data_access/failure.h"
+#include "calvexinary/buslogic.h"
+#include "component/failure.h"
+#include "component/prefix.h"
+#include "component/sql_frame.h"
+#include "component/statement_parts.h"
 #include "data_access/item_columns.h"
-#include "data_access/prefix.h"
-#include "data_access/sql_frame.h"
-#include "data_access/statement_parts.h"
 
 namespace nw {
 

@@ -3,12 +3,12 @@
 // of every byte of the key text, so no caller text reaches the statement as SQL.
 #include "automation/convert.h"
 #include "automation/error.h"
-#include "data_access/buslogic.h"
-#include "data_access/failure.h"
-#include "data_access/host_services.h"
-#include "data_access/literals.h"
-#include "data_access/prefix.h"
-#include "data_access/sql_frame.h"
+#include "calvexinary/buslogic.h"
+#include "component/failure.h"
+#include "component/host_services.h"
+#include "component/literals.h"
+#include "component/prefix.h"
+#include "component/sql_frame.h"
 
 namespace nw {
 

@@ -1,9 +1,9 @@
 // The generic query methods: they run the caller's own SQL text, unchanged; that is their job.
 #include "automation/convert.h"
-#include "data_access/buslogic.h"
-#include "data_access/failure.h"
-#include "data_access/host_services.h"
-#include "data_access/sql_frame.h"
+#include "calvexinary/buslogic.h"
+#include "component/failure.h"
+#include "component/host_services.h"
+#include "component/sql_frame.h"
 #include "platform/host/event_log.h"
 
 namespace nw {

@@ -2,9 +2,9 @@
 // folder, the file utilities, the version and notice texts and the short-date order.
 #include "automation/convert.h"
 #include "automation/dates.h"
-#include "data_access/buslogic.h"
-#include "data_access/failure.h"
-#include "data_access/host_services.h"
+#include "calvexinary/buslogic.h"
+#include "component/failure.h"
+#include "component/host_services.h"
 #include "platform/host/event_log.h"
 #include "platform/host/files.h"
 

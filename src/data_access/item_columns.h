@@ -5,7 +5,7 @@
 // too; their tables come from the detail record's own joins.
 #include <span>
 
-#include "data_access/statement_parts.h"
+#include "component/statement_parts.h"
 
 namespace nw {
 

@@ -1,8 +1,10 @@
 // The public literal helpers of BusLogic: each runs the engine switch afresh and answers the
 // form of the dialect it selects.
+#include "automation/base64.h"
 #include "automation/convert.h"
-#include "data_access/buslogic.h"
-#include "data_access/literals.h"
+#include "calvexinary/buslogic.h"
+#include "component/host_services.h"
+#include "component/literals.h"
 
 namespace nw {
 
@@ -49,5 +51,14 @@ std::string BusLogic::ADODate2(Date& inDate) { return DateLiteral(SwitchEngine(*
 std::string BusLogic::BinaryToString(Variant& Binary) { return nw::BinaryToString(Binary); }
 
 std::string BusLogic::HexToStr(std::string& instring) { return nw::HexToStr(instring); }
+
+std::string BusLogic::Base64decode(Variant asContents) { return Base64Decode(CStr(asContents)); }
+
+std::string BusLogic::Base64encode(Variant asContents) {
+  TraceMsg("Base64Encode->Enter");
+  std::string code = Base64Encode(CStr(asContents));
+  TraceMsg("Base64Encode->Exit");
+  return code;
+}
 
 }  // namespace nw

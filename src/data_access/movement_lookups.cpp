@@ -7,12 +7,12 @@
 
 #include "automation/convert.h"
 #include "automation/error.h"
-#include "data_access/buslogic.h"
-#include "data_access/failure.h"
-#include "data_access/literals.h"
-#include "data_access/prefix.h"
-#include "data_access/sql_frame.h"
-#include "data_access/statement_parts.h"
+#include "calvexinary/buslogic.h"
+#include "component/failure.h"
+#include "component/literals.h"
+#include "component/prefix.h"
+#include "component/sql_frame.h"
+#include "component/statement_parts.h"
 
 namespace nw {
 

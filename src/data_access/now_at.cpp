@@ -7,10 +7,10 @@
 #include "automation/convert.h"
 #include "automation/dates.h"
 #include "automation/error.h"
-#include "data_access/buslogic.h"
-#include "data_access/failure.h"
-#include "data_access/host_services.h"
-#include "data_access/literals.h"
+#include "calvexinary/buslogic.h"
+#include "component/failure.h"
+#include "component/host_services.h"
+#include "component/literals.h"
 
 namespace nw {
 

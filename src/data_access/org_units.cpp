@@ -1,11 +1,11 @@
 // The organisation units of a database: all of them, or those with a given manager, number
 // or parent unit.
 #include "automation/convert.h"
-#include "data_access/buslogic.h"
-#include "data_access/failure.h"
-#include "data_access/prefix.h"
-#include "data_access/sql_frame.h"
-#include "data_access/statement_parts.h"
+#include "calvexinary/buslogic.h"
+#include "component/failure.h"
+#include "component/prefix.h"
+#include "component/sql_frame.h"
+#include "component/statement_parts.h"
 
 namespace nw {
 

@@ -3,10 +3,10 @@
 #include <span>
 
 #include "automation/convert.h"
-#include "data_access/buslogic.h"
-#include "data_access/failure.h"
-#include "data_access/prefix.h"
-#include "data_access/sql_frame.h"
+#include "calvexinary/buslogic.h"
+#include "component/failure.h"
+#include "component/prefix.h"
+#include "component/sql_frame.h"
 
 namespace nw {
 

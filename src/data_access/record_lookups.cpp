@@ -2,12 +2,12 @@
 // dialect, the caller's key as a fixed-width key literal, the standard recordset, and the
 // recordset itself or one value of its first row as the answer.
 #include "automation/convert.h"
-#include "data_access/buslogic.h"
-#include "data_access/failure.h"
-#include "data_access/host_services.h"
-#include "data_access/literals.h"
-#include "data_access/prefix.h"
-#include "data_access/sql_frame.h"
+#include "calvexinary/buslogic.h"
+#include "component/failure.h"
+#include "component/host_services.h"
+#include "component/literals.h"
+#include "component/prefix.h"
+#include "component/sql_frame.h"
 
 namespace nw {
 

@@ -1,10 +1,10 @@
 // The summaries: the stored row of one file part or one box, columns in the order and read
 // forms of item_columns.h.
-#include "data_access/buslogic.h"
-#include "data_access/failure.h"
+#include "calvexinary/buslogic.h"
+#include "component/failure.h"
+#include "component/prefix.h"
+#include "component/sql_frame.h"
 #include "data_access/item_columns.h"
-#include "data_access/prefix.h"
-#include "data_access/sql_frame.h"
 
 namespace nw {
 

@@ -2,10 +2,10 @@
 // space holding them or by barcode (as a page, or as the text of one); spaces by number
 // or barcode; and the spaces of a box type in a record centre, paged downward.
 #include "automation/convert.h"
-#include "data_access/buslogic.h"
-#include "data_access/failure.h"
-#include "data_access/literals.h"
-#include "data_access/sql_frame.h"
+#include "calvexinary/buslogic.h"
+#include "component/failure.h"
+#include "component/literals.h"
+#include "component/sql_frame.h"
 #include "listings/profile_paging.h"
 
 namespace nw {

@@ -2,13 +2,13 @@
 // number or barcode: the page itself, the page limited to what the user may see, and the
 // text of a page for the caller to run.
 #include "automation/convert.h"
-#include "data_access/buslogic.h"
-#include "data_access/failure.h"
-#include "data_access/prefix.h"
-#include "data_access/sql_frame.h"
+#include "calvexinary/buslogic.h"
+#include "component/failure.h"
+#include "component/prefix.h"
+#include "component/sql_frame.h"
 #include "listings/profile_paging.h"
-#include "listings/security_model.h"
-#include "listings/security_sql.h"
+#include "security/security_model.h"
+#include "security/security_sql.h"
 
 namespace nw {
 

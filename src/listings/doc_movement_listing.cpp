@@ -3,11 +3,11 @@
 // earliest first.
 #include "automation/convert.h"
 #include "automation/error.h"
-#include "data_access/buslogic.h"
-#include "data_access/failure.h"
-#include "data_access/literals.h"
-#include "data_access/prefix.h"
-#include "data_access/sql_frame.h"
+#include "calvexinary/buslogic.h"
+#include "component/failure.h"
+#include "component/literals.h"
+#include "component/prefix.h"
+#include "component/sql_frame.h"
 #include "listings/profile_paging.h"
 
 namespace nw {

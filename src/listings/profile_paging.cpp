@@ -1,7 +1,7 @@
 #include "listings/profile_paging.h"
 
 #include "automation/convert.h"
-#include "data_access/literals.h"
+#include "component/literals.h"
 
 namespace nw {
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "data_access/statement_parts.h"
+#include "component/statement_parts.h"
 #include "platform/sql/dialect.h"
 
 namespace nw {

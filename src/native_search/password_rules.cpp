@@ -4,8 +4,9 @@
 // No password reaches a message, the trace or the event log.
 #include "automation/convert.h"
 #include "automation/dates.h"
-#include "data_access/failure.h"
-#include "data_access/host_services.h"
+#include "component/failure.h"
+#include "component/host_services.h"
+#include "component/on_exit.h"
 #include "native_search/text_rules.h"
 #include "native_search/zelole.h"
 #include "platform/recfile/io.h"
@@ -39,8 +40,8 @@ bool clsZELOLE::NWChangePassword(Variant& strUserID, Variant& strPassword, Varia
   bool uid_open = false, conf_open = false, locked = false;
   // Whatever happens, what this method locked and opened is released and the slots go back
   // to the selected database.
-  native_search::OnExit back([this] { BackToDatabase(); });
-  native_search::OnExit release([&] {
+  OnExit back([this] { BackToDatabase(); });
+  OnExit release([&] {
     if (locked) layer_.vb_io_unlock(kUID);
     if (uid_open) layer_.vb_io_close(kUID);
     if (conf_open) layer_.vb_io_close(kCONF);
@@ -162,8 +163,8 @@ int16_t clsZELOLE::getMinPasswordLength() {
 
 bool clsZELOLE::CheckPasswordLife(std::string& strUserID, Variant& vntMessage) {
   bool uid_open = false, conf_open = false;
-  native_search::OnExit back([this] { BackToDatabase(); });
-  native_search::OnExit release([&] {
+  OnExit back([this] { BackToDatabase(); });
+  OnExit release([&] {
     if (uid_open) layer_.vb_io_close(kUID);
     if (conf_open) layer_.vb_io_close(kCONF);
   });

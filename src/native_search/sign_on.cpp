@@ -2,10 +2,10 @@
 // main connection serves the standard location ("data", "std"); the database connection the
 // database that SetDirectory selects.
 #include "automation/convert.h"
-#include "data_access/engine_setup.h"
-#include "data_access/failure.h"
-#include "data_access/globals.h"
-#include "data_access/host_services.h"
+#include "component/engine_setup.h"
+#include "component/failure.h"
+#include "component/globals.h"
+#include "component/host_services.h"
 #include "native_search/zelole.h"
 #include "platform/recfile/io.h"
 

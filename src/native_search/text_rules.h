@@ -3,7 +3,6 @@
 // surrounding blanks and letter case, and the day/month/year form of stored dates.
 #include <optional>
 #include <string_view>
-#include <utility>
 
 #include "automation/variant.h"
 
@@ -15,23 +14,5 @@ bool StrEqualCI(std::string_view a, std::string_view b);
 // A text of the form day/month/year ("dd/mm/yyyy"; "-" or "." also separate, blanks around
 // are ignored) as a date; nullopt when it is not one, whatever the host's date order.
 std::optional<Date> ParseDayMonthYear(std::string_view text);
-
-// Runs a step on every way out of a scope; what the step raises is dropped.
-template <class F>
-class OnExit {
- public:
-  explicit OnExit(F step) : step_(std::move(step)) {}
-  ~OnExit() {
-    try {
-      step_();
-    } catch (...) {
-    }
-  }
-  OnExit(const OnExit&) = delete;
-  OnExit& operator=(const OnExit&) = delete;
-
- private:
-  F step_;
-};
 
 }  // namespace nw::native_search

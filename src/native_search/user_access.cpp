@@ -2,10 +2,14 @@
 // databases and security codes from the product database on the method's own connection, in
 // the dialect of the thread's engine flag.
 #include "automation/convert.h"
-#include "data_access/failure.h"
-#include "data_access/globals.h"
-#include "data_access/literals.h"
-#include "data_access/sql_frame.h"
+#include <optional>
+
+#include "component/failure.h"
+#include "component/globals.h"
+#include "component/literals.h"
+#include "component/on_exit.h"
+#include "component/own_connection.h"
+#include "component/sql_frame.h"
 #include "native_search/text_rules.h"
 #include "native_search/zelole.h"
 #include "platform/ado/connection.h"
@@ -82,12 +86,9 @@ void clsZELOLE::GetUserAccessDetails(Variant& vntUserID, Variant& vntPassword, V
   vntSuccess = Variant(true);
   vntMessage = Variant("");
   // UID lies at the standard location; the slots go back to the selected database after.
-  native_search::OnExit back([this] { BackToDatabase(); });
-  native_search::OnExit close_uid([this] { layer_.vb_io_close(kUID); });
-  ConnectionPtr conn;
-  native_search::OnExit close_conn([&conn] {
-    if (conn && conn->State() == ado::kStateOpen) conn->Close();
-  });
+  OnExit back([this] { BackToDatabase(); });
+  OnExit close_uid([this] { layer_.vb_io_close(kUID); });
+  std::optional<OwnConnection> own;  // closed on every way out
   try {
     ToStandardLocation();
     layer_.vb_io_open(kUID, "");
@@ -116,8 +117,7 @@ void clsZELOLE::GetUserAccessDetails(Variant& vntUserID, Variant& vntPassword, V
 
     setupDBType();
     const bool oracle = Globals().gintDBType != 0;
-    conn = std::make_shared<ado::Connection>();
-    conn->Open(Globals().gstrConnectionString, "", "", -1);
+    const ConnectionPtr& conn = own.emplace().get();
     if (!oracle) conn->Execute("set rowcount 0");
     RecordsetPtr rows = OpenStatic(DatabasesSql(oracle, vntUserID), conn, oracle);
     const int32_t n = rows->RecordCount();

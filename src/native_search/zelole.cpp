@@ -3,7 +3,7 @@
 #include "native_search/zelole.h"
 
 #include "automation/convert.h"
-#include "data_access/host_services.h"
+#include "component/host_services.h"
 #include "platform/host/event_log.h"
 #include "record_files/file_table.h"
 

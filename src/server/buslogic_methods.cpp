@@ -1,4 +1,4 @@
-#include "data_access/buslogic.h"
+#include "calvexinary/buslogic.h"
 
 namespace nw {
 

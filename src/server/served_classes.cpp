@@ -1,6 +1,6 @@
 #include "server/served_classes.h"
 
-#include "data_access/buslogic.h"
+#include "calvexinary/buslogic.h"
 #include "native_search/zelole.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "data_access/literals.h"
+#include "component/literals.h"
 #include "data_access/lookup_fixture.h"
 #include "platform/host/event_log.h"
 #include "platform/host/trace.h"

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "automation/error.h"
-#include "data_access/literals.h"
+#include "component/literals.h"
 #include "data_access/lookup_fixture.h"
 #include "platform/host/event_log.h"
 

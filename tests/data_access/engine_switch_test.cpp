@@ -2,9 +2,9 @@
 
 #include <thread>
 
-#include "data_access/buslogic.h"
+#include "calvexinary/buslogic.h"
+#include "component/globals.h"
 #include "data_access/component_folder.h"
-#include "data_access/globals.h"
 #include "platform/host/event_log.h"
 #include "platform/host/trace.h"
 

@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "data_access/buslogic.h"
+#include "calvexinary/buslogic.h"
+#include "component/failure.h"
+#include "component/globals.h"
+#include "component/host_services.h"
 #include "data_access/component_folder.h"
-#include "data_access/failure.h"
-#include "data_access/globals.h"
-#include "data_access/host_services.h"
 #include "platform/host/event_log.h"
 #include "platform/host/trace.h"
 #include "support/temp_dir.h"

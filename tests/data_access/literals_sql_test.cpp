@@ -4,7 +4,7 @@
 
 #include "automation/convert.h"
 #include "automation/dates.h"
-#include "data_access/literals.h"
+#include "component/literals.h"
 #include "support/registry_fixture.h"
 
 namespace nw {

@@ -2,11 +2,13 @@
 
 #include <functional>
 
+#include "automation/base64.h"
 #include "automation/dates.h"
 #include "automation/error.h"
-#include "data_access/buslogic.h"
+#include "calvexinary/buslogic.h"
+#include "component/literals.h"
 #include "data_access/component_folder.h"
-#include "data_access/literals.h"
+#include "platform/host/trace.h"
 #include "support/temp_dir.h"
 
 namespace nw {
@@ -190,6 +192,24 @@ TEST(PublicLiteralHelpers, BadInputFailsTheCall) {
   EXPECT_EQ(ErrorOf([&] { bus->Invoke("ADOBinary", null_text); }), kErrInvalidUseOfNull);
   std::vector<Variant> too_long{Variant("x"), Variant(int32_t{40000})};
   EXPECT_EQ(ErrorOf([&] { bus->Invoke("ADOBinary", too_long); }), kErrOverflow);
+}
+
+TEST(Base64, PublicMethodsTraceAndConvertTheirArgument) {
+  auto bus = std::make_shared<BusLogic>();
+  host::TraceCapture trace;
+  std::vector<Variant> args{Variant("Man")};
+  EXPECT_EQ(bus->Invoke("Base64encode", args), Variant("JM5k"));
+  EXPECT_EQ(trace.lines(), (std::vector<std::string>{"Base64Encode->Enter", "Base64Encode->Exit"}));
+  std::vector<Variant> code{Variant("JM5k")};
+  EXPECT_EQ(bus->Invoke("Base64decode", code), Variant("Man"));
+  EXPECT_EQ(bus->Base64encode(Variant(int16_t{12})), Base64Encode("12"));
+  EXPECT_EQ(bus->Base64encode(Variant()), "");
+  try {
+    bus->Base64decode(Variant::Null());
+    FAIL();
+  } catch (const ComError& e) {
+    EXPECT_EQ(e.number(), kErrInvalidUseOfNull);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "automation/dates.h"
-#include "data_access/literals.h"
+#include "component/literals.h"
 #include "data_access/lookup_fixture.h"
 #include "platform/host/event_log.h"
 

@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "automation/convert.h"
-#include "data_access/literals.h"
+#include "component/literals.h"
 #include "listings/listing_fixture.h"
 #include "platform/host/event_log.h"
 #include "platform/host/trace.h"

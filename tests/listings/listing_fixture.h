@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "listings/security_fixture.h"
+#include "security/security_fixture.h"
 
 namespace nw::test {
 

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "automation/convert.h"
-#include "data_access/buslogic.h"
-#include "data_access/globals.h"
+#include "calvexinary/buslogic.h"
+#include "component/globals.h"
 #include "native_search/zelole_fixture.h"
 #include "platform/host/event_log.h"
 #include "platform/host/setup_record.h"

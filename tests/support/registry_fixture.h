@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data_access/buslogic.h"
+#include "calvexinary/buslogic.h"
 #include "support/temp_dir.h"
 #include "tools/sample_registry.h"
 

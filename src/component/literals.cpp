@@ -1,4 +1,4 @@
-#include "data_access/literals.h"
+#include "component/literals.h"
 
 #include "automation/convert.h"
 #include "automation/dates.h"

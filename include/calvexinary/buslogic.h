@@ -1,6 +1,7 @@
 #pragma once
 // BusLogic: the business object of the product's web pages. One class whose members are
-// defined in the folders of the subsystems they belong to; they are declared here in
+// defined in the folders of the subsystems they belong to (its constructor and dispatch
+// table in src/server, its engine switch in src/component); they are declared here in
 // interface order. Every object starts with engine flag 0.
 #include <cstdint>
 #include <memory>
@@ -8,7 +9,7 @@
 #include <string>
 
 #include "automation/object.h"
-#include "data_access/sql_frame.h"
+#include "component/sql_frame.h"
 #include "platform/ado/rdo.h"
 
 namespace nw {

@@ -1,12 +1,13 @@
 // The database-engine switch: the engine letter and password of the setup record decide
-// the dialect and the connection string, afresh on every SQL call.
+// the dialect and the connection string, afresh on every SQL call. BusLogic's engine members
+// live here, below the subsystems whose every SQL method runs them first.
 #include <cstdlib>
 
 #include "automation/convert.h"
-#include "data_access/buslogic.h"
-#include "data_access/engine_setup.h"
-#include "data_access/globals.h"
-#include "data_access/host_services.h"
+#include "calvexinary/buslogic.h"
+#include "component/engine_setup.h"
+#include "component/globals.h"
+#include "component/host_services.h"
 #include "platform/host/paths.h"
 
 namespace nw {
@@ -56,6 +57,13 @@ void BusLogic::setupDBType() {
     g.gintDBType = 0;
   }
 }
+
+Variant BusLogic::setDatabaseType(int16_t dbType) {
+  db_type_ = dbType;
+  return Variant();
+}
+
+int16_t BusLogic::getDatabaseType() { return db_type_; }
 
 std::string BusLogic::getDBEngine() { return SetupRecordEngineLetter(); }
 

@@ -1,9 +1,9 @@
-#include "data_access/prefix.h"
+#include "component/prefix.h"
 
 #include <cctype>
 
 #include "automation/error.h"
-#include "data_access/failure.h"
+#include "component/failure.h"
 
 namespace nw {
 

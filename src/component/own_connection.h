@@ -4,7 +4,7 @@
 // whatever happened in between, so no method leaves one open on a failure.
 #include <string>
 
-#include "data_access/sql_frame.h"
+#include "component/sql_frame.h"
 
 namespace nw {
 

@@ -1,9 +1,9 @@
-#include "data_access/host_services.h"
+#include "component/host_services.h"
 
 #include "automation/convert.h"
-#include "data_access/failure.h"
-#include "data_access/globals.h"
-#include "data_access/literals.h"
+#include "component/failure.h"
+#include "component/globals.h"
+#include "component/literals.h"
 #include "platform/host/event_log.h"
 #include "platform/host/files.h"
 #include "platform/host/paths.h"

@@ -1,4 +1,4 @@
-#include "data_access/statement_parts.h"
+#include "component/statement_parts.h"
 
 #include <algorithm>
 

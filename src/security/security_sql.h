@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "data_access/literals.h"
+#include "component/literals.h"
 #include "platform/sql/dialect.h"
 
 namespace nw {

@@ -1,7 +1,7 @@
-#include "listings/security_sql.h"
+#include "security/security_sql.h"
 
 #include "automation/convert.h"
-#include "data_access/literals.h"
+#include "component/literals.h"
 
 namespace nw {
 

@@ -1,6 +1,6 @@
 #include "automation/convert.h"
-#include "listings/security_fixture.h"
 #include "platform/host/event_log.h"
+#include "security/security_fixture.h"
 
 namespace nw {
 namespace {

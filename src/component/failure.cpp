@@ -1,4 +1,4 @@
-#include "data_access/failure.h"
+#include "component/failure.h"
 
 #include <new>
 

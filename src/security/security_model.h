@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "automation/variant.h"
-#include "data_access/sql_frame.h"
+#include "component/sql_frame.h"
 #include "platform/sql/dialect.h"
 
 namespace nw {

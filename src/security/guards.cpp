@@ -5,13 +5,13 @@
 #include <optional>
 
 #include "automation/convert.h"
-#include "data_access/buslogic.h"
-#include "data_access/failure.h"
-#include "data_access/literals.h"
-#include "data_access/prefix.h"
-#include "listings/own_connection.h"
-#include "listings/security_model.h"
-#include "listings/security_sql.h"
+#include "calvexinary/buslogic.h"
+#include "component/failure.h"
+#include "component/literals.h"
+#include "component/own_connection.h"
+#include "component/prefix.h"
+#include "security/security_model.h"
+#include "security/security_sql.h"
 
 namespace nw {
 

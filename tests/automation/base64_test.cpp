@@ -2,11 +2,9 @@
 
 #include <set>
 
+#include "automation/base64.h"
 #include "automation/convert.h"
 #include "automation/error.h"
-#include "data_access/base64.h"
-#include "data_access/buslogic.h"
-#include "platform/host/trace.h"
 
 namespace nw {
 namespace {
@@ -56,24 +54,6 @@ TEST(Base64, DecodingTreatsMissingAndForeignCharactersAs63) {
   EXPECT_EQ(Base64Decode("JM5="), Base64Decode("JM5_"));
   EXPECT_EQ(Base64Decode("JM5k"), "Man");
   EXPECT_EQ(Base64Decode("  "), Base64Decode("____"));
-}
-
-TEST(Base64, PublicMethodsTraceAndConvertTheirArgument) {
-  auto bus = std::make_shared<BusLogic>();
-  host::TraceCapture trace;
-  std::vector<Variant> args{Variant("Man")};
-  EXPECT_EQ(bus->Invoke("Base64encode", args), Variant("JM5k"));
-  EXPECT_EQ(trace.lines(), (std::vector<std::string>{"Base64Encode->Enter", "Base64Encode->Exit"}));
-  std::vector<Variant> code{Variant("JM5k")};
-  EXPECT_EQ(bus->Invoke("Base64decode", code), Variant("Man"));
-  EXPECT_EQ(bus->Base64encode(Variant(int16_t{12})), Base64Encode("12"));
-  EXPECT_EQ(bus->Base64encode(Variant()), "");
-  try {
-    bus->Base64decode(Variant::Null());
-    FAIL();
-  } catch (const ComError& e) {
-    EXPECT_EQ(e.number(), kErrInvalidUseOfNull);
-  }
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
-#include "data_access/sql_frame.h"
+#include "component/sql_frame.h"
 
 #include "automation/convert.h"
-#include "data_access/buslogic.h"
-#include "data_access/host_services.h"
-#include "data_access/literals.h"
+#include "calvexinary/buslogic.h"
+#include "component/host_services.h"
+#include "component/literals.h"
 
 namespace nw {
 

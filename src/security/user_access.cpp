@@ -1,15 +1,15 @@
 // What a user may do: the flags of a user level, the module-access text, the user's action
 // officers, and the access details over a caller's query of the user's std_udb rows.
 #include "automation/convert.h"
-#include "data_access/buslogic.h"
-#include "data_access/failure.h"
-#include "data_access/globals.h"
-#include "data_access/host_services.h"
-#include "data_access/literals.h"
-#include "data_access/prefix.h"
-#include "listings/own_connection.h"
-#include "listings/security_sql.h"
+#include "calvexinary/buslogic.h"
+#include "component/failure.h"
+#include "component/globals.h"
+#include "component/host_services.h"
+#include "component/literals.h"
+#include "component/own_connection.h"
+#include "component/prefix.h"
 #include "platform/host/event_log.h"
+#include "security/security_sql.h"
 
 namespace nw {
 

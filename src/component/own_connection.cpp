@@ -1,7 +1,7 @@
-#include "listings/own_connection.h"
+#include "component/own_connection.h"
 
-#include "data_access/globals.h"
-#include "data_access/host_services.h"
+#include "component/globals.h"
+#include "component/host_services.h"
 
 namespace nw {
 

@@ -2,10 +2,10 @@
 #include <set>
 
 #include "automation/convert.h"
-#include "listings/security_fixture.h"
-#include "listings/security_model.h"
 #include "platform/host/event_log.h"
 #include "platform/host/trace.h"
+#include "security/security_fixture.h"
+#include "security/security_model.h"
 
 namespace nw {
 namespace {

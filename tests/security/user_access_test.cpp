@@ -1,8 +1,8 @@
 #include "automation/convert.h"
-#include "data_access/literals.h"
-#include "listings/security_fixture.h"
+#include "component/literals.h"
 #include "platform/host/event_log.h"
 #include "platform/host/trace.h"
+#include "security/security_fixture.h"
 
 namespace nw {
 namespace {

@@ -1,12 +1,12 @@
 // The user's id list in a database and the full-access level, shared by the guards and the
 // restricted listings, and GetSecurityCodesAndUserAccess built on them.
-#include "listings/security_model.h"
+#include "security/security_model.h"
 
 #include "automation/convert.h"
-#include "data_access/buslogic.h"
-#include "data_access/host_services.h"
-#include "data_access/prefix.h"
-#include "listings/security_sql.h"
+#include "calvexinary/buslogic.h"
+#include "component/host_services.h"
+#include "component/prefix.h"
+#include "security/security_sql.h"
 
 namespace nw {
 

@@ -3,10 +3,10 @@
 // None has a failure handler: every failure, a read on an empty result included, reaches
 // the caller.
 #include "automation/convert.h"
-#include "data_access/buslogic.h"
-#include "data_access/prefix.h"
-#include "listings/own_connection.h"
-#include "listings/security_sql.h"
+#include "calvexinary/buslogic.h"
+#include "component/own_connection.h"
+#include "component/prefix.h"
+#include "security/security_sql.h"
 
 namespace nw {
 

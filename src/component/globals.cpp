@@ -1,4 +1,4 @@
-#include "data_access/globals.h"
+#include "component/globals.h"
 
 namespace nw {
 

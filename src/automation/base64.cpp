@@ -1,11 +1,9 @@
-#include "data_access/base64.h"
+#include "automation/base64.h"
 
 #include <array>
 
 #include "automation/convert.h"
 #include "automation/variant.h"
-#include "data_access/buslogic.h"
-#include "data_access/host_services.h"
 
 namespace nw {
 
@@ -55,15 +53,6 @@ std::string Base64Decode(std::string_view code) {
     out += static_cast<char>(((y & 3) << 6) | (z & 63));
   }
   return Trim(out);
-}
-
-std::string BusLogic::Base64decode(Variant asContents) { return Base64Decode(CStr(asContents)); }
-
-std::string BusLogic::Base64encode(Variant asContents) {
-  TraceMsg("Base64Encode->Enter");
-  std::string code = Base64Encode(CStr(asContents));
-  TraceMsg("Base64Encode->Exit");
-  return code;
 }
 
 }  // namespace nw
