@@ -81,7 +81,7 @@ Database::Database(const std::string& path, Dialect dialect, OpenMode mode) : di
   try {
     RegisterFunctions(db_);
     // SQLite builds an automatic index with its column's own collation even where the
-    // comparison names another, and then misses rows: a char value under COLLATE RTRIM
+    // comparison names another, and then misses rows: a char value compared as text
     // meeting a key column in a join finds nothing.
     if (dialect == Dialect::kSqlServer &&
         sqlite3_exec(db_, "PRAGMA automatic_index = OFF", nullptr, nullptr, nullptr) != SQLITE_OK) {

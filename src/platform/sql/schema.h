@@ -7,9 +7,11 @@
 //   CHARTEXT(n), VARCHAR(n), TEXT ...   a text: char/varchar on SQL Server, RAW on Oracle
 //   DATETEXT     a date, stored as "YYYY-MM-DD HH:MM:SS"
 //   INTEGER, REAL ...   numbers
-// The SQL Server front end compares texts under COLLATE RTRIM and the Oracle one under
-// BINARY; an index serves those comparisons when its column is declared with the same
-// collation (RTRIM in the SQL Server layout, the default in the Oracle layout).
+// The Oracle front end compares under BINARY. The SQL Server one compares binary with binary
+// under BINARY, a text with anything under its ss_text collation (letter case and trailing
+// blanks ignored) and other values under RTRIM; it sorts and groups texts under ss_text
+// too. An index serves a comparison when its column is declared with the same collation:
+// key columns (the default) always do.
 #include <optional>
 #include <string>
 #include <string_view>
