@@ -362,6 +362,7 @@ class Rewriter {
       if (ref.on) RewriteExpr(ref.on, scope);
     }
     if (core.where) RewriteExpr(core.where, scope);
+    if (sqlserver_ && Deduplicates(sel, index)) ExpandStars(core, scope);
     std::vector<Kind> kinds;
     for (auto& item : core.items) {
       const bool was_column = item.expr->type == ExprType::kColumn || item.expr->type == ExprType::kStar;
@@ -664,6 +665,42 @@ class Rewriter {
     if (sel.cores[index].distinct) return true;
     return std::any_of(sel.compound_ops.begin(), sel.compound_ops.end(),
                        [](const std::string& op) { return op != "UNION ALL"; });
+  }
+
+  // A "*" that covers a text column becomes the columns it covers, so that each text can
+  // carry the collation by which duplicates are told apart. A "*" over a derived table or a
+  // table the schema does not list stays as it is.
+  void ExpandStars(SelectCore& core, const Scope& scope) const {
+    std::vector<SelectItem> items;
+    for (auto& item : core.items) {
+      if (item.expr->type != ExprType::kStar) {
+        items.push_back(std::move(item));
+        continue;
+      }
+      std::vector<SelectItem> columns;
+      bool listed = true, text = false;
+      for (const Entry& entry : scope.entries) {
+        if (!item.expr->qualifier.empty() && !MatchesQualifier(entry, item.expr->qualifier)) continue;
+        const std::vector<std::string> names =
+            entry.derived ? std::vector<std::string>{} : schema_.ColumnNames(entry.table);
+        listed &= !names.empty();
+        for (const std::string& name : names) {
+          SelectItem column;
+          column.expr = NewExpr(ExprType::kColumn, item.expr->offset);
+          column.expr->text = name;
+          column.expr->qualifier = entry.alias.empty() ? entry.table : entry.alias;
+          column.alias = name;
+          text |= EntryColumn(entry, name) == Kind::kText;
+          columns.push_back(std::move(column));
+        }
+      }
+      if (!listed || !text) {
+        items.push_back(std::move(item));
+        continue;
+      }
+      for (auto& column : columns) items.push_back(std::move(column));
+    }
+    core.items = std::move(items);
   }
 
   // The select item an ORDER BY term names by its alias, or -1.

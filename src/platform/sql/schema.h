@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nw::sql {
 
@@ -35,6 +36,8 @@ class Schema {
   virtual bool HasTable(std::string_view table) const = 0;
   // The column's type, or nullopt when the table has no such column (names ignore case).
   virtual std::optional<ColumnType> Column(std::string_view table, std::string_view column) const = 0;
+  // The table's column names in declared order; empty for an unknown table.
+  virtual std::vector<std::string> ColumnNames(std::string_view table) const = 0;
 };
 
 // A schema that knows no tables: translation then relies on the statement alone.
@@ -42,6 +45,7 @@ class EmptySchema : public Schema {
  public:
   bool HasTable(std::string_view) const override { return false; }
   std::optional<ColumnType> Column(std::string_view, std::string_view) const override { return std::nullopt; }
+  std::vector<std::string> ColumnNames(std::string_view) const override { return {}; }
 };
 
 }  // namespace nw::sql

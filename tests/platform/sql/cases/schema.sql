@@ -75,6 +75,10 @@ INSERT INTO ABC_dept VALUES ('D5  ', CAST(X'E9' AS TEXT) || 'LAN');
 INSERT INTO ABC_dept VALUES ('D6  ', 'Zoo');
 INSERT INTO ABC_dept VALUES ('D7  ', '_under');
 INSERT INTO ABC_dept VALUES ('D8  ', NULL);
+CREATE TABLE ABC_locn (locn_descrip CHARTEXT(30));
+INSERT INTO ABC_locn VALUES ('Shelf A');
+INSERT INTO ABC_locn VALUES ('SHELF A   ');
+INSERT INTO ABC_locn VALUES ('Shelf B');
 
 CREATE TABLE nw_sequence (name TEXT PRIMARY KEY COLLATE NOCASE, value INTEGER NOT NULL);
 INSERT INTO nw_sequence VALUES ('atts_seq', 43);
