@@ -9,6 +9,7 @@
 #include "component/prefix.h"
 #include "component/sql_frame.h"
 #include "component/statement_parts.h"
+#include "data_access/generic_queries.h"
 #include "platform/host/event_log.h"
 
 namespace nw {
@@ -47,11 +48,16 @@ std::string ClassFilter(sql::Dialect d, char code_class) {
   return "WHERE code_key > CONVERT(BINARY(1),'" + low + "') AND code_key < CONVERT(BINARY(1),'" + high + "')";
 }
 
-// A failed query is a failure too: blnSuccess False and the text GetRecords reported, which
-// it has already written to the event log.
+// Every failure gives blnSuccess False and the error description alone. A failed query is
+// logged in full, as GetRecords logs it, and leaves the list without a recordset; a failure
+// of the list's own steps is logged as its description and leaves the list unassigned.
 void FillCodeList(BusLogic& self, const CodeList& list, Variant& strDBPrefix, Variant& objConnection, Variant& out,
                   Variant& blnSuccess, Variant& strErrDesc) {
   blnSuccess = Variant(true);
+  auto fail = [&](const std::string& description) {
+    blnSuccess = Variant(false);
+    strErrDesc = Variant(description);
+  };
   try {
     SqlFrame frame(self);
     auto d = frame.dialect();
@@ -61,17 +67,18 @@ void FillCodeList(BusLogic& self, const CodeList& list, Variant& strDBPrefix, Va
     if (list.code_class) sql += " " + ClassFilter(d, list.code_class);
     if (list.officers) sql += " ORDER BY ao_name";
     ConnectionPtr conn = VariantConv<ConnectionPtr>::from(objConnection);
-    Variant error;
-    RecordsetPtr rs = self.GetRecords(sql, conn, 0, &error);
-    if (!error.isEmpty()) {
-      blnSuccess = Variant(false);
-      strErrDesc = error;
+    RecordsetPtr rs;
+    try {
+      rs = QueryRecords(self, sql, conn, 0);
+    } catch (...) {
+      const ComError e = AsComError(std::current_exception());
+      ReportFailure(e, " GetRecords:", nullptr);
+      fail(e.description());
     }
     out = Variant(ObjectPtr(rs));
   } catch (...) {
     const std::string description = AsComError(std::current_exception()).description();
-    blnSuccess = Variant(false);
-    strErrDesc = Variant(description);
+    fail(description);
     host::LogEvent(host::EventType::kError, description);
   }
 }

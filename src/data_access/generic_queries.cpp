@@ -4,19 +4,23 @@
 #include "component/failure.h"
 #include "component/host_services.h"
 #include "component/sql_frame.h"
+#include "data_access/generic_queries.h"
 #include "platform/host/event_log.h"
 
 namespace nw {
 
+RecordsetPtr QueryRecords(BusLogic& self, const std::string& sql, const ConnectionPtr& conn, int16_t page_size) {
+  SqlFrame frame(self);
+  if (frame.oracle() && page_size >= 1) {
+    return OpenStandardRecordset("select * from (" + sql + ") where rownum <= " + std::to_string(page_size), conn);
+  }
+  return OpenStandardRecordset(sql, conn);
+}
+
 RecordsetPtr BusLogic::GetRecords(std::string strSQL, ConnectionPtr conConnection, int16_t intPageSize,
                                   Variant* strError) {
-  return WithFailureHandler(" GetRecords:", strError, [&] {
-    SqlFrame frame(*this);
-    std::string sql = strSQL;
-    if (frame.oracle() && intPageSize >= 1)
-      sql = "select * from (" + strSQL + ") where rownum <= " + std::to_string(intPageSize);
-    return OpenStandardRecordset(sql, conConnection);
-  });
+  return WithFailureHandler(" GetRecords:", strError,
+                            [&] { return QueryRecords(*this, strSQL, conConnection, intPageSize); });
 }
 
 Variant BusLogic::GetRecordVariant(std::string strSQL, ConnectionPtr conConnection, Variant* strError) {

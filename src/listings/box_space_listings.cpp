@@ -17,16 +17,15 @@ constexpr int kBoxTypeWidth = 10;
 constexpr int kStoreKeyWidth = 20;
 
 const PageKey kBoxKeys[] = {
-    {"BoxNumber", "box_number", "box_number", "box_number", 20, true, true, 20, 20, 21, "std_box_ind1"},
+    {"BoxNumber", "box_number", "box_number", "box_number", 20, true, true, 20, 20, "std_box_ind1"},
     // The boxes of the named spaces, in box-number order.
-    {"SpaceNumber", "box_space_no", "box_number", "box_space_no", 20, true, true, 20, 20, 20, "std_box_ind1"},
-    {"BarcodeNumber", "box_barcode_no", "box_barcode_no", "box_barcode_no", 20, true, true, 20, 10, 18,
-     "std_box_ind4"},
+    {"SpaceNumber", "box_space_no", "box_number", "box_space_no", 20, true, true, 20, 20, "std_box_ind1"},
+    {"BarcodeNumber", "box_barcode_no", "box_barcode_no", "box_barcode_no", 20, true, true, 20, 10, "std_box_ind4"},
 };
 
 const PageKey kSpaceKeys[] = {
-    {"SpaceNumber", "space_no", "space_no", "space_no", 20, true, true, 20, 20, 21, "std_space_ind1"},
-    {"BarcodeNumber", "space_barcode_no", "space_barcode_no", "space_barcode_no", 20, true, true, 20, 20, 20,
+    {"SpaceNumber", "space_no", "space_no", "space_no", 20, true, true, 20, 20, "std_space_ind1"},
+    {"BarcodeNumber", "space_barcode_no", "space_barcode_no", "space_barcode_no", 20, true, true, 20, 20,
      "std_space_ind5"},
 };
 

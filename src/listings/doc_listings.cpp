@@ -15,12 +15,9 @@ namespace nw {
 namespace {
 
 const PageKey kDocKeys[] = {
-    {"InternalNumber", "doc_internal_no", "doc_internal_no", "doc_internal_no", 8, false, false, 8, 8, 8,
-     "doc_ind2"},
-    {"RegNumber", "doc_registration", "doc_registration", "doc_registration", 10, true, true, 10, 10, 11,
-     "doc_ind3"},
-    {"BarcodeNumber", "doc_barcode_no", "doc_barcode_no", "doc_barcode_no", 10, true, true, 20, 10, 11,
-     "doc_ind4"},
+    {"InternalNumber", "doc_internal_no", "doc_internal_no", "doc_internal_no", 8, false, false, 8, 8, "doc_ind2"},
+    {"RegNumber", "doc_registration", "doc_registration", "doc_registration", 10, true, true, 10, 10, "doc_ind3"},
+    {"BarcodeNumber", "doc_barcode_no", "doc_barcode_no", "doc_barcode_no", 10, true, true, 20, 10, "doc_ind4"},
 };
 // The statement-text listing knows no internal number.
 const std::span<const PageKey> kDocTextKeys = std::span<const PageKey>(kDocKeys).subspan(1);

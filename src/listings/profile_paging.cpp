@@ -9,9 +9,9 @@ namespace {
 
 constexpr int kRangeFill = 20;  // "Z"s after the prefix of a "*" pattern
 
-// The blank boundary: every key above the blank key of the column.
+// The blank boundary: zero bytes, below every stored key, the blank key included.
 std::string BlankLiteral(sql::Dialect d, const PageKey& key) {
-  if (d == sql::Dialect::kOracle) return "HEXTORAW(RAWTOHEX('" + Space(key.blank_count) + "'))";
+  if (d == sql::Dialect::kOracle) return BinaryLiteral(d, std::string(2 * static_cast<size_t>(key.blank_width), '0'));
   return "convert(binary(" + std::to_string(key.blank_width) + "),'')";
 }
 
@@ -63,8 +63,13 @@ std::string PageConditions(sql::Dialect d, const ProfilePaging& page, const Page
   if (page.criteria != "*") {
     PatternRange range = RangeOf(page.criteria);
     if (key.ranges && range.wildcard) {
-      where.Add(column + " between " + PagingLiteral(d, range.lower, key.width) + " and " +
-                PagingLiteral(d, range.upper, key.upper_width));
+      const std::string upper = PagingLiteral(d, range.upper, key.upper_width);
+      // An empty lower bound would be Null on Oracle and no bound on SQL Server.
+      if (range.lower.empty() && !range.upper.empty()) {
+        where.Add(column + " <= " + upper);
+      } else {
+        where.Add(column + " between " + PagingLiteral(d, range.lower, key.width) + " and " + upper);
+      }
     } else {
       where.Add(column + " = " + PagingLiteral(d, KeyText(key, page.criteria), key.width));
     }

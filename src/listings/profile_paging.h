@@ -37,8 +37,7 @@ struct PageKey {
   bool padded;                    // values padded with blanks to width; else only cut to it
   bool ranges;                    // a pattern gives a range; else the text is one value
   int upper_width;                // SQL Server width of a range's upper bound
-  int blank_width;                // SQL Server: the blank literal is convert(binary(n),'')
-  int blank_count;                // Oracle: the blank literal holds this many blanks
+  int blank_width;                // the blank literal is this many zero bytes, below every key
   std::string_view index;         // SQL Server index hint (after the table prefix, if any)
 };
 
@@ -51,7 +50,8 @@ int32_t PageSize(const std::string& text);
 
 // The range a pattern stands for: a trailing "*" runs from the text before it to that text
 // and 20 "Z"; a trailing "?" to that text and one "Z"; a wildcard elsewhere gives empty
-// bounds (and so no rows).
+// bounds (and so no rows). An empty text before the trailing wildcard ("?" alone) gives an
+// empty lower bound, and the key condition then has no lower bound at all.
 struct PatternRange {
   bool wildcard = false;
   std::string lower, upper;
@@ -77,7 +77,8 @@ class Conditions {
 };
 
 // Adds the key condition, the boundary or the blank boundary of the page to where and
-// answers the ORDER BY clause (" ORDER BY col ASC|DESC").
+// answers the ORDER BY clause (" ORDER BY col ASC|DESC"). The blank boundary admits every
+// key, blank keys included, so both engines list the same rows in either direction.
 std::string PageConditions(sql::Dialect d, const ProfilePaging& page, const PageKey& key, Conditions& where);
 
 // Oracle has no TOP: a page size above 0 wraps the statement as

@@ -111,6 +111,8 @@ inline constexpr std::string_view kDocSecondFile = "R0000004";   // 00001237 on 
 inline constexpr std::string_view kDocWithQuote = "O'R5";        // 00001238
 inline constexpr std::string_view kDocOnFileTwice = "R0000011";  // 00001244 on F100/01, second file F100 too
 inline constexpr std::string_view kDocIPages = "0003";           // doc_ipages of 00001234
+inline constexpr std::string_view kDocNoBarcode = "R0000012";    // 00001245 on F700/01, blank barcode
+inline constexpr std::string_view kDocNoBarcodeInternalNo = "00001245";
 
 // Attachments of document 00001234.
 inline constexpr std::string_view kAttachNo = "0001";            // versions 0001 to 0003; 0003 checked out
@@ -130,10 +132,12 @@ inline constexpr std::string_view kBoxArchived = "B0008";        // disposition 
 inline constexpr std::string_view kBoxNoMovement = "B0009";      // no movement, no space
 inline constexpr std::string_view kBoxOldMovement = "B0010";     // only movement dated 1899
 inline constexpr std::string_view kBoxWithQuote = "O'B1";
+inline constexpr std::string_view kBoxNoBarcode = "B0013";       // blank barcode, no space, no movement
 inline constexpr std::string_view kBoxType = "STD";
 inline constexpr std::string_view kSpaceNumber = "S-0001";       // record centre RC01, box type STD
 inline constexpr std::string_view kSpaceFullWidth = "S123456789012345678X";  // 20 characters
 inline constexpr std::string_view kSpaceNoCentre = "S-0004";     // record centre RC99 has no rpst row
+inline constexpr std::string_view kSpaceNoBarcode = "S-0005";    // blank barcode, RC02, box type LARGE
 inline constexpr std::string_view kRecordCentre = "RC01";
 inline constexpr std::string_view kRecordCentre2 = "RC02";
 

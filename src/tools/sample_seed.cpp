@@ -164,7 +164,9 @@ void SharedTables(SeedSink& sink) {
                {S(s::kSpaceFullWidth), "RC02-B2", S(s::kRecordCentre2), "SBC0005", "2", "201", "B", "2", "1", "1",
                 "0010", "0010", "0000", S(s::kBoxType)},
                {"O'S1", "RC02-B3", S(s::kRecordCentre2), "SBC0006", "2", "201", "B", "3", "1", "1", "0010", "0010",
-                "0000", ""}}});
+                "0000", ""},
+               {S(s::kSpaceNoBarcode), "RC02-B4", S(s::kRecordCentre2), "", "2", "201", "B", "4", "1", "1", "0010",
+                "0010", "0000", "LARGE"}}});
 
   Emit(sink, {"std_box", "",
               {"box_number", "box_space_no", "box_descr", "box_from_date", "box_to_date", "box_barcode_no",
@@ -208,7 +210,9 @@ void SharedTables(SeedSink& sink) {
                 S(s::kSecPublic)},
                {"B0012", "S-0003", "Box on a space, never moved", kNull, kNull, "BBC0012", "00000012", "",
                 "2002-02-02", kNull, kNull, "SD1", "10Y", "Y", "SER1", S(s::kBoxType), "CN12", "N", "1", "RC02", "",
-                S(s::kSecPublic)}}});
+                S(s::kSecPublic)},
+               {S(s::kBoxNoBarcode), "", "Box not yet labelled", kNull, kNull, "", "00000013", "", "2002-03-03", kNull,
+                kNull, "SD1", "10Y", "Y", "SER1", S(s::kBoxType), "CN13", "N", "1", "", "", S(s::kSecPublic)}}});
 
   Emit(sink, {"std_bm", "", {"bm_box_no", "bm_date", "bm_time", "bm_ao_no", "bm_source", "bm_space_no"},
               {{S(s::kBoxNumber), "2003-01-15", "0800", "", "S", S(s::kSpaceNumber)},
@@ -433,7 +437,9 @@ void MainDatabase(SeedSink& sink) {
       {"ABC", "F400", "01", "0005", "DBC0000010", "00001243", "J. Smith", "ORG", "", "", "", "", "2003-02-05",
        "2003-02-05", "7Y", s::kSecInternal, "0000", "LET", "PATTERN FIVE", kNull},
       {"R0000011", "F100", "01", "0003", "DBC0000011", "00001244", "J. Smith", "ORG", "", "", "AO1", "F100",
-       "2003-01-20", "2003-01-20", "7Y", s::kSecInternal, "0000", "MEM", "TAX", "RETURN"}};
+       "2003-01-20", "2003-01-20", "7Y", s::kSecInternal, "0000", "MEM", "TAX", "RETURN"},
+      {s::kDocNoBarcode.data(), "F700", "01", "0001", "", s::kDocNoBarcodeInternalNo.data(), "J. Smith", "ORG", "", "", "",
+       "", "2003-01-21", "2003-01-21", "7Y", s::kSecPublic, "0000", "LET", "NOT YET LABELLED", kNull}};
   SeedTable doc{"doc", p, DocColumns(), {}};
   for (const DocRow& d : docs) doc.rows.push_back(MakeDoc(d));
   Emit(sink, doc);

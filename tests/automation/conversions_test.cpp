@@ -159,8 +159,8 @@ TEST(Text, TrimsCutsAndCases) {
   EXPECT_EQ(Mid("abc", 5), "");
   EXPECT_EQ(ErrorOf([] { Mid("abc", 0); }), kErrInvalidProcCall);
   EXPECT_EQ(ErrorOf([] { Left("abc", -1); }), kErrInvalidProcCall);
-  EXPECT_EQ(UCase("ab\xe9\xff"), "AB\xc9\x9f");
-  EXPECT_EQ(LCase("AB\xc9"), "ab\xe9");
+  EXPECT_EQ(UCase("ab\xe9\xff\xf7\x9a"), "AB\xc9\x9f\xf7\x8a");
+  EXPECT_EQ(LCase("AB\xc9\x9f\xd7\x8a"), "ab\xe9\xff\xd7\x9a");
   EXPECT_EQ(InStr(1, "abcabc", "ca"), 3);
   EXPECT_EQ(InStr(4, "abcabc", "ca"), 0);
 }

@@ -43,7 +43,7 @@ TEST_P(CodeLists, EachListAnswersItsRows) {
       {"GetBoxStatus", &BusLogic::GetBoxStatus, "rs_code_key", {"TACTIVE", "TCLOSED"}, 1},
       {"GetDepartment", &BusLogic::GetDepartment, "rs_dept_name", {"Records", "Finance"}, 2},
       {"GetBoxType", &BusLogic::GetBoxType, "rs_boxt_type", {"A4"}, 2},
-      // In name order, byte by byte.
+      // In name order (these names sort alike with and without regard to letter case).
       {"GetActionOfficer", &BusLogic::GetActionOfficer, "rs_ao_name",
        {"Admin Nine", "John Smith", "Jos\xE9 Garc\xED" "a", "Mary Boss", "Pat O'Brien"}, 2},
   };
@@ -64,17 +64,30 @@ TEST_P(CodeLists, EachListAnswersItsRows) {
   EXPECT_EQ(Trim(Rows(*d.rs)[0][1]), "Registry");
 }
 
-TEST_P(CodeLists, AFailedQueryIsAFailure) {
-  host::EventLogCapture log;
-  // A database whose tables do not exist.
-  Answer a = Call(&BusLogic::GetDisposition, Variant("QQQ_"), Variant(ObjectPtr(conn())));
-  EXPECT_EQ(a.ok, Variant(false));
-  const std::string text = CStr(a.desc);
-  EXPECT_NE(text.find(" GetRecords:"), std::string::npos) << text;
-  EXPECT_FALSE(a.rs);
-  // GetRecords has logged it; the list adds nothing.
-  ASSERT_EQ(log.entries().size(), 1u);
-  EXPECT_TRUE(log.contains(text));
+const std::pair<const char*, CodeListMethod> kCodeListMethods[] = {
+    {"GetDisposition", &BusLogic::GetDisposition}, {"GetDepartment", &BusLogic::GetDepartment},
+    {"GetActionOfficer", &BusLogic::GetActionOfficer}, {"GetAuthor", &BusLogic::GetAuthor},
+    {"GetDocType", &BusLogic::GetDocType}, {"GetBoxStatus", &BusLogic::GetBoxStatus},
+    {"GetBoxType", &BusLogic::GetBoxType},
+};
+
+TEST_P(CodeLists, AFailedQueryGivesTheDescriptionAndLogsTheFullText) {
+  for (const auto& [name, method] : kCodeListMethods) {
+    SCOPED_TRACE(name);
+    host::EventLogCapture log;
+    // A database whose tables do not exist.
+    Answer a = Call(method, Variant("QQQ_"), Variant(ObjectPtr(conn())));
+    EXPECT_EQ(a.ok, Variant(false));
+    const std::string text = CStr(a.desc);
+    EXPECT_NE(text.find("no such table"), std::string::npos) << text;
+    EXPECT_EQ(text.find("VestrolaNW error"), std::string::npos) << text;
+    EXPECT_TRUE(a.out.isObject());
+    EXPECT_FALSE(a.rs);
+    // One entry, in GetRecords' full form.
+    ASSERT_EQ(log.entries().size(), 1u);
+    EXPECT_TRUE(log.contains("VestrolaNW error: "));
+    EXPECT_TRUE(log.contains(" GetRecords:" + text));
+  }
 }
 
 TEST_P(CodeLists, AFailureOfItsOwnStepsGivesTheDescription) {
@@ -82,14 +95,19 @@ TEST_P(CodeLists, AFailureOfItsOwnStepsGivesTheDescription) {
       {Variant(s::kMainTablePrefix), Variant("not a connection")},
       {Variant("ABC_code;--"), Variant(ObjectPtr(conn()))},
   };
-  for (const auto& [prefix, connection] : cases) {
-    host::EventLogCapture log;
-    Answer a = Call(&BusLogic::GetDepartment, prefix, connection);
-    EXPECT_EQ(a.ok, Variant(false));
-    const std::string text = CStr(a.desc);
-    EXPECT_FALSE(text.empty());
-    EXPECT_EQ(text.find("VestrolaNW error"), std::string::npos) << text;
-    EXPECT_TRUE(log.contains(text));
+  for (const auto& [name, method] : kCodeListMethods) {
+    for (const auto& [prefix, connection] : cases) {
+      SCOPED_TRACE(name);
+      host::EventLogCapture log;
+      Answer a = Call(method, prefix, connection);
+      EXPECT_EQ(a.ok, Variant(false));
+      const std::string text = CStr(a.desc);
+      EXPECT_FALSE(text.empty());
+      EXPECT_EQ(text.find("VestrolaNW error"), std::string::npos) << text;
+      ASSERT_EQ(log.entries().size(), 1u);
+      EXPECT_TRUE(log.contains(text));
+      EXPECT_TRUE(a.out.isEmpty());
+    }
   }
   Variant prefix(s::kMainTablePrefix), connection("x"), out("unassigned"), ok, desc;
   bus().GetBoxType(prefix, connection, out, ok, desc);

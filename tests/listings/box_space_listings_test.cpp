@@ -89,16 +89,26 @@ TEST_P(BoxSpaceListings, BoxesOfASpacePageOnTheBoxNumber) {
   EXPECT_EQ(of_spaces.size(), 10u);
 }
 
-TEST_P(BoxSpaceListings, TheFirstPageOfAllSpacesCarriesTheBlankBoundary) {
-  // Boxes B0004 and B0009 stand on no space. The first page keeps them out on Oracle only
-  // (its blank literal is 20 blanks); later pages bound the box number alone.
+TEST_P(BoxSpaceListings, TheBlankBoundaryAdmitsBlankKeys) {
+  // Boxes B0004, B0009 and B0013 stand on no space. The first page of all spaces carries the
+  // blank boundary on the space number and still holds them, on both engines; later pages
+  // bound the box number alone. Paging either way meets every box once.
   std::vector<std::string> first = Keys(Boxes("SpaceNumber", "*", "", "12", "NEXT"), "rs_box_number");
-  ASSERT_FALSE(first.empty());
-  const bool has_b0004 = std::count(first.begin(), first.end(), "B0004") == 1;
-  EXPECT_EQ(has_b0004, !oracle());
-  std::vector<std::string> later = Keys(Boxes("SpaceNumber", "*", "B0003", "12", "NEXT"), "rs_box_number");
-  EXPECT_EQ(std::count(later.begin(), later.end(), "B0004"), 1);
-  EXPECT_EQ(std::count(later.begin(), later.end(), "B0009"), 1);
+  EXPECT_EQ(std::count(first.begin(), first.end(), "B0004"), 1);
+  EXPECT_EQ(std::count(first.begin(), first.end(), "B0009"), 1);
+  const std::vector<std::string> every_box = TableKeys("std_box", "box_number");
+  test::PageFn page = [&](const std::string& extra, const std::string& direction) {
+    return Boxes("SpaceNumber", "*", extra, "7", direction);
+  };
+  EXPECT_EQ(WalkAll(page, "rs_box_number", 7, true), every_box);
+  EXPECT_EQ(WalkAll(page, "rs_box_number", 7, false), every_box);
+  // A blank barcode is the first key of its listing; nothing lies below a boundary of blanks.
+  EXPECT_EQ(Keys(Boxes("BarcodeNumber", "*", "", "1", "NEXT"), "rs_box_number"),
+            std::vector<std::string>{str(s::kBoxNoBarcode)});
+  EXPECT_EQ(Keys(Spaces("BarcodeNumber", "*", "", "1", "NEXT"), "rs_space_no"),
+            std::vector<std::string>{str(s::kSpaceNoBarcode)});
+  EXPECT_TRUE(Keys(Boxes("BarcodeNumber", "*", " ", "5", "PREVIOUS"), "rs_box_number").empty());
+  EXPECT_TRUE(Keys(Spaces("BarcodeNumber", "*", " ", "5", "PREVIOUS"), "rs_space_no").empty());
 }
 
 TEST_P(BoxSpaceListings, PatternsOnBoxesAndSpaces) {
@@ -112,7 +122,25 @@ TEST_P(BoxSpaceListings, PatternsOnBoxesAndSpaces) {
             std::vector<std::string>{str(s::kBoxWithQuote)});
   EXPECT_TRUE(Keys(Boxes("BoxNumber", "B*1", "", "100", "NEXT"), "rs_box_number").empty());
   EXPECT_EQ(Keys(Spaces("SpaceNumber", "S-000?", "", "100", "NEXT"), "rs_space_no"),
-            (std::vector<std::string>{"S-0001", "S-0002", "S-0003", str(s::kSpaceNoCentre)}));
+            (std::vector<std::string>{"S-0001", "S-0002", "S-0003", str(s::kSpaceNoCentre), str(s::kSpaceNoBarcode)}));
+  // "?" alone has an empty fixed part: no lower bound, up to "Z", blank keys included.
+  const StoreKey box_keys[] = {{"BoxNumber", "rs_box_number", "box_number"},
+                               {"SpaceNumber", "rs_box_number", "box_space_no"},
+                               {"BarcodeNumber", "rs_box_number", "box_barcode_no"}};
+  for (const StoreKey& k : box_keys) {
+    SCOPED_TRACE(k.search_by);
+    std::vector<std::string> got = Keys(Boxes(k.search_by, "?", "", "100", "NEXT"), k.field);
+    std::sort(got.begin(), got.end());
+    const std::vector<std::string> want =
+        TableKeys("std_box", "box_number", std::string(k.column) + " <= " + Stored("Z", 0));
+    EXPECT_GT(want.size(), 40u);
+    EXPECT_EQ(got, want);
+  }
+  for (const char* by : {"SpaceNumber", "BarcodeNumber"}) {
+    std::vector<std::string> got = Keys(Spaces(by, "?", "", "100", "NEXT"), "rs_space_no");
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, TableKeys("std_space", "space_no")) << by;
+  }
   // A key of full width, and one longer (cut to 20).
   for (std::string key : {str(s::kSpaceFullWidth), str(s::kSpaceFullWidth) + "ZZ"}) {
     EXPECT_EQ(Keys(Spaces("SpaceNumber", key, "", "100", "NEXT"), "rs_space_no"),
@@ -140,21 +168,26 @@ TEST_P(BoxSpaceListings, ColumnsFollowTheKey) {
 }
 
 TEST_P(BoxSpaceListings, StatementTextRunsAsThePage) {
+  // A boundary; the blank boundary of a first or last page; a range without a lower bound.
+  const std::pair<const char*, const char*> pages[] = {{"*", "GB00010"}, {"*", ""}, {"?", ""}};
   for (const char* by : {"BoxNumber", "SpaceNumber", "BarcodeNumber"}) {
-    for (const char* direction : {"NEXT", "PREVIOUS"}) {
-      SCOPED_TRACE(std::string(by) + " " + direction);
-      Variant text = bus().GetBoxProfileRecord2(by, "*", "GB00010", "4", direction, conn());
-      auto ran = Run(text);
-      std::vector<std::string> got = Keys(ran, "rs_box_number");
-      std::vector<std::string> page = Keys(Boxes(by, "*", "GB00010", "4", direction), "rs_box_number");
-      if (oracle()) {
-        EXPECT_EQ(UCase(CStr(text)).find("ROWNUM"), std::string::npos);
-        ASSERT_GE(got.size(), page.size());
-        got.resize(page.size());
-        // Read as text on Oracle.
-        EXPECT_TRUE(ran->Collect(Variant("rs_box_number")).isString());
+    for (const auto& [criteria, extra] : pages) {
+      for (const char* direction : {"NEXT", "PREVIOUS"}) {
+        SCOPED_TRACE(std::string(by) + " " + criteria + " " + extra + " " + direction);
+        Variant text = bus().GetBoxProfileRecord2(by, criteria, extra, "4", direction, conn());
+        auto ran = Run(text);
+        std::vector<std::string> got = Keys(ran, "rs_box_number");
+        std::vector<std::string> page = Keys(Boxes(by, criteria, extra, "4", direction), "rs_box_number");
+        EXPECT_FALSE(page.empty());
+        if (oracle()) {
+          EXPECT_EQ(UCase(CStr(text)).find("ROWNUM"), std::string::npos);
+          ASSERT_GE(got.size(), page.size());
+          got.resize(page.size());
+          // Read as text on Oracle.
+          EXPECT_TRUE(ran->Collect(Variant("rs_box_number")).isString());
+        }
+        EXPECT_EQ(got, page);
       }
-      EXPECT_EQ(got, page);
     }
   }
   // Without a known key the text has no source; it is handed back all the same.

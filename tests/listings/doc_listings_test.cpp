@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <set>
+#include <span>
 
 #include "automation/convert.h"
 #include "listings/listing_fixture.h"
@@ -127,6 +128,17 @@ TEST_P(DocListings, PatternsAndSingleValues) {
     }
     EXPECT_EQ(got, want);
   }
+  // "?" alone has an empty fixed part: no lower bound, up to "Z", the blank barcode included.
+  const std::string upper = oracle() ? "HEXTORAW('5A')" : "0x5A";
+  for (const KeyCase& k : std::span(kKeys).subspan(1)) {
+    SCOPED_TRACE(k.search_by);
+    std::vector<std::string> got = Keys(Page(k.search_by, "?", "", "100", "NEXT"), "rs_doc_registration");
+    std::sort(got.begin(), got.end());
+    const std::vector<std::string> want =
+        TableKeys(prefix_ + "doc", "doc_registration", std::string(k.column) + " <= " + upper);
+    EXPECT_GT(want.size(), 40u);
+    EXPECT_EQ(got, want);
+  }
 }
 
 TEST_P(DocListings, BoundariesAndDirections) {
@@ -229,6 +241,15 @@ TEST_P(DocListings, RestrictedListingFollowsTheUsersIds) {
   const std::string sql = trace.lines().back();
   EXPECT_EQ(sql.find("WHERE"), sql.rfind("WHERE")) << sql;  // the Oracle limit writes "where rownum"
   EXPECT_NE(sql.find(" AND doc_registration > "), std::string::npos) << sql;
+  // A range without a lower bound after the filter, the blank barcode included.
+  for (const char* by : {"RegNumber", "BarcodeNumber"}) {
+    std::vector<std::string> got = Keys(Restricted(s::kUserLevel9NoIds, by, "?", "", "100", "NEXT"),
+                                        "rs_doc_registration");
+    std::sort(got.begin(), got.end());
+    std::vector<std::string> sorted_all = all;
+    std::sort(sorted_all.begin(), sorted_all.end());
+    EXPECT_EQ(got, sorted_all) << by;
+  }
 }
 
 TEST_P(DocListings, RestrictedListingFailures) {
@@ -249,19 +270,25 @@ TEST_P(DocListings, StatementTextRunsAsThePage) {
   for (const char* by : {"RegNumber", "BarcodeNumber"}) {
     SCOPED_TRACE(by);
     const std::string field = std::string(by) == "RegNumber" ? "rs_doc_registration" : "rs_doc_barcode_no";
-    for (const char* direction : {"NEXT", "PREVIOUS"}) {
-      Variant text = bus().GetDocProfileRecord2(prefix_, by, "*", "G0000010", "5", direction, conn());
-      auto ran = Run(text);
-      EXPECT_EQ(ran->FieldCount(), 14);
-      std::vector<std::string> got = Keys(ran, field);
-      std::vector<std::string> page = Keys(Page(by, "*", "G0000010", "5", direction), field);
-      // Oracle leaves the limit to the caller: the page is the head of the answer.
-      if (oracle()) {
-        EXPECT_FALSE(UCase(CStr(text)).find("ROWNUM") != std::string::npos);
-        ASSERT_GE(got.size(), page.size());
-        got.resize(page.size());
+    // A boundary; the blank boundary of a first or last page; a range without a lower bound.
+    const std::pair<const char*, const char*> pages[] = {{"*", "G0000010"}, {"*", ""}, {"?", ""}};
+    for (const auto& [criteria, extra] : pages) {
+      for (const char* direction : {"NEXT", "PREVIOUS"}) {
+        SCOPED_TRACE(std::string(criteria) + " " + extra + " " + direction);
+        Variant text = bus().GetDocProfileRecord2(prefix_, by, criteria, extra, "5", direction, conn());
+        auto ran = Run(text);
+        EXPECT_EQ(ran->FieldCount(), 14);
+        std::vector<std::string> got = Keys(ran, field);
+        std::vector<std::string> page = Keys(Page(by, criteria, extra, "5", direction), field);
+        EXPECT_FALSE(page.empty());
+        // Oracle leaves the limit to the caller: the page is the head of the answer.
+        if (oracle()) {
+          EXPECT_FALSE(UCase(CStr(text)).find("ROWNUM") != std::string::npos);
+          ASSERT_GE(got.size(), page.size());
+          got.resize(page.size());
+        }
+        EXPECT_EQ(got, page);
       }
-      EXPECT_EQ(got, page);
     }
   }
   // Every column comes back as text; the security id trimmed.

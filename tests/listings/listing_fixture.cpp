@@ -39,7 +39,8 @@ std::vector<std::string> ListingTest::WalkAll(const PageFn& page, const std::str
       EXPECT_TRUE(std::is_sorted(keys.rbegin(), keys.rend())) << "boundary '" << boundary << "'";
     }
     all.insert(all.end(), keys.begin(), keys.end());
-    boundary = keys.back();
+    // A blank key shown last is a boundary of blanks, not the first page again.
+    boundary = keys.back().empty() ? " " : keys.back();
   }
   if (!forward) std::reverse(all.begin(), all.end());
   return all;

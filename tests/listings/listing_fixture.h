@@ -22,7 +22,7 @@ class ListingTest : public SecurityTest {
                                      const std::string& where = "");
   // Every key of a listing in the order "NEXT" pages run, read page by page from an empty
   // boundary with "NEXT" (forward), or with another direction and then reversed (backward),
-  // each page passing the last key shown as the next boundary. Checks that no page is
+  // each page passing the last key shown as the next boundary (a blank key as one blank). Checks that no page is
   // larger than size and that each runs in its direction's order (ascending keys for "NEXT"
   // when next_ascends).
   static std::vector<std::string> WalkAll(const PageFn& page, const std::string& field, int size, bool forward,

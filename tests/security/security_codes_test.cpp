@@ -119,8 +119,9 @@ TEST_P(SecurityCodes, IdsAndCodesBothWays) {
   EXPECT_EQ(bus().SecCodeToasecId(str(s::kSecCodeTopSecret)), "78");
   EXPECT_EQ(bus().SecCodeToasecId("NOSUCHCODE"), "");
   EXPECT_EQ(bus().SecCodeToasecId("X' or 'a'='a"), "");
-  // Oracle finds a code in any letter case.
-  EXPECT_EQ(bus().SecCodeToasecId("internal"), oracle() ? "12" : "");
+  // A code in any letter case: Oracle's statement upper-cases both sides, SQL Server
+  // compares texts without regard to case.
+  EXPECT_EQ(bus().SecCodeToasecId("internal"), "12");
 }
 
 TEST_P(SecurityCodes, FailuresReachTheCaller) {

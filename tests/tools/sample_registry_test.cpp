@@ -365,9 +365,14 @@ TEST_P(SampleRegistryTest, SeedHoldsTheCasesOtherSuitesName) {
        "1405,0930"},
       {"SELECT count(*) FROM ABC_act WHERE act_complete IS NULL", "3"},
       {"SELECT hex(substr(ao_name, 1, 4)) FROM ABC_ao WHERE ao_no = 'AO4       '", "4A6F73E9"},  // Windows-1252
-      {"SELECT count(*) FROM ABC_doc", std::to_string(11 + s::kSmallGeneratedFiles * s::kSmallDocsPerFile)},
+      {"SELECT count(*) FROM ABC_doc", std::to_string(12 + s::kSmallGeneratedFiles * s::kSmallDocsPerFile)},
       {"SELECT count(*) >= " + std::to_string(s::kSmallGeneratedBoxes) + " FROM std_box", "1"},
       {"SELECT count(*) FROM ARC_doc", "0"},
+      // One blank key of each barcode column that the listings page on.
+      {"SELECT (SELECT group_concat(trim(box_number)) FROM std_box WHERE trim(box_barcode_no) = '') || '|' || "
+       "(SELECT group_concat(trim(space_no)) FROM std_space WHERE trim(space_barcode_no) = '') || '|' || "
+       "(SELECT group_concat(trim(doc_registration)) FROM ABC_doc WHERE trim(doc_barcode_no) = '')",
+       Q(s::kBoxNoBarcode) + "|" + Q(s::kSpaceNoBarcode) + "|" + Q(s::kDocNoBarcode)},
       {"SELECT trim(doc_ipages) FROM ABC_doc WHERE doc_internal_no = '" + Q(s::kDocInternalNo) + "'", Q(s::kDocIPages)},
       {"SELECT trim(vers_checkout) || trim(vers_checkoutby) FROM ABC_vers WHERE vers_no = '" +
            Q(s::kCheckedOutVersion) + "'",
@@ -412,7 +417,7 @@ TEST(SampleRegistryCommand, DemoThenSmallReplacesTheDatabase) {
   ASSERT_EQ(RunCommand(bin + " --engine S"), 0);
   Db db(path);
   EXPECT_EQ(db.One("SELECT count(*) FROM ABC_doc"),
-            std::to_string(11 + s::kSmallGeneratedFiles * s::kSmallDocsPerFile));
+            std::to_string(12 + s::kSmallGeneratedFiles * s::kSmallDocsPerFile));
   EXPECT_EQ(db.One("SELECT type FROM pragma_table_info('ABC_doc') WHERE name = 'doc_author'"), "VARCHAR(100)");
   EXPECT_NE(RunCommand(bin + " --engine X"), 0);
 }

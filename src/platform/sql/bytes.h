@@ -13,10 +13,4 @@ std::string HexEncode(std::string_view bytes);
 // nullopt when a character is not a hex digit.
 std::optional<std::string> HexDecode(std::string_view hex);
 
-// Windows-1252 letter case: ASCII plus the accented letters of the code page.
-char UpperByte(char c);
-char LowerByte(char c);
-std::string UpperText(std::string_view text);
-std::string LowerText(std::string_view text);
-
 }  // namespace nw::sql

@@ -32,13 +32,21 @@ class Database::CatalogSchema : public Schema {
   std::optional<ColumnType> Column(std::string_view table, std::string_view column) const override {
     const auto* columns = Table(table);
     if (!columns) return std::nullopt;
-    auto it = columns->find(Upper(column));
-    if (it == columns->end()) return std::nullopt;
+    auto it = columns->types.find(Upper(column));
+    if (it == columns->types.end()) return std::nullopt;
     return it->second;
   }
 
+  std::vector<std::string> ColumnNames(std::string_view table) const override {
+    const auto* columns = Table(table);
+    return columns ? columns->names : std::vector<std::string>{};
+  }
+
  private:
-  using Columns = std::unordered_map<std::string, ColumnType>;
+  struct Columns {
+    std::unordered_map<std::string, ColumnType> types;  // by upper-cased name
+    std::vector<std::string> names;                     // as declared, in order
+  };
 
   const Columns* Table(std::string_view table) const {
     std::string key = Upper(table);
@@ -52,13 +60,16 @@ class Database::CatalogSchema : public Schema {
         while (sqlite3_step(stmt) == SQLITE_ROW) {
           auto col = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
           auto type = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
-          if (col) columns[Upper(col)] = ParseDeclaredType(type);
+          if (col) {
+            columns.types[Upper(col)] = ParseDeclaredType(type);
+            columns.names.emplace_back(col);
+          }
         }
       }
       sqlite3_finalize(stmt);
       it = tables_.emplace(key, std::move(columns)).first;
     }
-    return it->second.empty() ? nullptr : &it->second;
+    return it->second.names.empty() ? nullptr : &it->second;
   }
 
   sqlite3* db_;
@@ -81,7 +92,7 @@ Database::Database(const std::string& path, Dialect dialect, OpenMode mode) : di
   try {
     RegisterFunctions(db_);
     // SQLite builds an automatic index with its column's own collation even where the
-    // comparison names another, and then misses rows: a char value under COLLATE RTRIM
+    // comparison names another, and then misses rows: a char value compared as text
     // meeting a key column in a join finds nothing.
     if (dialect == Dialect::kSqlServer &&
         sqlite3_exec(db_, "PRAGMA automatic_index = OFF", nullptr, nullptr, nullptr) != SQLITE_OK) {

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "automation/convert.h"
+#include "automation/encoding.h"
 #include "platform/sql/bytes.h"
 #include "platform/sql/dates.h"
 #include "platform/sql/error.h"
@@ -131,7 +133,7 @@ std::string NowIso() {
 
 // LIKE over bytes. SQL Server adds [set], [^set] and [a-z] and ignores letter case.
 bool LikeMatch(std::string_view value, std::string_view pattern, int escape, bool sqlserver) {
-  auto fold = [&](char c) { return sqlserver ? UpperByte(c) : c; };
+  auto fold = [&](char c) { return sqlserver ? static_cast<char>(UpperCp1252(static_cast<unsigned char>(c))) : c; };
   size_t v = 0, p = 0;
   size_t star_p = std::string_view::npos, star_v = 0;
   while (v < value.size()) {
@@ -529,12 +531,32 @@ void OraLike(sqlite3_context* ctx, int argc, sqlite3_value** argv) { Like(ctx, a
 // ---------------------------------------------------------------- both
 void NwUpper(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (IsNull(argv[0])) return sqlite3_result_null(ctx);
-  ResultText(ctx, UpperText(Bytes(argv[0])));
+  ResultText(ctx, UCase(Bytes(argv[0])));
 }
 
 void NwLower(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (IsNull(argv[0])) return sqlite3_result_null(ctx);
-  ResultText(ctx, LowerText(Bytes(argv[0])));
+  ResultText(ctx, LCase(Bytes(argv[0])));
+}
+
+// ---------------------------------------------------------------- collation
+// SQL Server's default text collation: letter case and trailing blanks do not count. Case
+// folds to lower, so the punctuation between the two letter ranges sorts before letters, as
+// in the server's order.
+int SsTextCompare(void*, int left_size, const void* left, int right_size, const void* right) {
+  auto trimmed = [](const void* p, int n) {
+    std::string_view s(static_cast<const char*>(p), static_cast<size_t>(n));
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+  };
+  const std::string_view a = trimmed(left, left_size), b = trimmed(right, right_size);
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char x = LowerCp1252(static_cast<unsigned char>(a[i]));
+    const unsigned char y = LowerCp1252(static_cast<unsigned char>(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }
 
 struct FunctionDef {
@@ -598,6 +620,9 @@ void RegisterFunctions(sqlite3* db) {
     if (sqlite3_create_function_v2(db, f.name, f.args, flags, nullptr, f.fn, nullptr, nullptr, nullptr) != SQLITE_OK) {
       throw Error(ErrorCode::kEngine, std::string("cannot register the engine function ") + f.name + ": " + sqlite3_errmsg(db));
     }
+  }
+  if (sqlite3_create_collation_v2(db, kSsTextCollation, SQLITE_UTF8, nullptr, SsTextCompare, nullptr) != SQLITE_OK) {
+    throw Error(ErrorCode::kEngine, std::string("cannot register the collation ") + kSsTextCollation + ": " + sqlite3_errmsg(db));
   }
 }
 

@@ -10,7 +10,13 @@
 
 namespace nw::sql {
 
-// Registers every function on the connection. Throws sql::Error (kEngine) on failure.
+// The collation of SQL Server's text values: letter case (Windows-1252 letters included)
+// and trailing blanks do not count. The front end names it where texts are compared,
+// sorted or grouped; schemas never declare it, so a database file stays readable without it.
+inline constexpr const char* kSsTextCollation = "ss_text";
+
+// Registers every function and the collation on the connection. Throws sql::Error (kEngine)
+// on failure.
 void RegisterFunctions(sqlite3* db);
 
 // The table behind Oracle sequences (name.nextval): one row per sequence with the last

@@ -10,6 +10,7 @@
 #include "platform/sql/bytes.h"
 #include "platform/sql/dates.h"
 #include "platform/sql/error.h"
+#include "platform/sql/functions.h"
 
 namespace nw::sql {
 namespace {
@@ -314,7 +315,10 @@ class Rewriter {
       }
     }
     for (auto& o : sel.order_by) {
-      RewriteExpr(o.expr, first_scope);
+      const int item = ResultItem(sel.cores[0], *o.expr);
+      Kind k = RewriteExpr(o.expr, first_scope);
+      if (item >= 0 && static_cast<size_t>(item) < kinds.size()) k = kinds[static_cast<size_t>(item)];
+      CollateText(*o.expr, k);
       o.nulls_high = !sqlserver_;
     }
     if (first_entries) *first_entries = first_scope.entries;
@@ -358,6 +362,7 @@ class Rewriter {
       if (ref.on) RewriteExpr(ref.on, scope);
     }
     if (core.where) RewriteExpr(core.where, scope);
+    if (sqlserver_ && Deduplicates(sel, index)) ExpandStars(core, scope);
     std::vector<Kind> kinds;
     for (auto& item : core.items) {
       const bool was_column = item.expr->type == ExprType::kColumn || item.expr->type == ExprType::kStar;
@@ -368,7 +373,16 @@ class Rewriter {
         item.alias = item.source_text;
       }
     }
-    for (auto& g : core.group_by) RewriteExpr(g, scope);
+    if (Deduplicates(sel, index)) {
+      for (size_t i = 0; i < core.items.size(); ++i) {
+        Expr& item = *core.items[i].expr;
+        if (item.type == ExprType::kColumn && core.items[i].alias.empty() && kinds[i] == Kind::kText) {
+          core.items[i].alias = item.text;  // the collation must not rename the column
+        }
+        CollateText(item, kinds[i]);
+      }
+    }
+    for (auto& g : core.group_by) CollateText(*g, RewriteExpr(g, scope));
     if (core.having) RewriteExpr(core.having, scope);
     return kinds;
   }
@@ -623,12 +637,79 @@ class Rewriter {
     ConvertOperand(left, lk, *right, rk);
   }
 
-  // The server's rule for comparing texts rides on the left operand: Oracle compares bytes;
-  // SQL Server compares binary with binary byte for byte, and ignores trailing blanks as
-  // soon as a char value takes part.
-  void AttachCollation(Expr& left, Kind lk, bool any_number, bool other_binary) const {
+  // The server's rule for comparing values rides on the left operand. Oracle compares bytes.
+  // SQL Server compares binary with binary byte for byte; as soon as a text takes part, it
+  // compares texts without regard to letter case or trailing blanks; other values (dates,
+  // values of unknown kind) without regard to trailing blanks.
+  void AttachCollation(Expr& left, Kind lk, bool any_number, bool any_text, bool other_binary) const {
     if (left.type == ExprType::kNull || lk == Kind::kNumber || any_number) return;
-    left.collate = !sqlserver_ || (lk == Kind::kKey && other_binary) ? "BINARY" : "RTRIM";
+    if (!sqlserver_) {
+      left.collate = "BINARY";
+    } else if (lk == Kind::kText || any_text) {
+      left.collate = kSsTextCollation;
+    } else {
+      left.collate = lk == Kind::kKey && other_binary ? "BINARY" : "RTRIM";
+    }
+  }
+
+  // SQL Server sorts, groups and tells apart texts by the same rule as it compares them.
+  void CollateText(Expr& e, Kind k) const {
+    if (sqlserver_ && k == Kind::kText && e.collate.empty() && e.type != ExprType::kStar) {
+      e.collate = kSsTextCollation;
+    }
+  }
+
+  // Whether the rows of a core are compared with each other: DISTINCT, or a UNION that
+  // removes duplicates.
+  static bool Deduplicates(const Select& sel, size_t index) {
+    if (sel.cores[index].distinct) return true;
+    return std::any_of(sel.compound_ops.begin(), sel.compound_ops.end(),
+                       [](const std::string& op) { return op != "UNION ALL"; });
+  }
+
+  // A "*" that covers a text column becomes the columns it covers, so that each text can
+  // carry the collation by which duplicates are told apart. A "*" over a derived table or a
+  // table the schema does not list stays as it is.
+  void ExpandStars(SelectCore& core, const Scope& scope) const {
+    std::vector<SelectItem> items;
+    for (auto& item : core.items) {
+      if (item.expr->type != ExprType::kStar) {
+        items.push_back(std::move(item));
+        continue;
+      }
+      std::vector<SelectItem> columns;
+      bool listed = true, text = false;
+      for (const Entry& entry : scope.entries) {
+        if (!item.expr->qualifier.empty() && !MatchesQualifier(entry, item.expr->qualifier)) continue;
+        const std::vector<std::string> names =
+            entry.derived ? std::vector<std::string>{} : schema_.ColumnNames(entry.table);
+        listed &= !names.empty();
+        for (const std::string& name : names) {
+          SelectItem column;
+          column.expr = NewExpr(ExprType::kColumn, item.expr->offset);
+          column.expr->text = name;
+          column.expr->qualifier = entry.alias.empty() ? entry.table : entry.alias;
+          column.alias = name;
+          text |= EntryColumn(entry, name) == Kind::kText;
+          columns.push_back(std::move(column));
+        }
+      }
+      if (!listed || !text) {
+        items.push_back(std::move(item));
+        continue;
+      }
+      for (auto& column : columns) items.push_back(std::move(column));
+    }
+    core.items = std::move(items);
+  }
+
+  // The select item an ORDER BY term names by its alias, or -1.
+  static int ResultItem(const SelectCore& core, const Expr& term) {
+    if (term.type != ExprType::kColumn || !term.qualifier.empty()) return -1;
+    for (size_t i = 0; i < core.items.size(); ++i) {
+      if (!core.items[i].alias.empty() && IEquals(core.items[i].alias, term.text)) return static_cast<int>(i);
+    }
+    return -1;
   }
 
   // ---------------------------------------------------------------- expressions
@@ -668,6 +749,7 @@ class Rewriter {
       case ExprType::kCase: {
         Kind result = Kind::kUnknown;
         bool first_then = true;
+        bool text_compared = false, number_compared = false;
         size_t start = e->case_operand ? 1 : 0;
         for (size_t i = 0; i < e->args.size(); ++i) {
           Kind k = RewriteExpr(e->args[i], scope);
@@ -677,7 +759,13 @@ class Rewriter {
             result = k;
             first_then = false;
           }
+          // CASE x WHEN y compares x = y.
+          if (e->case_operand && !is_then && !is_else) {
+            text_compared |= k == Kind::kText;
+            number_compared |= k == Kind::kNumber;
+          }
         }
+        if (text_compared && !number_compared) CollateText(*e->args[0], Kind::kText);
         return result;
       }
       case ExprType::kSubquery: {
@@ -694,18 +782,20 @@ class Rewriter {
       case ExprType::kBetween: {
         Kind lk = RewriteExpr(e->args[0], scope);
         bool any_number = false;
+        bool any_text = false;
         bool all_binary = true;
         for (size_t i = 1; i < e->args.size(); ++i) {
           Kind k = RewriteExpr(e->args[i], scope);
           ConvertOperand(e->args[i], k, *e->args[0], lk);
           any_number |= k == Kind::kNumber;
+          any_text |= k == Kind::kText;
           all_binary &= k == Kind::kKey;
         }
         if (any_number && lk == Kind::kText && !IsRawColumn(*e->args[0], lk)) {
           e->args[0] = Call1(sqlserver_ ? "ss_num" : "ora_num", std::move(e->args[0]));
           lk = Kind::kNumber;
         }
-        AttachCollation(*e->args[0], lk, any_number, all_binary);
+        AttachCollation(*e->args[0], lk, any_number, any_text, all_binary);
         return Kind::kNumber;
       }
       case ExprType::kInSelect: {
@@ -716,7 +806,7 @@ class Rewriter {
           e->args[0] = Call1(sqlserver_ ? "ss_num" : "ora_num", std::move(e->args[0]));
           lk = Kind::kNumber;
         }
-        AttachCollation(*e->args[0], lk, rk == Kind::kNumber, rk == Kind::kKey);
+        AttachCollation(*e->args[0], lk, rk == Kind::kNumber, rk == Kind::kText, rk == Kind::kKey);
         return Kind::kNumber;
       }
       case ExprType::kLike:
@@ -776,7 +866,7 @@ class Rewriter {
     if (op == "AND" || op == "OR") return Kind::kNumber;
     if (op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=") {
       Compare(e->args[0], lk, e->args[1], rk);
-      AttachCollation(*e->args[0], lk, rk == Kind::kNumber, rk == Kind::kKey);
+      AttachCollation(*e->args[0], lk, rk == Kind::kNumber, rk == Kind::kText, rk == Kind::kKey);
       return Kind::kNumber;
     }
     if (op == "+" && sqlserver_ && !(lk == Kind::kNumber && rk == Kind::kNumber)) {
@@ -833,10 +923,16 @@ class Rewriter {
       if (a->type == ExprType::kStar && name != "COUNT") Incorrect("*");
     }
     // Both dialects.
+    if (name == "COUNT" && e->distinct && e->args.size() == 1) {
+      CollateText(*e->args[0], RewriteExpr(e->args[0], scope));
+      return Kind::kNumber;
+    }
     if (name == "COUNT" || name == "SUM" || name == "AVG") return Native(e, scope, Kind::kNumber);
     if (name == "MAX" || name == "MIN") {
       CheckArgs(*e, 1, 1);
-      return RewriteExpr(e->args[0], scope);
+      Kind k = RewriteExpr(e->args[0], scope);
+      CollateText(*e->args[0], k);
+      return k;
     }
     if (name == "COALESCE") {
       Kind k = Kind::kUnknown;

@@ -5,7 +5,8 @@
 //
 // SQL Server: CONVERT and CAST, "+" on texts, LEFT/RIGHT/SUBSTRING/LEN/ISNULL/GETDATE/CHAR,
 // 0x literals, "*=" outer joins, TOP n, col_length, LIKE with brackets, and its comparison
-// rule (trailing blanks do not count). Oracle: "(+)" outer joins, ROWNUM limits, HEXTOCHAR,
+// rules (binary against binary byte for byte; where a text takes part, and wherever texts
+// are sorted or grouped, neither letter case nor trailing blanks count). Oracle: "(+)" outer joins, ROWNUM limits, HEXTOCHAR,
 // RAWTOHEX, HEXTORAW, decode, to_date, NVL, SYSDATE, sequences, the implicit conversions
 // between RAW and hex text, and the empty text as NULL.
 #include <vector>

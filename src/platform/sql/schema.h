@@ -7,12 +7,15 @@
 //   CHARTEXT(n), VARCHAR(n), TEXT ...   a text: char/varchar on SQL Server, RAW on Oracle
 //   DATETEXT     a date, stored as "YYYY-MM-DD HH:MM:SS"
 //   INTEGER, REAL ...   numbers
-// The SQL Server front end compares texts under COLLATE RTRIM and the Oracle one under
-// BINARY; an index serves those comparisons when its column is declared with the same
-// collation (RTRIM in the SQL Server layout, the default in the Oracle layout).
+// The Oracle front end compares under BINARY. The SQL Server one compares binary with binary
+// under BINARY, a text with anything under its ss_text collation (letter case and trailing
+// blanks ignored) and other values under RTRIM; it sorts and groups texts under ss_text
+// too. An index serves a comparison when its column is declared with the same collation:
+// key columns (the default) always do.
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nw::sql {
 
@@ -33,6 +36,8 @@ class Schema {
   virtual bool HasTable(std::string_view table) const = 0;
   // The column's type, or nullopt when the table has no such column (names ignore case).
   virtual std::optional<ColumnType> Column(std::string_view table, std::string_view column) const = 0;
+  // The table's column names in declared order; empty for an unknown table.
+  virtual std::vector<std::string> ColumnNames(std::string_view table) const = 0;
 };
 
 // A schema that knows no tables: translation then relies on the statement alone.
@@ -40,6 +45,7 @@ class EmptySchema : public Schema {
  public:
   bool HasTable(std::string_view) const override { return false; }
   std::optional<ColumnType> Column(std::string_view, std::string_view) const override { return std::nullopt; }
+  std::vector<std::string> ColumnNames(std::string_view) const override { return {}; }
 };
 
 }  // namespace nw::sql

@@ -102,13 +102,11 @@ TEST(Dates, WritesConversionStyles) {
   EXPECT_FALSE(FormatSqlServerStyle(dt, 999));
 }
 
-TEST(Bytes, HexAndLetterCase) {
+TEST(Bytes, Hex) {
   EXPECT_EQ(HexEncode(std::string("A\0\xFF", 3)), "4100FF");
   EXPECT_EQ(*HexDecode("4100ff"), std::string("A\0\xFF", 3));
   EXPECT_EQ(*HexDecode("414"), std::string("\x04\x14", 2));
   EXPECT_FALSE(HexDecode("4G"));
-  EXPECT_EQ(UpperText("abc\xE9\xFF\xF7"), "ABC\xC9\x9F\xF7");
-  EXPECT_EQ(LowerText("ABC\xC9\x9F\xD7"), "abc\xE9\xFF\xD7");
 }
 
 }  // namespace

@@ -64,5 +64,21 @@ INSERT INTO ABC_dm VALUES ('00000002', 'A2');
 INSERT INTO ABC_dm VALUES ('00000003', 'A7');
 INSERT INTO ABC_dm VALUES ('00000004', NULL);
 
+-- Texts that differ in letter case (Windows-1252 letters too) and trailing blanks only.
+CREATE TABLE ABC_dept (dept_no KEYTEXT(4), dept_name CHARTEXT(30));
+INSERT INTO ABC_dept VALUES ('D1  ', 'Records                       ');
+INSERT INTO ABC_dept VALUES ('d1  ', 'RECORDS');
+INSERT INTO ABC_dept VALUES ('D2  ', 'finance');
+INSERT INTO ABC_dept VALUES ('D3  ', 'Finance   ');
+INSERT INTO ABC_dept VALUES ('D4  ', CAST(X'C9' AS TEXT) || 'lan');
+INSERT INTO ABC_dept VALUES ('D5  ', CAST(X'E9' AS TEXT) || 'LAN');
+INSERT INTO ABC_dept VALUES ('D6  ', 'Zoo');
+INSERT INTO ABC_dept VALUES ('D7  ', '_under');
+INSERT INTO ABC_dept VALUES ('D8  ', NULL);
+CREATE TABLE ABC_locn (locn_descrip CHARTEXT(30));
+INSERT INTO ABC_locn VALUES ('Shelf A');
+INSERT INTO ABC_locn VALUES ('SHELF A   ');
+INSERT INTO ABC_locn VALUES ('Shelf B');
+
 CREATE TABLE nw_sequence (name TEXT PRIMARY KEY COLLATE NOCASE, value INTEGER NOT NULL);
 INSERT INTO nw_sequence VALUES ('atts_seq', 43);
