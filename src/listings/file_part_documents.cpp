@@ -19,41 +19,42 @@ namespace nw {
 
 namespace {
 
-constexpr int kFileWidth = 20;
-constexpr int kPartWidth = 4;
+constexpr int kFileWidth = ColumnWidth("doc", "doc_file_no");
+constexpr int kPartWidth = ColumnWidth("doc", "doc_file_part_no");
 constexpr std::string_view kDefaultSort = "doc_on_file DESC, doc_no DESC";
 
-const ListedColumn kDocListColumns[] = {
-    {"doc_registration", kCharDefaultWidth, "rsDoc_doc_registration"},
-    {"doc_file_no", kCharDefaultWidth, "rsDoc_doc_file_no"},
-    {"doc_file_part_no", kCharDefaultWidth, "rsDoc_doc_file_part_no"},
-    {"doc_internal_no", 8, "rsDoc_doc_internal_no"},
+// Oracle reads them as stored.
+const ColumnRead kDocListColumns[] = {
+    {"doc_registration", kChar, 0, kBare, "rsDoc_doc_registration"},
+    {"doc_file_no", kChar, 0, kBare, "rsDoc_doc_file_no"},
+    {"doc_file_part_no", kChar, 0, kBare, "rsDoc_doc_file_part_no"},
+    CharColumn("doc", "doc_internal_no", kBare, "rsDoc_doc_internal_no"),
     {"doc_date"},
-    {"doc_sec", 6},
-    {"doc_no", 4, "rsDoc_doc_no"},
+    CharColumn("doc", "doc_sec", kBare),
+    CharColumn("doc", "doc_no", kBare, "rsDoc_doc_no"),
     {"doc_ipages"},
     {"doc_author"},
     {"doc_on_file"},
     {"doc_abstract1"},
     {"doc_abstract2"},
-    {"doc_lfile_no", kCharDefaultWidth},
+    {"doc_lfile_no", kChar, 0},
 };
 constexpr std::string_view kNotListedOnOracle = "doc_ipages";
 
 // The listed columns of the dialect: Oracle leaves out the page count.
-std::vector<ListedColumn> DocListColumns(sql::Dialect d) {
-  std::vector<ListedColumn> columns;
-  for (const ListedColumn& c : kDocListColumns) {
+std::vector<ColumnRead> DocListColumns(sql::Dialect d) {
+  std::vector<ColumnRead> columns;
+  for (const ColumnRead& c : kDocListColumns) {
     if (d != sql::Dialect::kOracle || c.column != kNotListedOnOracle) columns.push_back(c);
   }
   return columns;
 }
 
-// A key literal of the file-part condition: padded with blanks and cut to width.
+// A key literal of the file-part condition: padded with blanks and cut to width; Oracle's
+// encodes every byte.
 std::string FileKey(sql::Dialect d, std::string_view value, int width) {
-  const std::string exact = Left(PadRight(value, width), width);
-  if (d == sql::Dialect::kOracle) return KeyLiteral(d, exact, width);
-  return "convert(binary(" + std::to_string(width) + "),'" + SQLQuote(Variant(exact)) + "')";
+  if (d == sql::Dialect::kOracle) return KeyLiteral(d, value, width, Fit::kExact);
+  return RawKey(d, value, width);
 }
 
 // The documents of the part, or of the file as second file; enclosed once more when a
@@ -69,7 +70,7 @@ std::string FilePartCondition(sql::Dialect d, const std::string& file, const std
 
 std::string ListStatement(sql::Dialect d, const std::string& prefix, const std::string& condition,
                           std::string_view order) {
-  return "SELECT " + ListedColumns(d, DocListColumns(d), OracleReads::kAsStored) + " FROM " +
+  return "SELECT " + SelectList(d, DocListColumns(d)) + " FROM " +
          PrefixedTable(prefix, "doc") + " " + condition + " ORDER BY " + std::string(order);
 }
 
@@ -103,7 +104,7 @@ std::vector<std::string> WordsBetweenBlanks(const std::string& text) {
 // The listed column that name means (a table column or a result name, in any case).
 std::optional<std::string> ListedName(sql::Dialect d, std::string_view name) {
   const std::string wanted = UCase(name);
-  for (const ListedColumn& c : DocListColumns(d)) {
+  for (const ColumnRead& c : DocListColumns(d)) {
     for (std::string_view listed : {c.column, c.alias}) {
       if (!listed.empty() && UCase(listed) == wanted) return std::string(listed);
     }
@@ -145,10 +146,11 @@ std::string SortOrder(sql::Dialect d, const std::string& sort) {
 // ignores letter case and trailing blanks).
 std::string WordCondition(sql::Dialect d, const std::string& word) {
   const bool ora = d == sql::Dialect::kOracle;
-  const std::string w = SQLQuote(Variant(ora ? UCase(word) : word));
+  const std::string w = ora ? UCase(word) : word;
   auto line = [&](const char* column) {
-    const std::string c = ora ? "UPPER(RTRIM(HEXTOCHAR(RAWTOHEX(" + std::string(column) + "))))" : column;
-    return "(" + c + " LIKE '" + w + " %' or " + c + " LIKE '% " + w + " %' or " + c + " LIKE '% " + w + "')";
+    const std::string c = ora ? "UPPER(RTRIM(" + RawAsText(column) + "))" : column;
+    return "(" + c + " LIKE " + QuotedText(w + " %") + " or " + c + " LIKE " + QuotedText("% " + w + " %") + " or " +
+           c + " LIKE " + QuotedText("% " + w) + ")";
   };
   return "(" + line("doc_abstract1") + " or " + line("doc_abstract2") + ")";
 }

@@ -1,24 +1,12 @@
 #include "listings/profile_paging.h"
 
 #include "automation/convert.h"
-#include "component/literals.h"
 
 namespace nw {
 
 namespace {
 
 constexpr int kRangeFill = 20;  // "Z"s after the prefix of a "*" pattern
-
-// The blank boundary: zero bytes, below every stored key, the blank key included.
-std::string BlankLiteral(sql::Dialect d, const PageKey& key) {
-  if (d == sql::Dialect::kOracle) return BinaryLiteral(d, std::string(2 * static_cast<size_t>(key.blank_width), '0'));
-  return "convert(binary(" + std::to_string(key.blank_width) + "),'')";
-}
-
-// A caller's value or boundary as the key compares it.
-std::string KeyText(const PageKey& key, std::string_view text) {
-  return key.padded ? Left(PadRight(text, key.width), key.width) : Left(text, key.width);
-}
 
 }  // namespace
 
@@ -47,12 +35,6 @@ PatternRange RangeOf(std::string_view criteria) {
   return r;
 }
 
-std::string PagingLiteral(sql::Dialect d, std::string_view t, int width) {
-  const std::string quoted = SQLQuote(Variant(std::string(t)));
-  if (d == sql::Dialect::kOracle) return "HEXTORAW(RAWTOHEX('" + quoted + "'))";
-  return "convert(binary(" + std::to_string(width) + "),'" + quoted + "')";
-}
-
 void Conditions::Add(const std::string& condition) {
   text_ += text_.empty() ? first_ : " AND ";
   text_ += condition;
@@ -63,42 +45,24 @@ std::string PageConditions(sql::Dialect d, const ProfilePaging& page, const Page
   if (page.criteria != "*") {
     PatternRange range = RangeOf(page.criteria);
     if (key.ranges && range.wildcard) {
-      const std::string upper = PagingLiteral(d, range.upper, key.upper_width);
-      // An empty lower bound would be Null on Oracle and no bound on SQL Server.
+      // The bounds go in as they are. An empty lower bound would be Null on Oracle and no
+      // bound on SQL Server.
+      const std::string upper = RawKey(d, range.upper, key.upper_width, Fit::kAsIs);
       if (range.lower.empty() && !range.upper.empty()) {
         where.Add(column + " <= " + upper);
       } else {
-        where.Add(column + " between " + PagingLiteral(d, range.lower, key.width) + " and " + upper);
+        where.Add(column + " between " + RawKey(d, range.lower, key.width, Fit::kAsIs) + " and " + upper);
       }
     } else {
-      where.Add(column + " = " + PagingLiteral(d, KeyText(key, page.criteria), key.width));
+      where.Add(column + " = " + RawKey(d, page.criteria, key.width, key.fit));
     }
   }
   if (!page.extra.empty()) {
-    where.Add(order + (page.next() ? " > " : " < ") + PagingLiteral(d, KeyText(key, page.extra), key.width));
+    where.Add(order + (page.next() ? " > " : " < ") + RawKey(d, page.extra, key.width, key.fit));
   } else if (where.empty()) {
-    where.Add(std::string(key.blank_column) + " > " + BlankLiteral(d, key));
+    where.Add(std::string(key.blank_column) + " > " + LowestKey(d, key.blank_width));
   }
   return " ORDER BY " + order + (page.next() ? " ASC" : " DESC");
-}
-
-std::string LimitRows(sql::Dialect d, const std::string& sql, int32_t page_size) {
-  if (d != sql::Dialect::kOracle || page_size <= 0) return sql;
-  return "select * from (" + sql + ") where rownum <= " + std::to_string(page_size);
-}
-
-std::string ListedColumns(sql::Dialect d, std::span<const ListedColumn> columns, OracleReads oracle) {
-  std::vector<ColumnRead> reads;
-  reads.reserve(columns.size());
-  for (const ListedColumn& c : columns) {
-    ColumnRead r{c.column};
-    r.sql_server = c.sql_server_width != 0 ? Read::kChar : Read::kBare;
-    r.width = c.sql_server_width > 0 ? c.sql_server_width : 0;
-    r.oracle = oracle == OracleReads::kAsText ? c.oracle_text : Read::kBare;
-    r.alias = c.alias;
-    reads.push_back(r);
-  }
-  return SelectList(d, reads);
 }
 
 }  // namespace nw

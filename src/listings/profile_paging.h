@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "component/statement_parts.h"
+#include "component/statement.h"
 #include "platform/sql/dialect.h"
 
 namespace nw {
@@ -34,7 +34,7 @@ struct PageKey {
   std::string_view order_column;  // the ExtraCriteria boundary and ORDER BY
   std::string_view blank_column;  // the blank boundary of a first or last page
   int width;                      // of the value and boundary literals
-  bool padded;                    // values padded with blanks to width; else only cut to it
+  Fit fit;                        // kExact: values padded and cut to width; kCut: only cut
   bool ranges;                    // a pattern gives a range; else the text is one value
   int upper_width;                // SQL Server width of a range's upper bound
   int blank_width;                // the blank literal is this many zero bytes, below every key
@@ -58,10 +58,6 @@ struct PatternRange {
 };
 PatternRange RangeOf(std::string_view criteria);
 
-// A key value in the statement: SQL Server "convert(binary(width),'t')", Oracle
-// "HEXTORAW(RAWTOHEX('t'))", t quote-doubled after it was cut or padded.
-std::string PagingLiteral(sql::Dialect d, std::string_view t, int width);
-
 // Conditions joined as a listing writes them: the first after " WHERE ", the others after
 // " AND ".
 class Conditions {
@@ -80,25 +76,5 @@ class Conditions {
 // answers the ORDER BY clause (" ORDER BY col ASC|DESC"). The blank boundary admits every
 // key, blank keys included, so both engines list the same rows in either direction.
 std::string PageConditions(sql::Dialect d, const ProfilePaging& page, const PageKey& key, Conditions& where);
-
-// Oracle has no TOP: a page size above 0 wraps the statement as
-// "select * from (...) where rownum <= n"; SQL Server statements carry TOP already.
-std::string LimitRows(sql::Dialect d, const std::string& sql, int32_t page_size);
-
-// A result column of a listing: read as CONVERT(char(n)) on SQL Server when n > 0, as
-// convert(char,col) for kCharDefaultWidth, as stored when 0; on Oracle as stored, or as text
-// (oracle_text) where the listing asks so.
-inline constexpr int kCharDefaultWidth = -1;
-struct ListedColumn {
-  std::string_view column;
-  int sql_server_width = 0;
-  std::string_view alias = {};
-  Read oracle_text = Read::kHex;
-};
-
-enum class OracleReads { kAsStored, kAsText };
-
-// "item, item, ..." of the columns in the dialect.
-std::string ListedColumns(sql::Dialect d, std::span<const ListedColumn> columns, OracleReads oracle);
 
 }  // namespace nw
