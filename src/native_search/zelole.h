@@ -9,11 +9,20 @@
 // run-time error reach the caller. No password ever reaches the trace, the event log or a
 // message text.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "automation/object.h"
 #include "automation/variant.h"
 #include "record_files/layer.h"
+
+namespace nw::wordindex {
+struct HitList;
+}
+namespace nw::native_search {
+struct EstimateMember;
+}
 
 namespace nw {
 
@@ -48,7 +57,21 @@ class clsZELOLE : public Object {
   // -1 when that record cannot be read.
   int16_t getMinPasswordLength();
   bool CheckPasswordLife(std::string& strUserID, Variant& vntMessage);
+  // The word-index estimates: documents and files are searched in the selected database,
+  // boxes at the standard location. Each answers its hit count (a Long; Integer 0 when there
+  // is none or on failure) and keeps its hit list on the object (see hit_list()).
+  void GetDocTextEstimate(Variant& vntAbstract1, Variant& vntAbstract2, Variant& vntAbstractOperator,
+                          Variant& vntAuthor1, Variant& vntAuthor2, Variant& vntAuthorOperator, Variant& vntUseSyn,
+                          Variant& vntGlobalSrch, Variant& vntEstimate, Variant& vntSuccess, Variant& vntMessage);
+  void GetFileTextEstimate(Variant& vntWordSet1, Variant& vntWordSet2, Variant& vntOperator, Variant& vntUseSyn,
+                           Variant& vntEstimate, Variant& vntSuccess, Variant& vntMessage);
   void DebugLogEvent(std::string strMessage);
+  void GetBoxTextEstimate(Variant& vntWordSet1, Variant& vntWordSet2, Variant& vntOperator, Variant& vntUseSyn,
+                          Variant& vntEstimate, Variant& vntSuccess, Variant& vntMessage);
+  void GetFilePhraseEstimate(Variant& vntWordSet1, Variant& vntEstimate, Variant& vntSuccess, Variant& vntMessage);
+  void GetBoxPhraseEstimate(Variant& vntWordSet1, Variant& vntEstimate, Variant& vntSuccess, Variant& vntMessage);
+  void GetDocPhraseEstimate(Variant& vabstract, Variant& vauthor, Variant& vEstimate, Variant& vSuccess,
+                            Variant& vntMessage);
   // Disconnects the object's database and main connections; a handle that is not the
   // object's own is ignored.
   void CheckSignOff(Variant& vntConnHandle, Variant& vntSuccess, Variant& vntMessage);
@@ -62,8 +85,33 @@ class clsZELOLE : public Object {
   recordfiles::Layer& layer() { return layer_; }
   int16_t main_handle() const { return MainHandle_; }
   int16_t db_handle() const { return DbHandle_; }
+  // The hit list of this object's last estimate, which its result pages walk: null before the
+  // first estimate and after one that failed; estimates of other objects do not change it.
+  const std::shared_ptr<const wordindex::HitList>& hit_list() const { return hits_; }
+
+  // ---- The search files and stop words, shared by the estimates and the result pages ----
+  // Opens CONF, DOMV, DOCS, FILE, MATR, MOVE, STOP, THES and WORD in this order where the
+  // slots point: 0 with message "", or the first failed open's status with the file's label
+  // (those opened before stay open, the rest are not tried).
+  int16_t OpenSearchFiles(Variant& message);
+  // Closes the search files where the slots point; statuses are ignored.
+  void CloseSearchFiles();
+  // Opens BOX, BXMV, BXCT and CONT at the standard location and puts the slots back on the
+  // selected database; after a failed open (status and label as above) they stay at the
+  // standard location for the caller's closing step.
+  int16_t OpenBoxSearchFiles(Variant& message);
+  // Closes the box files on the main connection and puts the slots on the database connection.
+  void CloseBoxSearchFiles();
+  // Replaces the stop words of the word index with those of STOP where the slots point.
+  void InitStopWords();
 
  private:
+  // The protocol all six estimates follow; `search` makes the member's search lines and
+  // answers "" or its failure text.
+  void Estimate(const native_search::EstimateMember& member, const Variant* vntUseSyn,
+                const std::function<std::string()>& search, Variant& vntEstimate, Variant& vntSuccess,
+                Variant& vntMessage);
+
   void InitTables();
   void GetSystemDir(Variant& path, Variant& success, Variant& message);
   // Every file slot on the main connection at "data"/"std".
@@ -78,6 +126,7 @@ class clsZELOLE : public Object {
   int16_t DbHandle_ = 0;
   std::string DbDir_;
   std::string DbPref_;
+  std::shared_ptr<const wordindex::HitList> hits_;
 };
 
 }  // namespace nw

@@ -141,6 +141,23 @@ inline constexpr std::string_view kSpaceNoBarcode = "S-0005";    // blank barcod
 inline constexpr std::string_view kRecordCentre = "RC01";
 inline constexpr std::string_view kRecordCentre2 = "RC02";
 
+// The searches' record files (sample_record_files.txt): the search set (CONF, DOMV, DOCS, FILE,
+// MATR, MOVE, STOP, THES, WORD) at the standard location and at each database's, the box set
+// (BOX, BXMV, BXCT, CONT) and the boxes of std_box at the standard location, AUD at each
+// database's. The main database holds the DOCS of the documents above and the FILE records of
+// F100/01 and F100/02; the words below are found in their word indexes.
+inline constexpr std::string_view kDocAbstractWord = "TAX";      // abstracts of 00001234, 00001235, 00001244
+inline constexpr int kDocAbstractWordHits = 3;
+inline constexpr std::string_view kDocAuthorWord = "SMITH";      // authors of 00001234, 00001237, 00001244
+inline constexpr std::string_view kDocSynonymWord = "LEVY";      // THES: its equivalent is TAX
+inline constexpr std::string_view kFileTitleWord = "STAFF";      // titles of F100/01 and F100/02
+inline constexpr std::string_view kFilePart1Word = "LEAVE";      // title of F100/01 only
+inline constexpr std::string_view kBoxWord = "SPACE";            // descriptions of B0003, B0009, B0012
+inline constexpr int kBoxWordHits = 3;
+inline constexpr std::string_view kBoxPhrase = "REGISTRY BOX";   // B0002 only
+inline constexpr std::string_view kStopWord = "THE";             // STOP: THE, OF, AND, FOR
+inline constexpr int kAuditSequenceMain = 100;                   // CONF 378/6 of the main database
+
 // Options of the configuration rows "C00".
 inline constexpr char kLatestVersionOnlyMain = 'Y';   // ABC_conf: conf_part5 characters 193 and 198
 inline constexpr char kFileSearchOptionType = 'S';    // std_conf: conf_part2 characters 34 and 190

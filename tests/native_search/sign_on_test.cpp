@@ -241,9 +241,9 @@ TEST_F(SignOn, TheRoadByNameAsAPageCallsIt) {
   EXPECT_EQ(sign_off[1], Variant(true));
 
   // A member this build does not provide.
-  std::vector<Variant> estimate(11);
+  std::vector<Variant> results(12);
   try {
-    z->Invoke("GetDocTextEstimate", estimate);
+    z->Invoke("GetDocSearchResults", results);
     ADD_FAILURE() << "expected error 445";
   } catch (const ComError& e) {
     EXPECT_EQ(e.number(), kErrActionNotSupported);

@@ -9,6 +9,7 @@
 #include "native_search/zelole.h"
 #include "platform/recfile/fcb.h"
 #include "platform/recfile/fixture.h"
+#include "platform/wordindex/builder.h"
 #include "support/registry_fixture.h"
 #include "tools/sample_registry.h"
 
@@ -36,10 +37,13 @@ class ZeloleTest {
     return z;
   }
 
-  // Loads records (fixture text with its @loc lines) into the registry's record files.
-  void Load(const std::string& text) {
+  // Loads records (fixture text with its @loc lines) into the registry's record files; with
+  // `index`, then builds the word index at each location the text names.
+  void Load(const std::string& text, bool index = false) {
     recfile::FixtureResult r = recfile::LoadFixture(reg_.dir(), text);
     ASSERT_TRUE(r.ok) << r.error;
+    if (!index) return;
+    for (const recfile::Location& loc : r.locations) ASSERT_EQ(wordindex::BuildIndex(loc), 0) << loc.dir;
   }
 
   // Writes raw bytes into a record at the standard location, found by its key-0 bytes.

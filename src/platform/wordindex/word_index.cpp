@@ -48,19 +48,31 @@ struct Result {
   Hits hits;
 };
 
+// The settings that make a word significant: it is important, or neither a stop word nor
+// shorter than the least length.
+struct Significance {
+  std::set<std::string> important;
+  std::shared_ptr<const NoiseSet> noise;
+  int16_t min_length = 0;
+
+  bool operator()(const std::string& word) const {
+    if (important.count(word)) return true;
+    if (noise && noise->find(word) != noise->end()) return false;
+    return min_length <= 1 || word.size() >= static_cast<size_t>(min_length);
+  }
+};
+
 struct State {
   bool open = false;
   FCB matr{};
   FCB word{};
   FCB thes{};
   int16_t prefix_search = 0;
-  int16_t min_length = 0;
   int16_t synonyms = 0;
   int32_t start = 0;
-  std::set<std::string> important;
+  Significance words;  // its stop words are taken afresh by each search
   std::vector<Result> stack;
-  std::shared_ptr<const Node> request;
-  Hits hits;
+  HitListPtr current;
 };
 
 thread_local State t;
@@ -73,12 +85,6 @@ class StoreFailure {
  private:
   int16_t status_;
 };
-
-bool Significant(const std::string& word) {
-  if (t.important.count(word)) return true;
-  if (IsNoiseWord(word)) return false;
-  return t.min_length <= 1 || word.size() >= static_cast<size_t>(t.min_length);
-}
 
 void Put(FCB& f, int offset, int length, const std::string& text) {
   std::memset(f.Buffer + offset, ' ', static_cast<size_t>(length));
@@ -213,16 +219,16 @@ bool TermMatches(const Term& term, const std::string& word) {
   return false;
 }
 
-bool Matches(const Node& node, const std::vector<std::string> (&parts)[4]) {
+bool Matches(const Node& node, const std::vector<std::string> (&parts)[4], const Significance& significant) {
   switch (node.kind) {
     case Node::kNeutral:
       return true;
     case Node::kAnd:
-      return Matches(*node.left, parts) && Matches(*node.right, parts);
+      return Matches(*node.left, parts, significant) && Matches(*node.right, parts, significant);
     case Node::kOr:
-      return Matches(*node.left, parts) || Matches(*node.right, parts);
+      return Matches(*node.left, parts, significant) || Matches(*node.right, parts, significant);
     case Node::kNot:
-      return Matches(*node.left, parts) && !Matches(*node.right, parts);
+      return Matches(*node.left, parts, significant) && !Matches(*node.right, parts, significant);
     case Node::kSearch:
       break;
   }
@@ -239,7 +245,7 @@ bool Matches(const Node& node, const std::vector<std::string> (&parts)[4]) {
   // A phrase: its words next to each other once the insignificant words are left out.
   std::vector<std::string> sig;
   for (const std::string& w : words) {
-    if (Significant(w)) sig.push_back(w);
+    if (significant(w)) sig.push_back(w);
   }
   const size_t n = node.terms.size();
   for (size_t i = 0; i + n <= sig.size(); ++i) {
@@ -251,6 +257,12 @@ bool Matches(const Node& node, const std::vector<std::string> (&parts)[4]) {
 }
 
 }  // namespace
+
+struct HitList {
+  std::shared_ptr<const Node> request;
+  Hits hits;
+  Significance words;
+};
 
 int16_t index_open(FCB& matr, FCB& word, FCB& thes) {
   if (!recfile::SameLocation(matr, word) || !recfile::SameLocation(matr, thes)) {
@@ -272,20 +284,20 @@ int16_t index_close() {
 }
 
 int16_t clear_important() {
-  t.important.clear();
+  t.words.important.clear();
   return 0;
 }
 
 int16_t index_important(const std::string& word) {
   std::string w = NormalizeWord(word);
-  if (!w.empty()) t.important.insert(std::move(w));
+  if (!w.empty()) t.words.important.insert(std::move(w));
   return 0;
 }
 
 int16_t index_option(int16_t a, int16_t b, int16_t c, int16_t syn) {
   (void)b;
   t.prefix_search = a;
-  t.min_length = c;
+  t.words.min_length = c;
   t.synonyms = syn;
   return 0;
 }
@@ -303,8 +315,9 @@ int16_t index_search(const std::string& text, int16_t field, int16_t phrase) {
   node->kind = Node::kSearch;
   node->field = field;
   node->phrase = phrase != 0;
+  t.words.noise = NoiseWords();
   for (Token& tok : Tokenize(text, t.prefix_search == 1 && !node->phrase)) {
-    if (!Significant(tok.word)) continue;
+    if (!t.words(tok.word)) continue;
     Term term;
     term.prefix = tok.prefix;
     term.alternatives.push_back(tok.word);
@@ -345,28 +358,41 @@ int16_t index_or() { return Combine(Node::kOr); }
 int16_t index_not() { return Combine(Node::kNot); }
 
 int16_t index_estimate(int32_t& count) {
+  auto list = std::make_shared<HitList>();
+  list->words = t.words;
+  list->words.noise = NoiseWords();
   if (t.stack.empty() || t.stack.back().node->kind == Node::kNeutral) {
-    t.request = std::make_shared<Node>();
-    t.hits.clear();
+    list->request = std::make_shared<Node>();
+    t.current = std::move(list);
     return -1;
   }
   const Result& top = t.stack.back();
-  t.request = top.node;
-  t.hits.clear();
+  list->request = top.node;
   auto first = std::lower_bound(top.hits.begin(), top.hits.end(), t.start);
-  t.hits.assign(first, top.hits.end());
-  count = static_cast<int32_t>(t.hits.size());
+  list->hits.assign(first, top.hits.end());
+  count = static_cast<int32_t>(list->hits.size());
+  t.current = std::move(list);
   return 0;
 }
 
-int16_t index_next(int32_t& pos) {
-  auto it = std::upper_bound(t.hits.begin(), t.hits.end(), pos);
-  pos = it == t.hits.end() ? 0 : *it;
+int16_t index_next(int32_t& pos) { return index_next(t.current, pos); }
+
+int16_t index_check(const std::string& text) { return index_check(t.current, text); }
+
+HitListPtr index_hits() { return t.current; }
+
+int16_t index_next(const HitListPtr& list, int32_t& pos) {
+  if (!list) {
+    pos = 0;
+    return 0;
+  }
+  auto it = std::upper_bound(list->hits.begin(), list->hits.end(), pos);
+  pos = it == list->hits.end() ? 0 : *it;
   return 0;
 }
 
-int16_t index_check(const std::string& text) {
-  if (!t.request) return kNotOpen;
+int16_t index_check(const HitListPtr& list, const std::string& text) {
+  if (!list || !list->request) return kNotOpen;
   std::vector<std::string> parts[4];
   int field = -1;
   size_t begin = 0;
@@ -385,7 +411,7 @@ int16_t index_check(const std::string& text) {
     }
   }
   flush(text.size());
-  return Matches(*t.request, parts) ? 1 : 0;
+  return Matches(*list->request, parts, list->words) ? 1 : 0;
 }
 
 }  // namespace nw::wordindex

@@ -12,7 +12,12 @@
 // words are always significant. A search line with no significant word is neutral: it leaves
 // the other side of AND, OR and NOT as it is, and an estimate of nothing else answers -1.
 // Phrases find the records holding all their words; index_check then wants them in order.
+//
+// Each estimate's request and hits are also kept as a HitList that never changes, so a caller
+// that must walk its own search (a sign-on object's pages) keeps that list, whatever later
+// estimates on the thread do.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/recfile/fcb.h"
@@ -44,5 +49,16 @@ int16_t index_estimate(int32_t& count);
 int16_t index_next(int32_t& pos);
 // 1 the row matches the request, 0 it does not, -3 there is no request. Needs no files.
 int16_t index_check(const std::string& text);
+
+// The request and hits of one estimate, with the stop words, important words and least word
+// length it was made with, so that it judges rows later as it did when it was made.
+struct HitList;
+using HitListPtr = std::shared_ptr<const HitList>;
+
+// The hit list of the thread's latest index_estimate; null before the first.
+HitListPtr index_hits();
+// index_next and index_check on a given list; a null list has no hits and no request.
+int16_t index_next(const HitListPtr& list, int32_t& pos);
+int16_t index_check(const HitListPtr& list, const std::string& text);
 
 }  // namespace nw::wordindex

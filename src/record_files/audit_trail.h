@@ -1,0 +1,23 @@
+#pragma once
+// The audit trail: one AUD record per audited action, numbered from the running sequence in
+// CONF "C00" (378/6) and keyed from the record buffer that the action code names. It works on
+// the calling thread's module copy of the layer as the caller prepared it: slots on a
+// connection pointed at the database, CONF and AUD open, and the buffers of the records
+// concerned filled. CONF "C00" stays locked from its read until the entry is written.
+#include <string>
+
+#include "automation/variant.h"
+
+namespace nw::recordfiles {
+
+// vntAction is a code of one character, or of two (further characters are ignored); vntExtra is
+// not read. The user is written upper-cased in 30 characters, strDetail cut to 20.
+//
+// True when the entry was written or CONF 903/1 is "N" (the trail is off). False when no entry
+// was written for any other reason: CONF "C00" unreadable (or still locked after the lock's
+// wait), the sequence would pass 999999, 1,000 numbers in a row were taken, the add failed, or a
+// run-time error; each of these writes an error entry to the event log naming the action code
+// and the status or reason, never record contents. Raises nothing.
+bool AuditTrail_DoD5015(Variant& vntAction, Variant& vntExtra, std::string& strUserID, std::string& strDetail);
+
+}  // namespace nw::recordfiles
