@@ -1012,6 +1012,8 @@ class Rewriter {
   }
 
   Kind OracleFunction(ExprPtr& e, const Scope& scope, const std::string& name) {
+    // CHR is SQL Server's CHAR.
+    if (name == "CHR") return Rename(e, scope, "ss_chr", Kind::kText, 1, 1);
     if (name == "HEXTOCHAR") {
       CheckArgs(*e, 1, 1);
       ExprPtr& arg = e->args[0];
