@@ -96,9 +96,16 @@ inline constexpr std::string_view kFileInBoxNoSpace = "F700";    // in box B0006
 inline constexpr std::string_view kFileMissing = "F999";         // a resubmission names it; no file row
 inline constexpr std::string_view kFileBarcode = "BCF100-01";
 inline constexpr std::string_view kFileOldNumber = "OLD-100";
+inline constexpr std::string_view kFileThreeParts = "F800";     // parts 01 (00000011), 02 and 03
 inline constexpr std::string_view kDisposition = "001";          // title tree root of F100/01
 inline constexpr std::string_view kTitle1 = "ADMINISTRATION";
 inline constexpr std::string_view kTitle2 = "POLICY";
+inline constexpr std::string_view kTitle3 = "STAFF";
+inline constexpr std::string_view kTitle4 = "LEAVE";             // F100/01 and F800/01 share its title key
+inline constexpr std::string_view kTitle4Other = "RECRUITMENT";  // F800/02
+inline constexpr std::string_view kTitle15 = "INSURANCE CLAIM";  // second title of F800/03, 15 characters
+inline constexpr std::string_view kDispositionArchives = "003";  // F200/01
+inline constexpr std::string_view kTitleLong = "BUDGET AND FORECASTS";  // second title of F200/01
 
 // Documents of the main database.
 inline constexpr std::string_view kDocInternalNo = "00001234";   // R0000001 on F100/01: moves, attachments, ext, notes
@@ -122,6 +129,9 @@ inline constexpr std::string_view kCheckedOutBy = "jsmith";
 inline constexpr std::string_view kAttachFileName = "REPORT.DOC";
 inline constexpr std::string_view kStoredFileName = "00000001\\00000001.DOC";
 inline constexpr int kEmailAttachBookmark = 1;                   // ext row "T" keyed 00000001
+// Attachment 0001 of document 00001239 (AB1): format EATTACH, id 000034, ext row "T" keyed 00000005.
+inline constexpr std::string_view kAttachEattachDescription = "ATTACH: O'Neill minutes";
+inline constexpr int kEattachBookmark = 5;
 
 // Boxes, spaces and record centres (shared tables).
 inline constexpr std::string_view kBoxNumber = "B0001";          // space S-0001, internal 00000001, moved (S)
@@ -163,7 +173,7 @@ inline constexpr char kLatestVersionOnlyMain = 'Y';   // ABC_conf: conf_part5 ch
 inline constexpr char kFileSearchOptionType = 'S';    // std_conf: conf_part2 characters 34 and 190
 
 // Sizes of the generated part: the small registry pages through several pages; --demo adds
-// tens of thousands of documents.
+// tens of thousands of documents. Every third generated file has parts 02 and 03.
 inline constexpr int kSmallGeneratedFiles = 6;
 inline constexpr int kSmallDocsPerFile = 5;
 inline constexpr int kSmallGeneratedBoxes = 30;

@@ -409,7 +409,15 @@ void MainDatabase(SeedSink& sink) {
       {"F600", "01", "00000009", "001", "ADMINISTRATION", "PREMISES", "REPAIRS", "", "GEN", "7Y", "SER1", "D1",
        "L1", s::kSecInternal, "2003-01-06", "BCF600-01", "OLD-600A"},
       {"F700", "01", "00000010", "001", "CORPORATE", "", "", "", "GEN", "7Y", "SER1", "D1", "L1", s::kSecInternal,
-       "2003-01-07", "BCF700-01", "OLD-700"}};
+       "2003-01-07", "BCF700-01", "OLD-700"},
+      // Three parts: the title key of F100/01; another fourth title under the same three; a
+      // second title of exactly 15 characters.
+      {"F800", "01", "00000011", "001", "ADMINISTRATION", "POLICY", "STAFF", "LEAVE", "GEN", "7Y", "SER1", "D1",
+       "L1", s::kSecPublic, "2003-01-08", "BCF800-01", "OLD-800-01"},
+      {"F800", "02", "00000012", "001", "ADMINISTRATION", "POLICY", "STAFF", "RECRUITMENT", "GEN", "7Y", "SER1",
+       "D1", "L1", s::kSecInternal, "2003-01-08", "BCF800-02", "OLD-800-02"},
+      {"F800", "03", "00000013", "001", "ADMINISTRATION", "INSURANCE CLAIM", "", "", "GEN", "7Y", "SER1", "D1", "L1",
+       s::kSecRestricted, "2003-01-08", "BCF800-03", "OLD-800-03"}};
   SeedTable file{"file", p, FileColumns(), {}};
   for (const FileRow& f : files) file.rows.push_back(MakeFile(f));
   Emit(sink, file);
@@ -511,7 +519,9 @@ void MainDatabase(SeedSink& sink) {
                {"3", "00001235", "0001", "Letter scan", "0001", S(s::kSecSecret), "2003-01-11", "2003-01-11",
                 "2003-01-13", "P. O'Brien", "99Y", "RC1", "PAPER", "TIFF", "Head office"},
                {"4", "00001237", "0001", "Old letter scan", "0001", S(s::kSecTopSecret), "2003-01-13", "2003-01-13",
-                "2003-01-14", "J. Smith", "7Y", "RC1", "PAPER", "TIFF", "Head office"}}});
+                "2003-01-14", "J. Smith", "7Y", "RC1", "PAPER", "TIFF", "Head office"},
+               {"5", "00001239", "0001", S(s::kAttachEattachDescription), "0001", S(s::kSecRestricted), "2003-01-14",
+                "2003-01-14", "2003-01-15", "O'Neill", "7Y", "RC1", "EMAIL", "EATTACH", "Head office"}}});
 
   Emit(sink, {"vers", p,
               {"bookmark", "vers_docintno", "vers_att_no", "vers_no", "vers_description", "vers_date", "vers_time",
@@ -531,7 +541,9 @@ void MainDatabase(SeedSink& sink) {
                {"6", "00001235", "0001", "0001", "*** Version 1", "2003-01-11", "120000", "0001", "0000099999", "N",
                 "", kNull, "", "SCAN.TIF"},
                {"7", "00001237", "0001", "0001", "*** Version 1", "2003-01-13", "120000", "0001", "0000088888", "N",
-                "", kNull, "", "OLDSCAN.TIF"}}});
+                "", kNull, "", "OLDSCAN.TIF"},
+               {"8", "00001239", "0001", "0001", "*** Version 1", "2003-01-14", "120000", "0001", "0000001000", "N",
+                "", kNull, "", "MINUTES.MSG"}}});
 
   Emit(sink, {"comp", p,
               {"bookmark", "comp_docintno", "comp_att_no", "comp_ver_no", "comp_no", "comp_filename", "comp_filler1",
@@ -550,7 +562,10 @@ void MainDatabase(SeedSink& sink) {
                {"6", "00001235", "0001", "0001", "0001", "00000001\\00000006.TIF", "", "C:\\SCANS\\SCAN.TIF", "",
                 "0005", "0001", "", "", "N"},
                {"7", "00001237", "0001", "0001", "0001", "00000001\\00000007.TIF", "", "C:\\SCANS\\OLDSCAN.TIF", "",
-                "0005", "0001", "", "", "N"}}});
+                "0005", "0001", "", "", "N"},
+               // No stored file.
+               {"8", "00001239", "0001", "0001", "0001", "00000001\\00000008.MSG", "", "C:\\MAIL\\MINUTES.MSG", "",
+                "0001", "0001", "", "", "N"}}});
 
   Emit(sink, {"ext", p,
               {"ext_internal_no", "ext_type", "ext_text1", "ext_text2", "ext_memo1", "ext_memo2", "ext_numb1",
@@ -566,6 +581,8 @@ void MainDatabase(SeedSink& sink) {
                {"00000001", "T", kNull, kNull, "to1@example.org\r\nto2@example.org\r\n", "cc@example.org\r\n", kNull,
                 kNull, kNull, kNull, kNull},
                {"00000002", "T", kNull, kNull, "finance@example.org\r\n", kNull, kNull, kNull, kNull, kNull,
+                kNull},
+               {"00000005", "T", kNull, kNull, "minutes@example.org\r\n", kNull, kNull, kNull, kNull, kNull,
                 kNull}}});
 
   Emit(sink, {"note", p, {"note_internal_no", "note_type", "note_sect_no", "note_content1", "note_content2"},
@@ -655,6 +672,17 @@ void WriteGeneratedSeed(const GeneratedSizes& sizes, SeedSink& sink) {
     f.barcode = barcode.c_str();
     f.old_no = old_no.c_str();
     sink.Row(MakeFile(f));
+    // Every third file has three parts.
+    for (long part = 2; i % 3 == 0 && part <= 3; ++part) {
+      const std::string part_no = Format("%02ld", part);
+      const std::string part_internal = Format("%08ld", 20000000 + (part - 1) * 1000000 + i);
+      const std::string part_barcode = barcode + "-" + part_no, part_old_no = old_no + "-" + part_no;
+      f.part = part_no.c_str();
+      f.internal = part_internal.c_str();
+      f.barcode = part_barcode.c_str();
+      f.old_no = part_old_no.c_str();
+      sink.Row(MakeFile(f));
+    }
   }
 
   const long docs = static_cast<long>(sizes.files) * sizes.docs_per_file;
