@@ -68,9 +68,14 @@ class BusLogic : public Object {
   RecordsetPtr GetDocVersionRecord(std::string strDBPrefix, std::string strInternalNumber,
                                    std::string strAttachNumber, ConnectionPtr conConnection,
                                    Variant* strError = nullptr);
+  // strDBPrefix is the bare prefix here and in SearchAttachProfile2.
+  RecordsetPtr SearchAttachProfile(std::string strDBPrefix, Variant arrSearch, ConnectionPtr conConnection,
+                                   Variant* strError = nullptr);
   void DebugLogEvent(std::string strMessage);
   void GetSecurityCodesAndUserAccess(std::string strDBPrefix, ConnectionPtr conConnection, std::string UserID,
                                      Variant& arrAsecID, bool& blnUserHasDBAccess);
+  RecordsetPtr SearchAttachProfile2(std::string strDBPrefix, Variant arrSearch, ConnectionPtr conConnection,
+                                    std::string UserID, Variant* strError = nullptr);
   std::string ADOBinary(std::string& instring, std::optional<int16_t> iLength = std::nullopt);
   std::string ADOString(std::string& instring, std::optional<int16_t> iLength = std::nullopt);
   std::string StrToHex(std::string& instring, std::optional<int16_t> iLength = std::nullopt);
@@ -80,6 +85,14 @@ class BusLogic : public Object {
                                     Variant* strError = nullptr);
   RecordsetPtr GetAORecord(std::string strDBPrefix, std::string strAONumber, ConnectionPtr conConnection,
                            Variant* strError = nullptr);
+  RecordsetPtr GetFileTitleListRecord(std::string strDBPrefix, std::string Disposition, std::string Title1,
+                                      std::string Title2, std::string Title3, std::string Title4,
+                                      std::string ExtraCriteria, std::string Locate, std::string intPageSize,
+                                      std::string Direction, ConnectionPtr conConnection, Variant* strError = nullptr);
+  RecordsetPtr GetFileTitleProfileRecord(std::string strDBPrefix, std::string Disposition, std::string Title1,
+                                         std::string Title2, std::string Title3, std::string Title4,
+                                         std::string ExtraCriteria, std::string PageSize, std::string Direction,
+                                         ConnectionPtr conConnection, Variant* strError = nullptr);
   RecordsetPtr GetActionRecord(std::string strDBPrefix, std::string strSearchBy, std::string strSearchFor,
                                ConnectionPtr conConnection, bool bIncompleteOnly, Variant* strError = nullptr);
   RecordsetPtr GetResubmitRecord(std::string strDBPrefix, std::string strAONumber, ConnectionPtr conConnection,
@@ -143,6 +156,9 @@ class BusLogic : public Object {
                     Variant& strErrDesc);
   void GetBoxType(Variant& strDBPrefix, Variant& objConnection, Variant& recBoxType, Variant& blnSuccess,
                   Variant& strErrDesc);
+  // Never clears strError: only a failure writes it.
+  bool CheckFileProfilePageExists(std::string strDBPrefix, std::string strFileNumber, std::string strPartNumber,
+                                  std::string strDirection, ConnectionPtr conConnection, Variant* strError = nullptr);
   RecordsetPtr GetDocProfileRecord(std::string strDBPrefix, std::string SearchBy, std::string SearchCriteria,
                                    std::string ExtraCriteria, std::string NumberOfRecord, std::string Direction,
                                    ConnectionPtr conConnection, Variant* strError = nullptr);
@@ -200,6 +216,15 @@ class BusLogic : public Object {
   void GetUserAccessDetails1(Variant& vntUserID, std::string& strSQL, Variant& vntDBSecurityCodes,
                              Variant& vntDBNames, Variant& vntDBSecurityLevels, Variant& vntDBCount, Variant& vntAOID,
                              Variant& vntSuccess, Variant& vntMessage);
+  RecordsetPtr GetFileProfileRecord2(std::string strDBPrefix, std::string SearchBy, std::string SearchCriteria1,
+                                     std::string SearchCriteria2, std::string ExtraCriteria1,
+                                     std::string ExtraCriteria2, std::string NumberOfRecord, std::string Direction,
+                                     std::string UserDBLevel, std::string strUserName, ConnectionPtr conConnection,
+                                     Variant* strError = nullptr);
+  RecordsetPtr GetFileProfileRecord(std::string strDBPrefix, std::string SearchBy, std::string SearchCriteria1,
+                                    std::string SearchCriteria2, std::string ExtraCriteria1,
+                                    std::string ExtraCriteria2, std::string NumberOfRecord, std::string Direction,
+                                    ConnectionPtr conConnection, Variant* strError = nullptr);
   std::string GetModuleAccess(Variant& strDBPrefix, Variant& objConnection, Variant& sPrivCode);
   std::string ADODate(std::string& inDate);
   std::string ADODate2(Date& inDate);
@@ -217,6 +242,9 @@ class BusLogic : public Object {
   bool fsoFileExists(std::string strFileName, Variant* strError = nullptr);
 
  private:
+  // One date condition of the attachment searches (arrSearch columns 1 to 3), or "" for none.
+  std::string CreateSQLDateCompare(std::string strField, std::string strOperator, std::string strDate);
+
   int16_t db_type_ = 0;         // engine flag: 0 SQL Server, anything else Oracle
   std::string one_char_{'\0'};  // never set; compared with "Y" by the calendar
   ObjectPtr zelole_;            // a sign-on object, only while an attachment or activation runs

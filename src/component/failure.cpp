@@ -6,8 +6,8 @@
 
 namespace nw {
 
-std::string ErrorText(const ComError& e, std::string_view label) {
-  std::string text = "VestrolaNW error: ";
+std::string ErrorText(const ComError& e, std::string_view label, std::string_view prefix) {
+  std::string text(prefix);
   text += std::to_string(e.number());
   text += ' ';
   text += e.source();
@@ -17,7 +17,10 @@ std::string ErrorText(const ComError& e, std::string_view label) {
 }
 
 void ReportFailure(const ComError& e, std::string_view label, Variant* strError, LogFailure log) {
-  std::string text = ErrorText(e, label);
+  ReportFailureText(ErrorText(e, label), strError, log);
+}
+
+void ReportFailureText(const std::string& text, Variant* strError, LogFailure log) {
   if (strError) *strError = Variant(text);
   if (log == LogFailure::kYes) host::LogEvent(host::EventType::kError, text);
 }

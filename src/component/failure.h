@@ -16,12 +16,18 @@ namespace nw {
 // The source the component's own errors carry, as its project name.
 inline constexpr const char* kComponentSource = "QuorvixNWBO";
 
-std::string ErrorText(const ComError& e, std::string_view label);
+// What most error texts start with; a few methods write it with a leading blank.
+inline constexpr std::string_view kErrorPrefix = "VestrolaNW error: ";
+
+// prefix & number & " " & source & label & description.
+std::string ErrorText(const ComError& e, std::string_view label, std::string_view prefix = kErrorPrefix);
 
 enum class LogFailure { kYes, kNo };
 
 // Records a caught failure: strError (when given) and the event log.
 void ReportFailure(const ComError& e, std::string_view label, Variant* strError, LogFailure log = LogFailure::kYes);
+// The same for an error text the method made itself.
+void ReportFailureText(const std::string& text, Variant* strError, LogFailure log = LogFailure::kYes);
 
 // Converts whatever a method body throws into a ComError, so handlers see one type.
 ComError AsComError(std::exception_ptr ex);

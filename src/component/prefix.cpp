@@ -18,6 +18,11 @@ std::string PrefixedTable(std::string_view prefix_with_separator, std::string_vi
   return std::string(prefix_with_separator) + std::string(name);
 }
 
+std::string BarePrefixOf(std::string_view prefix_with_separator) {
+  if (prefix_with_separator.empty()) RaiseError(kErrInvalidProcCall, kComponentSource);
+  return std::string(prefix_with_separator.substr(0, prefix_with_separator.size() - 1));
+}
+
 std::string BareTable(std::string_view bare_prefix, std::string_view name) {
   CheckPrefix(bare_prefix);
   return std::string(bare_prefix) + "_" + std::string(name);

@@ -12,6 +12,9 @@ void CheckPrefix(std::string_view prefix);
 
 // prefix & name, for a prefix that carries its separator ("ABC_" & "file").
 std::string PrefixedTable(std::string_view prefix_with_separator, std::string_view name);
+// The bare prefix of a prefix with its separator: "ABC_" less its last character. An empty
+// prefix raises error 5 (invalid procedure call); the result is checked where it is used.
+std::string BarePrefixOf(std::string_view prefix_with_separator);
 // prefix & "_" & name, for a bare prefix ("ABC").
 std::string BareTable(std::string_view bare_prefix, std::string_view name);
 

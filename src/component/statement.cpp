@@ -69,6 +69,10 @@ std::string QuotedText(std::string_view text, int width, Fit fit) {
   return "'" + Doubled(Fitted(text, width, fit)) + "'";
 }
 
+std::string CharCast(std::string_view text, int width) {
+  return "CAST(" + QuotedText(text) + " AS Char(" + std::to_string(width) + "))";
+}
+
 std::string BinaryLiteral(sql::Dialect dialect, std::string_view hex) {
   if (!IsOracle(dialect)) return "0x" + std::string(hex) + " ";
   return "HEXTORAW('" + std::string(hex) + "') ";
@@ -98,6 +102,11 @@ std::string RawKey(sql::Dialect d, std::string_view text, int width, Fit fit, Bl
   return BinaryConversion(width, Doubled(Fitted(text, width, fit)), b);
 }
 
+std::string VarRawKey(sql::Dialect d, std::string_view text, int width, Fit fit) {
+  if (IsOracle(d)) return RawKey(d, text, width, fit);
+  return "convert(varbinary(" + std::to_string(width) + "),'" + Doubled(Fitted(text, width, fit)) + "')";
+}
+
 std::string LowestKey(sql::Dialect d, int width) {
   if (IsOracle(d)) return BinaryLiteral(d, std::string(2 * static_cast<size_t>(width), '0'));
   return BinaryConversion(width, "", {});
@@ -110,6 +119,20 @@ std::string KeyEquals(sql::Dialect d, std::string_view col, std::string_view key
 std::string KeyAll(sql::Dialect d, std::string_view col, int width) {
   if (IsOracle(d)) return std::string(col) + " > " + RawOfText(QuotedText(Space(width)));
   return std::string(col) + " > " + BinaryConversion(width, "", {.after_comma = true});
+}
+
+std::string LineEndPattern(sql::Dialect d, std::string_view text) {
+  if (IsOracle(d)) return "'%' || '" + Doubled(text) + "' || CHR(13) || CHR(10) || '%'";
+  return "'%" + Doubled(text) + "' + CHAR(13) + CHAR(10) + '%'";
+}
+
+std::string DateCompare(sql::Dialect d, std::string_view col, std::string_view op, Date date) {
+  if (IsOracle(d)) {
+    return std::string(col) + " " + std::string(op) + " TO_DATE('" + FormatWindowsPattern(date, "yyyy-MM-dd") +
+           "','YYYY-MM-DD')";
+  }
+  return "CONVERT(Char(10), " + std::string(col) + ", 111) " + std::string(op) + " '" +
+         FormatWindowsPattern(date, "yyyy/MM/dd") + "'";
 }
 
 std::string RawOfText(std::string_view expression, Blanks b) {
@@ -129,6 +152,17 @@ std::string TrimmedRawAsText(std::string_view col) {
 std::string LimitedSelect(sql::Dialect d, std::string_view select, int32_t n, Blanks b) {
   if (IsOracle(d)) return std::string(select) + " /*+ FIRST_ROWS */ ";
   return std::string(select) + (b.before_top ? "  TOP " : " TOP ") + std::to_string(n) + " ";
+}
+
+std::string LimitedDistinct(sql::Dialect d, std::string_view select, int32_t n) {
+  if (IsOracle(d)) return std::string(select) + " /*+ FIRST_ROWS */ distinct ";
+  return std::string(select) + " distinct TOP " + std::to_string(n) + " ";
+}
+
+std::string FirstRowOf(sql::Dialect d, std::string_view item, std::string_view source, std::string_view condition) {
+  const std::string from = " FROM " + std::string(source) + " WHERE " + std::string(condition);
+  if (IsOracle(d)) return "(SELECT " + std::string(item) + from + " AND ROWNUM = 1)";
+  return "(SELECT TOP 1 " + std::string(item) + from + ")";
 }
 
 std::string LimitRows(sql::Dialect d, const std::string& sql, int32_t n) {

@@ -45,6 +45,8 @@ std::string Fitted(std::string_view text, int width, Fit fit);
 // "'text'" with every "'" doubled (SQL Server's text literal, and the text both dialects
 // compare a char column or a LIKE pattern with), text fitted first.
 std::string QuotedText(std::string_view text, int width = 0, Fit fit = Fit::kAsIs);
+// SQL Server's text as a char(n) value: "CAST('text' AS Char(n))", every "'" doubled.
+std::string CharCast(std::string_view text, int width);
 // "0x" & hex & " " on SQL Server, "HEXTORAW('" & hex & "') " on Oracle.
 std::string BinaryLiteral(sql::Dialect dialect, std::string_view hex);
 // "0x" & hex & " " on SQL Server, "'" & hex & "' " on Oracle (against a raw column's hex).
@@ -61,6 +63,9 @@ std::string KeyLiteral(sql::Dialect dialect, std::string_view text, int width = 
 // A key as quoted text converted to the key's bytes, text fitted to width:
 // "convert(binary(n),'text')" / "HEXTORAW(RAWTOHEX('text'))".
 std::string RawKey(sql::Dialect d, std::string_view text, int width, Fit fit = Fit::kExact, Blanks b = {});
+// The same through SQL Server's varbinary(n), which cuts to n bytes but does not pad:
+// "convert(varbinary(n),'text')" / "HEXTORAW(RAWTOHEX('text'))".
+std::string VarRawKey(sql::Dialect d, std::string_view text, int width, Fit fit = Fit::kExact);
 // The lowest key of a column, below every stored key, the blank key included:
 // "convert(binary(n),'')" / "HEXTORAW('n zero bytes') ".
 std::string LowestKey(sql::Dialect d, int width);
@@ -72,6 +77,17 @@ std::string LowestKey(sql::Dialect d, int width);
 std::string KeyEquals(sql::Dialect d, std::string_view col, std::string_view key, int width);
 // Every row: "col > convert(binary(n), '')" / "col > HEXTORAW(RAWTOHEX('n blanks'))".
 std::string KeyAll(sql::Dialect d, std::string_view col, int width);
+
+// ---- conditions on texts and dates ------------------------------------------------------
+
+// A LIKE pattern (quotes doubled, "%" and "_" left as wildcards) that finds text at the end
+// of a line of a memo, a carriage return and a line feed after it:
+// "'%text' + CHAR(13) + CHAR(10) + '%'" / "'%' || 'text' || CHR(13) || CHR(10) || '%'".
+std::string LineEndPattern(sql::Dialect d, std::string_view text);
+// A date column compared with a date by op, which must be one of the six comparison
+// operators: "CONVERT(Char(10), col, 111) op 'yyyy/mm/dd'" (text in date order) /
+// "col op TO_DATE('yyyy-mm-dd','YYYY-MM-DD')".
+std::string DateCompare(sql::Dialect d, std::string_view col, std::string_view op, Date date);
 
 // ---- Oracle's raw forms of SQL expressions (never caller values) --------------------------
 
@@ -88,6 +104,12 @@ std::string TrimmedRawAsText(std::string_view col);
 // The head of a statement that returns at most n rows: select & " TOP n " on SQL Server,
 // select & " /*+ FIRST_ROWS */ " on Oracle (LimitRows then cuts the rows).
 std::string LimitedSelect(sql::Dialect d, std::string_view select, int32_t n, Blanks b = {});
+// The same for DISTINCT rows: select & " distinct TOP n " / select & " /*+ FIRST_ROWS */ distinct ".
+std::string LimitedDistinct(sql::Dialect d, std::string_view select, int32_t n);
+// A scalar sub-select of the first row it meets, in no order:
+// "(SELECT TOP 1 item FROM source WHERE condition)" /
+// "(SELECT item FROM source WHERE condition AND ROWNUM = 1)".
+std::string FirstRowOf(sql::Dialect d, std::string_view item, std::string_view source, std::string_view condition);
 // Oracle has no TOP: n above 0 wraps the statement as "select * from (...) where rownum <= n";
 // SQL Server statements are returned as they are.
 std::string LimitRows(sql::Dialect d, const std::string& sql, int32_t n);

@@ -65,13 +65,6 @@ ProfilePaging Paging(std::string SearchBy, std::string SearchCriteria, std::stri
           std::move(Direction)};
 }
 
-// "(doc_sec = id OR doc_sec = id ...) ": the documents carrying one of the user's ids.
-std::string SecurityFilter(sql::Dialect d, const std::vector<std::string>& ids) {
-  std::string filter = "(doc_sec = " + KeyLiteral(d, ids.front());
-  for (size_t i = 1; i < ids.size(); ++i) filter += " OR doc_sec = " + KeyLiteral(d, ids[i]);
-  return filter + ") ";
-}
-
 }  // namespace
 
 RecordsetPtr BusLogic::GetDocProfileRecord(std::string strDBPrefix, std::string SearchBy, std::string SearchCriteria,
@@ -102,10 +95,7 @@ RecordsetPtr BusLogic::GetDocProfileRecord3(std::string strDBPrefix, std::string
                                             ConnectionPtr conConnection, std::string strUserName,
                                             Variant* strError) {
   return WithFailureHandler(" GetDocProfileRecord3:", strError, [&] {
-    // The bare prefix is the table prefix less its separator.
-    if (strDBPrefix.empty()) RaiseError(kErrInvalidProcCall, kComponentSource);
-    const std::string bare = strDBPrefix.substr(0, strDBPrefix.size() - 1);
-    const UserSecurity security = ReadUserSecurity(*this, bare, conConnection, strUserName);
+    const UserSecurity security = ReadUserSecurity(*this, BarePrefixOf(strDBPrefix), conConnection, strUserName);
     SqlFrame frame(*this);
     const sql::Dialect d = frame.dialect();
     const ProfilePaging page = Paging(SearchBy, SearchCriteria, ExtraCriteria, NumberOfRecord, Direction);
@@ -113,7 +103,9 @@ RecordsetPtr BusLogic::GetDocProfileRecord3(std::string strDBPrefix, std::string
     std::string sql = SelectHead(d, size) + SelectList(d, kDocPageColumns, OracleReads::kAsStored) + " FROM " +
                       PrefixedTable(strDBPrefix, "doc") + " ";
     Conditions where("WHERE ");
-    if (!security.asec_ids.empty() && !security.full_access) where.Add(SecurityFilter(d, security.asec_ids));
+    if (!security.asec_ids.empty() && !security.full_access) {
+      where.Add(SecurityFilter(d, "doc_sec", security.asec_ids));
+    }
     std::string order;
     if (const PageKey* key = FindPageKey(kDocKeys, page.search_by)) order = PageConditions(d, page, *key, where);
     sql += where.text() + order;

@@ -4,12 +4,6 @@
 
 namespace nw {
 
-namespace {
-
-constexpr int kRangeFill = 20;  // "Z"s after the prefix of a "*" pattern
-
-}  // namespace
-
 const PageKey* FindPageKey(std::span<const PageKey> keys, std::string_view search_by) {
   for (const PageKey& k : keys) {
     if (k.search_by == search_by) return &k;
@@ -19,7 +13,7 @@ const PageKey* FindPageKey(std::span<const PageKey> keys, std::string_view searc
 
 int32_t PageSize(const std::string& text) { return CLng(Variant(text)); }
 
-PatternRange RangeOf(std::string_view criteria) {
+PatternRange RangeOf(std::string_view criteria, int fill) {
   PatternRange r;
   r.wildcard = criteria.find_first_of("*?") != std::string_view::npos;
   if (!r.wildcard) return r;
@@ -27,7 +21,7 @@ PatternRange RangeOf(std::string_view criteria) {
   const std::string prefix(criteria.substr(0, criteria.size() - 1));
   if (last == '*') {
     r.lower = prefix;
-    r.upper = prefix + std::string(kRangeFill, 'Z');
+    r.upper = prefix + std::string(static_cast<size_t>(fill), 'Z');
   } else if (last == '?') {
     r.lower = prefix;
     r.upper = prefix + "Z";

@@ -49,14 +49,15 @@ const PageKey* FindPageKey(std::span<const PageKey> keys, std::string_view searc
 int32_t PageSize(const std::string& text);
 
 // The range a pattern stands for: a trailing "*" runs from the text before it to that text
-// and 20 "Z"; a trailing "?" to that text and one "Z"; a wildcard elsewhere gives empty
+// and fill "Z"s; a trailing "?" to that text and one "Z"; a wildcard elsewhere gives empty
 // bounds (and so no rows). An empty text before the trailing wildcard ("?" alone) gives an
 // empty lower bound, and the key condition then has no lower bound at all.
 struct PatternRange {
   bool wildcard = false;
   std::string lower, upper;
 };
-PatternRange RangeOf(std::string_view criteria);
+inline constexpr int kRangeFill = 20;
+PatternRange RangeOf(std::string_view criteria, int fill = kRangeFill);
 
 // Conditions joined as a listing writes them: the first after " WHERE ", the others after
 // " AND ".

@@ -67,6 +67,13 @@ UserSecurity ReadUserSecurity(BusLogic& self, std::string_view bare_prefix, cons
   return result;
 }
 
+std::string SecurityFilter(sql::Dialect d, std::string_view col, const std::vector<std::string>& ids) {
+  const std::string c(col);
+  std::string filter = "(";
+  for (size_t i = 0; i < ids.size(); ++i) filter += (i ? " OR " : "") + c + " = " + KeyLiteral(d, ids[i]);
+  return filter + ") ";
+}
+
 Variant AsecIdArray(const std::vector<std::string>& ids) {
   SafeArray a = SafeArray::Vector(0, static_cast<int32_t>(ids.size()) - 1);
   for (size_t i = 0; i < ids.size(); ++i) a.at({static_cast<int32_t>(i)}) = Variant(ids[i]);

@@ -40,6 +40,10 @@ struct UserSecurity {
 UserSecurity ReadUserSecurity(BusLogic& self, std::string_view bare_prefix, const ConnectionPtr& conn,
                               std::string_view user);
 
+// "(col = id OR col = id ...) ": the items whose security id (column col) is one of ids,
+// each id written with every byte encoded. The single empty id matches nothing.
+std::string SecurityFilter(sql::Dialect d, std::string_view col, const std::vector<std::string>& ids);
+
 // ids as the automation array of Strings with bounds 0 to n-1.
 Variant AsecIdArray(const std::vector<std::string>& ids);
 

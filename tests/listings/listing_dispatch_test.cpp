@@ -27,6 +27,15 @@ const DispatchCase kCases[] = {
     {"GetBoxProfileRecord2", {"SpaceNumber", "S-0001", "", "5", "NEXT", kConn}, " GetBoxProfileRecord2:", 3},
     {"GetSpaceProfileRecord", {"SpaceNumber", "*", "", "5", "PREVIOUS", kConn}, " GetSpaceProfileRecord:", 3},
     {"GetFreeSpaceProfileRecord", {"STD", "*ALL", "", "5", "NEXT", kConn}, " GetFreeSpaceProfileRecord:", 3},
+    {"GetFileProfileRecord", {"ABC_", "FolderNumber", "F8*", "*", "F800", "01", "5", "NEXT", kConn},
+     " GetFileProfileRecord:", 6},
+    {"GetFileProfileRecord2", {"ABC_", "BarcodeNumber", "*", "*", "", "", "5", "PREVIOUS", "5", "JSMITH", kConn},
+     " GetFileProfileRecord2:", 6},
+    {"GetFileTitleListRecord", {"ABC_", "001", "ADMINISTRATION", "", "", "", "", "", "5", "NEXT", kConn},
+     " GetFileTitleListRecord:", 8},
+    {"GetFileTitleProfileRecord", {"ABC_", "001", "ADMINISTRATION", "POLICY", "STAFF", "LEAVE", "", "5", "NEXT",
+                                   kConn},
+     " GetFileTitleProfileRecord:", 7},
 };
 
 class ListingDispatch : public test::ListingTest {

@@ -1,5 +1,7 @@
 #include "support/registry_fixture.h"
 
+#include <map>
+
 #include "automation/convert.h"
 #include "tools/registry_builder.h"
 
@@ -29,6 +31,17 @@ ConnectionPtr SampleRegistry::ClosedConnection() {
   c->Close();
   return c;
 }
+
+namespace {
+SampleRegistry& SharedRegistry(char engine) {
+  static std::map<char, std::unique_ptr<SampleRegistry>> registries;
+  auto& r = registries[engine];
+  if (!r) r = std::make_unique<SampleRegistry>(engine);
+  return *r;
+}
+}  // namespace
+
+SharedEngineTest::SharedEngineTest() : reg_(SharedRegistry(GetParam())), app_path_("NW_APP_PATH", reg_.dir()) {}
 
 std::string EngineName(const ::testing::TestParamInfo<char>& info) {
   return info.param == 'S' ? "SqlServer" : "Oracle";

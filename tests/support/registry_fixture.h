@@ -52,6 +52,21 @@ class EngineTest : public ::testing::TestWithParam<char> {
   static std::string str(std::string_view v) { return std::string(v); }
 };
 
+// The same over one sample registry per engine that every such test of the binary shares,
+// for suites that only read: NW_APP_PATH names it while each test runs.
+class SharedEngineTest : public ::testing::TestWithParam<char> {
+ protected:
+  SharedEngineTest();
+  SampleRegistry& reg_;
+  BusLogic& bus() { return reg_.bus(); }
+  const ConnectionPtr& conn() { return reg_.conn(); }
+  bool oracle() const { return reg_.oracle(); }
+  static std::string str(std::string_view v) { return std::string(v); }
+
+ private:
+  ScopedEnv app_path_;
+};
+
 std::string EngineName(const ::testing::TestParamInfo<char>& info);
 
 // The rows of a recordset from its first row, each field as text (Null as "<null>"),
