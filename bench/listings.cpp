@@ -1,8 +1,10 @@
-// A document page through the component (engine switch, SQL build, translation, query,
+// A listing page through the component (engine switch, SQL build, translation, query,
 // recordset) against the same translated statement prepared and stepped straight on
-// SQLite: the first page and a page deep into the listing, by registration number, page
-// size 20, on registries with 1,000 and 100,000 extra documents. The statement pages by key
-// and index, so neither page should cost more on the larger table.
+// SQLite: the first page and a page deep into the listing, page size 20, on registries with
+// 1,000 and 100,000 extra rows. Documents page by registration number; file parts by file
+// number and part for a user with full access, the deep page from a two-part boundary.
+// The statements page by key and index, so neither page should cost more on the larger
+// table.
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -28,8 +30,10 @@ namespace s = nw::tools::sample;
 
 constexpr const char* kPageSize = "20";
 
-// A sample registry whose main database holds `docs` more documents, registered P0000001
-// upwards.
+constexpr int kPartsPerFile = 4;
+
+// A sample registry whose main database holds `rows` more documents, registered P0000001
+// upwards, and as many more file parts, four to a file from Q00000/01 upwards.
 struct Registry {
   std::string dir;
   Registry(char engine, int docs) {
@@ -47,9 +51,17 @@ struct Registry {
         "doc (doc_registration, doc_file_no, doc_file_part_no, doc_no, doc_barcode_no, doc_internal_no, doc_sec) "
         "SELECT printf('P%07d  ', i), 'P' || printf('%05d', i / 8) || '              ', '01  ', "
         "printf('%04d', i % 8 + 1), printf('PBC%07d', i), printf('%08d', 50000000 + i), '000012' FROM n";
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-      std::fprintf(stderr, "cannot add documents: %s\n", sqlite3_errmsg(db));
-      std::abort();
+    const std::string parts =
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(docs - 1) +
+        ") INSERT INTO " + std::string(s::kMainTablePrefix) +
+        "file (file_no, file_part_no, file_internal_no, file_sec) "
+        "SELECT printf('Q%05d              ', i / " + std::to_string(kPartsPerFile) + "), printf('%02d  ', i % " +
+        std::to_string(kPartsPerFile) + " + 1), printf('%08d', 60000000 + i), '000012' FROM n";
+    for (const std::string& insert : {sql, parts}) {
+      if (sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "cannot add rows: %s\n", sqlite3_errmsg(db));
+        std::abort();
+      }
     }
     sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr);
     sqlite3_close(db);
@@ -64,35 +76,50 @@ Registry& RegistryFor(char engine, int docs) {
   return *r;
 }
 
+enum class Listing { kDocuments, kFileParts };
+
 struct Page {
+  Listing listing;
   std::shared_ptr<nw::BusLogic> bus;
   nw::ConnectionPtr conn;
-  std::string boundary;  // "" for the first page; deep: 90% into the extra documents
+  // "" for the first page; deep: 90% into the extra rows (file number and part for files).
+  std::string boundary, boundary_part;
 
-  Page(char engine, int docs, bool deep) {
-    Registry& reg = RegistryFor(engine, docs);
+  Page(Listing l, char engine, int rows, bool deep) : listing(l) {
+    Registry& reg = RegistryFor(engine, rows);
     setenv("NW_APP_PATH", reg.dir.c_str(), 1);
     bus = std::make_shared<nw::BusLogic>();
     conn = std::make_shared<nw::ado::Connection>();
     conn->Open(bus->GetConnectionString());
-    if (deep) {
-      char key[16];
-      std::snprintf(key, sizeof key, "P%07d", docs / 10 * 9);
+    if (!deep) return;
+    const int at = rows / 10 * 9;
+    char key[16];
+    if (listing == Listing::kDocuments) {
+      std::snprintf(key, sizeof key, "P%07d", at);
       boundary = key;
+      return;
     }
+    std::snprintf(key, sizeof key, "Q%05d", at / kPartsPerFile);
+    boundary = key;
+    std::snprintf(key, sizeof key, "%02d", at % kPartsPerFile + 1);
+    boundary_part = key;
   }
   nw::RecordsetPtr Run() {
-    return bus->GetDocProfileRecord(std::string(s::kMainTablePrefix), "RegNumber", "*", boundary, kPageSize, "NEXT",
-                                    conn);
+    const std::string prefix(s::kMainTablePrefix);
+    if (listing == Listing::kDocuments) {
+      return bus->GetDocProfileRecord(prefix, "RegNumber", "*", boundary, kPageSize, "NEXT", conn);
+    }
+    return bus->GetFileProfileRecord2(prefix, "FolderNumber", "*", "*", boundary, boundary_part, kPageSize, "NEXT",
+                                      std::string(s::kLevelFull), std::string(s::kUserLevel9NoIds), conn);
   }
 };
 
-void Component(benchmark::State& state, char engine, bool deep) {
-  Page page(engine, static_cast<int>(state.range(0)), deep);
+void Component(benchmark::State& state, Listing listing, char engine, bool deep) {
+  Page page(listing, engine, static_cast<int>(state.range(0)), deep);
   for (auto _ : state) {
     nw::RecordsetPtr rs = page.Run();
     if (!rs || rs->RecordCount() != 20) {
-      state.SkipWithError("the page does not hold 20 documents");
+      state.SkipWithError("the page does not hold 20 rows");
       break;
     }
     benchmark::DoNotOptimize(rs->FieldValue(0));
@@ -109,9 +136,9 @@ std::string Plan(sqlite3* db, const std::string& sql) {
   return plan;
 }
 
-void Direct(benchmark::State& state, char engine, bool deep) {
+void Direct(benchmark::State& state, Listing listing, char engine, bool deep) {
   const int docs = static_cast<int>(state.range(0));
-  Page page(engine, docs, deep);
+  Page page(listing, engine, docs, deep);
   // The component traces each statement before it runs: take it from there.
   std::string text;
   {
@@ -125,7 +152,8 @@ void Direct(benchmark::State& state, char engine, bool deep) {
                   SQLITE_OPEN_READONLY, nullptr);
   nw::sql::RegisterFunctions(db);
   const std::string plan = Plan(db, translated);
-  if (plan.find("USING INDEX") == std::string::npos || plan.find("TEMP B-TREE") != std::string::npos) {
+  // A sort of the rows of one file number (the right part of the order) stays within the page.
+  if (plan.find("INDEX") == std::string::npos || plan.find("TEMP B-TREE FOR ORDER BY") != std::string::npos) {
     state.SkipWithError(("the page is not read through the key index: " + plan).c_str());
   }
   for (auto _ : state) {
@@ -138,13 +166,15 @@ void Direct(benchmark::State& state, char engine, bool deep) {
   sqlite3_close(db);
 }
 
-#define NW_PAGES(engine_name, engine)                                                              \
-  BENCHMARK_CAPTURE(Component, engine_name##_first, engine, false)->Arg(1000)->Arg(100000);      \
-  BENCHMARK_CAPTURE(Direct, engine_name##_first, engine, false)->Arg(1000)->Arg(100000);         \
-  BENCHMARK_CAPTURE(Component, engine_name##_deep, engine, true)->Arg(1000)->Arg(100000);        \
-  BENCHMARK_CAPTURE(Direct, engine_name##_deep, engine, true)->Arg(1000)->Arg(100000)
+#define NW_PAGES(name, listing, engine)                                                              \
+  BENCHMARK_CAPTURE(Component, name##_first, listing, engine, false)->Arg(1000)->Arg(100000);    \
+  BENCHMARK_CAPTURE(Direct, name##_first, listing, engine, false)->Arg(1000)->Arg(100000);       \
+  BENCHMARK_CAPTURE(Component, name##_deep, listing, engine, true)->Arg(1000)->Arg(100000);      \
+  BENCHMARK_CAPTURE(Direct, name##_deep, listing, engine, true)->Arg(1000)->Arg(100000)
 
-NW_PAGES(SqlServer, 'S');
-NW_PAGES(Oracle, 'O');
+NW_PAGES(DocSqlServer, Listing::kDocuments, 'S');
+NW_PAGES(DocOracle, Listing::kDocuments, 'O');
+NW_PAGES(FileSqlServer, Listing::kFileParts, 'S');
+NW_PAGES(FileOracle, Listing::kFileParts, 'O');
 
 }  // namespace
