@@ -121,6 +121,29 @@ void SearchFailed(std::string_view label, const std::string& sql, Variant* strEr
   ReportFailureText(text, nullptr);
 }
 
+// Runs body(sql) and answers its recordset; a failure is reported by SearchFailed with the
+// statement as far as body built it.
+template <class F>
+RecordsetPtr WithSearchFailure(std::string_view label, Variant* strError, F&& body) {
+  std::string sql;
+  try {
+    return body(sql);
+  } catch (...) {
+    SearchFailed(label, sql, strError);
+    return nullptr;
+  }
+}
+
+// Adds the criteria and the order to sql and opens the search's recordset, the statement
+// traced after the method's name.
+RecordsetPtr Searched(BusLogic& self, sql::Dialect d, const SearchArray& search, bool prefixed,
+                      const DateCompareFn& date_compare, std::string_view label, const ConnectionPtr& conn,
+                      std::string& sql) {
+  AddCriteria(self, d, search, prefixed, date_compare, sql);
+  sql += "ORDER BY doc_registration, atts_no";
+  return OpenStandardRecordset(sql, conn, std::string(label.substr(1)) + " SQL = " + sql);
+}
+
 const ColumnRead kFileColumns[] = {
     {"doc_file_no", kChar, 0, kHex},
     {"doc_file_part_no", kChar, 0, kHex},
@@ -156,8 +179,8 @@ std::string BusLogic::CreateSQLDateCompare(std::string strField, std::string str
 
 RecordsetPtr BusLogic::SearchAttachProfile(std::string strDBPrefix, Variant arrSearch, ConnectionPtr conConnection,
                                            Variant* strError) {
-  std::string sql;
-  try {
+  constexpr std::string_view kLabel = " SearchAttachProfile:";
+  return WithSearchFailure(kLabel, strError, [&](std::string& sql) {
     if (!arrSearch.isArray()) TraceMsg("No Array");
     SqlFrame frame(*this);
     const sql::Dialect d = frame.dialect();
@@ -171,23 +194,15 @@ RecordsetPtr BusLogic::SearchAttachProfile(std::string strDBPrefix, Variant arrS
     sql += "WHERE doc_internal_no = vers_docintno AND atts_docintno = doc_internal_no AND atts_no = vers_att_no "
            "AND comp_docintno = doc_internal_no AND comp_att_no = atts_no AND comp_ver_no = " +
            StringLiteral(d, "0001") + "AND " + AddressJoin(d, atts) + " ";
-    AddCriteria(*this, d, SearchArray(arrSearch), true,
-                [this](const std::string& f, const std::string& o, const std::string& v) {
-                  return CreateSQLDateCompare(f, o, v);
-                },
-                sql);
-    sql += "ORDER BY doc_registration, atts_no";
-    return OpenStandardRecordset(sql, conConnection, "SearchAttachProfile: SQL = " + sql);
-  } catch (...) {
-    SearchFailed(" SearchAttachProfile:", sql, strError);
-    return nullptr;
-  }
+    return Searched(*this, d, SearchArray(arrSearch), true, std::bind_front(&BusLogic::CreateSQLDateCompare, this),
+                    kLabel, conConnection, sql);
+  });
 }
 
 RecordsetPtr BusLogic::SearchAttachProfile2(std::string strDBPrefix, Variant arrSearch, ConnectionPtr conConnection,
                                             std::string UserID, Variant* strError) {
-  std::string sql;
-  try {
+  constexpr std::string_view kLabel = " SearchAttachProfile2:";
+  return WithSearchFailure(kLabel, strError, [&](std::string& sql) {
     if (!arrSearch.isArray()) TraceMsg("No Array");
     const UserSecurity security = ReadUserSecurity(*this, strDBPrefix, conConnection, UserID);
     SqlFrame frame(*this);
@@ -196,9 +211,10 @@ RecordsetPtr BusLogic::SearchAttachProfile2(std::string strDBPrefix, Variant arr
     // The address row takes part only for a memo criterion.
     const bool addressed = !search.value(kMemo1).empty() || !search.value(kMemo2).empty();
     const std::string atts = BareTable(strDBPrefix, "atts");
-    const std::string any_version = FirstRowOf(
-        d, frame.oracle() ? "SV.vers_filename" : "RTRIM(LTRIM(SV.vers_filename))", BareTable(strDBPrefix, "vers") + " SV",
-        "SV.vers_att_no = atts_no AND SV.vers_docintno = doc_internal_no");
+    const std::string any_version =
+        FirstRowOf(d, frame.oracle() ? "SV.vers_filename" : "RTRIM(LTRIM(SV.vers_filename))",
+                   BareTable(strDBPrefix, "vers") + " SV",
+                   "SV.vers_att_no = atts_no AND SV.vers_docintno = doc_internal_no");
     sql = "SELECT " + SelectList(d, kAttachmentHead) + ", " + any_version + " as vers_filename, " +
           SelectList(d, kAttachmentTail) + " ";
     sql += "From " + BareTable(strDBPrefix, "doc") + ", " + atts;
@@ -210,17 +226,9 @@ RecordsetPtr BusLogic::SearchAttachProfile2(std::string strDBPrefix, Variant arr
       sql += "AND " + SecurityFilter(d, "doc_sec", security.asec_ids) + "AND " +
              SecurityFilter(d, "atts_sec", security.asec_ids);
     }
-    AddCriteria(*this, d, search, false,
-                [this](const std::string& f, const std::string& o, const std::string& v) {
-                  return CreateSQLDateCompare(f, o, v);
-                },
-                sql);
-    sql += "ORDER BY doc_registration, atts_no";
-    return OpenStandardRecordset(sql, conConnection, "SearchAttachProfile2: SQL = " + sql);
-  } catch (...) {
-    SearchFailed(" SearchAttachProfile2:", sql, strError);
-    return nullptr;
-  }
+    return Searched(*this, d, search, false, std::bind_front(&BusLogic::CreateSQLDateCompare, this), kLabel,
+                    conConnection, sql);
+  });
 }
 
 }  // namespace nw

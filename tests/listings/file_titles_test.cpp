@@ -63,7 +63,8 @@ TEST_P(FileTitles, EachLevelListsTheTitlesBelowTheGivenOnes) {
 
 TEST_P(FileTitles, BoundaryLocateAndPageSize) {
   const Titles level1{"001", "", "", "", ""}, level2{"001", "ADMINISTRATION", "", "", ""};
-  const Titles level3{"001", "ADMINISTRATION", "PREMISES", "", ""}, level4{"001", "ADMINISTRATION", "POLICY", "STAFF", ""};
+  const Titles level3{"001", "ADMINISTRATION", "PREMISES", "", ""};
+  const Titles level4{"001", "ADMINISTRATION", "POLICY", "STAFF", ""};
   struct Case {
     Titles titles;
     const char* extra;
