@@ -17,11 +17,17 @@ function(nw_add_subdirs_glob parent)
   endforeach()
 endfunction()
 
-# nw_test(NAME sources... LIBS libs...): one GoogleTest binary for a folder.
+# nw_test(NAME SOURCES sources... LIBS libs... [LIST_AT_TEST]): one GoogleTest binary for a
+# folder. LIST_AT_TEST lists its cases when the tests run rather than when it is built, for
+# cases made from data files.
 function(nw_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "LIST_AT_TEST" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  if(T_LIST_AT_TEST)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()

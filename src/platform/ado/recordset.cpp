@@ -6,6 +6,7 @@
 #include "automation/dates.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/errors.h"
+#include "platform/ado/statement_log.h"
 #include "platform/sql/dates.h"
 #include "platform/sql/error.h"
 
@@ -84,6 +85,7 @@ int32_t Recordset::OpenOn(Connection& connection, std::string_view source, int32
   if (result_.open) RaiseAdo(kErrObjectOpen, kSource);
   const sql::Dialect dialect = connection.dialect();
   sql::Database& db = connection.database();
+  LogStatement(source);
   Result result;
   int32_t affected = 0;
   try {

@@ -13,6 +13,7 @@
 #include "platform/ado/errors.h"
 #include "platform/ado/rdo.h"
 #include "platform/ado/recordset.h"
+#include "platform/ado/statement_log.h"
 #include "platform/sql/database.h"
 
 namespace nw::ado {
@@ -353,6 +354,32 @@ TEST_F(AdoTest, RdoQueryOpensAKeysetResultset) {
             Text("S1"));
   rdo->Close();
   EXPECT_EQ(ErrorOf([&] { query->OpenResultset(); }).number(), kErrConnectionInvalid);
+}
+
+TEST_F(AdoTest, AStatementLogHoldsWhatWasSentOnItsThread) {
+  auto conn = Open(kSqlServer);
+  conn->Execute("select count(*) from std_ao");  // no log alive: nothing kept
+  std::vector<std::string> outer_texts, inner_texts;
+  {
+    StatementLog outer;
+    conn->Execute("update std_ao set ao_name = 'O''Neil' ");
+    EXPECT_NE(ErrorOf([&] { Query(conn, "select nothing from nowhere"); }).number(), 0);
+    {
+      StatementLog inner;
+      auto rdo = std::make_shared<RdoConnection>(conn);
+      auto query = std::make_shared<RdoQuery>();
+      query->SetActiveConnection(rdo);
+      query->SetSQL("select ao_no from std_ao");
+      query->OpenResultset();
+      inner_texts = inner.Take();
+      EXPECT_TRUE(inner.Take().empty());
+    }
+    std::thread([] { Open(kOracle)->Execute("select 1 from std_ao"); }).join();  // another thread's
+    outer_texts = outer.Take();
+  }
+  EXPECT_EQ(outer_texts,
+            (std::vector<std::string>{"update std_ao set ao_name = 'O''Neil' ", "select nothing from nowhere"}));
+  EXPECT_EQ(inner_texts, std::vector<std::string>{"select ao_no from std_ao"});
 }
 
 }  // namespace

@@ -1,0 +1,122 @@
+#include "tools/call_args.h"
+
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+#include "automation/activation.h"
+#include "automation/convert.h"
+#include "automation/dates.h"
+#include "automation/encoding.h"
+#include "automation/error.h"
+
+namespace nw::tools {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+constexpr const char* kSource = "nwcall";
+
+Variant FromJson(const json& j) {
+  if (j.is_null()) return Variant::Null();
+  if (j.is_boolean()) return Variant(j.get<bool>());
+  if (j.is_number_integer()) {
+    int64_t v = j.get<int64_t>();
+    if (v >= -32768 && v <= 32767) return Variant(static_cast<int16_t>(v));
+    if (v >= INT32_MIN && v <= INT32_MAX) return Variant(static_cast<int32_t>(v));
+    return Variant(static_cast<double>(v));
+  }
+  if (j.is_number()) return Variant(j.get<double>());
+  if (j.is_string()) return Variant(Utf8ToCp1252(j.get<std::string>()));
+  throw ComError(kErrTypeMismatch, kSource, "Array items must be scalars");
+}
+
+// A JSON list (1-D) or list of equally long lists (2-D), lower bounds 0.
+Variant ArrayArg(const std::string& text) {
+  json j = json::parse(text, nullptr, false);
+  if (j.is_discarded() || !j.is_array()) throw ComError(kErrTypeMismatch, kSource, "arr: needs a JSON list");
+  bool two_d = !j.empty() && j[0].is_array();
+  if (!two_d) {
+    SafeArray a = SafeArray::Vector(0, static_cast<int32_t>(j.size()) - 1);
+    for (size_t i = 0; i < j.size(); ++i) a.at({static_cast<int32_t>(i)}) = FromJson(j[i]);
+    return Variant(std::move(a));
+  }
+  size_t inner = j[0].size();
+  SafeArray a = SafeArray::Matrix(0, static_cast<int32_t>(j.size()) - 1, 0, static_cast<int32_t>(inner) - 1);
+  for (size_t i = 0; i < j.size(); ++i) {
+    if (!j[i].is_array() || j[i].size() != inner)
+      throw ComError(kErrTypeMismatch, kSource, "arr: inner lists must have one length");
+    for (size_t k = 0; k < inner; ++k) a.at({static_cast<int32_t>(i), static_cast<int32_t>(k)}) = FromJson(j[i][k]);
+  }
+  return Variant(std::move(a));
+}
+
+int64_t WholeNumber(const std::string& text, int64_t lo, int64_t hi) {
+  auto n = ParseNumber(text);
+  if (!n || *n != static_cast<double>(static_cast<int64_t>(*n)) || *n < static_cast<double>(lo) ||
+      *n > static_cast<double>(hi))
+    throw ComError(kErrTypeMismatch, kSource, "Not a whole number in range: " + text);
+  return static_cast<int64_t>(*n);
+}
+
+Variant OpenComponentConnection(const ObjectMaker& make) {
+  ObjectPtr bus = make("QuorvixNWBO.BusLogic");
+  std::vector<Variant> none;
+  Variant cs = Call(*bus, "GetConnectionString", none);
+  ObjectPtr conn = make("ADODB.Connection");
+  std::vector<Variant> open_args{cs};
+  Call(*conn, "Open", open_args);
+  return Variant(conn);
+}
+
+}  // namespace
+
+Variant ParseCallArg(const std::string& raw, const ObjectMaker& make) {
+  std::string arg = Utf8ToCp1252(raw);
+  auto after = [&](size_t n) { return arg.substr(n); };
+  if (arg == "empty") return Variant();
+  if (arg == "null") return Variant::Null();
+  if (arg == "missing") return Variant::Missing();
+  if (arg == "conn") return OpenComponentConnection(make);
+  if (arg.rfind("s:", 0) == 0) return Variant(after(2));
+  if (arg.rfind("i:", 0) == 0) return Variant(static_cast<int16_t>(WholeNumber(after(2), -32768, 32767)));
+  if (arg.rfind("l:", 0) == 0) return Variant(static_cast<int32_t>(WholeNumber(after(2), INT32_MIN, INT32_MAX)));
+  if (arg.rfind("d:", 0) == 0) {
+    auto n = ParseNumber(after(2));
+    if (!n) throw ComError(kErrTypeMismatch, kSource, "Not a number: " + after(2));
+    return Variant(*n);
+  }
+  if (arg.rfind("b:", 0) == 0) {
+    std::string b = LCase(after(2));
+    if (b != "true" && b != "false") throw ComError(kErrTypeMismatch, kSource, "b: takes true or false");
+    return Variant(b == "true");
+  }
+  if (arg.rfind("date:", 0) == 0) {
+    std::string t = after(5);
+    int y, mo, d, h = 0, mi = 0, s = 0;
+    char tail = 0;
+    int n = std::sscanf(t.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail);
+    if ((n != 3 && n != 6) || (n == 3 && t.size() != 10))
+      throw ComError(kErrTypeMismatch, kSource, "date: takes YYYY-MM-DD[THH:MM:SS]");
+    return Variant(MakeDate(y, mo, d, h, mi, s));
+  }
+  if (arg.rfind("arr:", 0) == 0) return ArrayArg(after(4));
+  return Variant(arg);
+}
+
+std::vector<std::vector<std::string>> SplitCalls(const std::vector<std::string>& words) {
+  std::vector<std::vector<std::string>> calls(1);
+  for (const std::string& w : words) {
+    if (w == "--then") {
+      calls.emplace_back();
+    } else {
+      calls.back().push_back(w);
+    }
+  }
+  for (const auto& c : calls)
+    if (c.empty()) return {};
+  return calls;
+}
+
+}  // namespace nw::tools

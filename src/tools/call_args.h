@@ -1,0 +1,32 @@
+#pragma once
+// The command-line form of a call by name, shared by nwcall and the call-file tests: how a
+// text argument becomes a Variant, and how "METHOD ARG... --then METHOD ARG..." splits
+// into the calls one object takes in order.
+//
+//   TEXT | s:TEXT | i:N | l:N | d:X | b:true|false | date:YYYY-MM-DD[THH:MM:SS]
+//   | arr:JSON | empty | null | missing | conn
+//
+// Texts arrive in UTF-8 and are handed over in Windows-1252.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "automation/object.h"
+
+namespace nw::tools {
+
+// Makes an object by ProgID: CreateObject for a client of the registered library; a test
+// that links the component hands its own.
+using ObjectMaker = std::function<ObjectPtr(std::string_view progid)>;
+
+// One argument. "conn" opens an ADODB.Connection on the component's connection string
+// (QuorvixNWBO.BusLogic's GetConnectionString), both made with make. Raises ComError 13
+// for a malformed argument.
+Variant ParseCallArg(const std::string& text, const ObjectMaker& make);
+
+// The calls of a command line after its ProgID: each is a method name and its arguments.
+// Empty when a call is empty (a leading, trailing or doubled --then).
+std::vector<std::vector<std::string>> SplitCalls(const std::vector<std::string>& words);
+
+}  // namespace nw::tools
