@@ -132,28 +132,4 @@ std::string BinaryToString(const Variant& binary) {
   return out;
 }
 
-std::string BinaryLiteral(sql::Dialect dialect, std::string_view hex) {
-  if (dialect == sql::Dialect::kSqlServer) return "0x" + std::string(hex) + " ";
-  return "HEXTORAW('" + std::string(hex) + "') ";
-}
-
-std::string HexTextLiteral(sql::Dialect dialect, std::string_view hex) {
-  if (dialect == sql::Dialect::kSqlServer) return "0x" + std::string(hex) + " ";
-  return "'" + std::string(hex) + "' ";
-}
-
-std::string StringLiteral(sql::Dialect dialect, std::string_view text) {
-  if (dialect == sql::Dialect::kSqlServer) return "'" + Replace(text, "'", "''") + "' ";
-  return BinaryLiteral(dialect, HexKeepingPercent(text));
-}
-
-std::string DateLiteral(sql::Dialect dialect, Date date) {
-  if (dialect == sql::Dialect::kSqlServer) return "convert(datetime, '" + FormatWindowsPattern(date, "yyyy-MM-dd") + "') ";
-  return "to_date('" + FormatWindowsPattern(date, "dd-MMM-yyyy") + "') ";
-}
-
-std::string KeyLiteral(sql::Dialect dialect, std::string_view text, int width) {
-  return BinaryLiteral(dialect, HexOfBytes(PadRight(text, width)));
-}
-
 }  // namespace nw

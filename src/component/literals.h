@@ -1,13 +1,14 @@
 #pragma once
-// The SQL literal and text helpers. Every caller value that enters a statement passes
-// through one of these. The dialect forms take the dialect, so any SQL-building code can use
-// them; the BusLogic methods of the same names run the engine switch first and then call
-// these. Texts are one byte per character; hex text is two upper-case digits per byte.
+// The text helpers under the SQL literals: quoting, padding, hex and byte forms. The
+// literals of a dialect are the statement builder's (statement.h); the BusLogic methods of
+// the same names run the engine switch first and then call these. Texts are one byte per
+// character; hex text is two upper-case digits per byte.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "automation/variant.h"
+#include "component/statement.h"
 #include "platform/sql/dialect.h"
 
 namespace nw {
@@ -53,20 +54,5 @@ std::string HexToStr(std::string_view hex);
 // A byte array byte for byte; Null gives ""; any other value's text gives two bytes per
 // character (the character's UTF-16 code, low byte first).
 std::string BinaryToString(const Variant& binary);
-
-// ---- literals of a dialect ----------------------------------------------------------
-
-// "0x" & hex & " " on SQL Server, "HEXTORAW('" & hex & "') " on Oracle.
-std::string BinaryLiteral(sql::Dialect dialect, std::string_view hex);
-// "0x" & hex & " " on SQL Server, "'" & hex & "' " on Oracle (against a raw column's hex).
-std::string HexTextLiteral(sql::Dialect dialect, std::string_view hex);
-// A quoted text (quotes doubled) on SQL Server; on Oracle the raw literal of its hex text
-// with "%" kept, as the public ADOString answers.
-std::string StringLiteral(sql::Dialect dialect, std::string_view text);
-// "convert(datetime, 'yyyy-MM-dd') " or "to_date('dd-MMM-yyyy') ".
-std::string DateLiteral(sql::Dialect dialect, Date date);
-// The literal to compare a binary or raw key column for equality: text padded to width and
-// every byte encoded, "%" included, so caller text can never change the statement.
-std::string KeyLiteral(sql::Dialect dialect, std::string_view text, int width = 0);
 
 }  // namespace nw

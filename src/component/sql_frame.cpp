@@ -37,26 +37,4 @@ std::string FirstRowText(ado::Recordset& rs, std::string_view field, bool trim, 
   return trim ? Trim(text) : text;
 }
 
-std::string KeyColumn(sql::Dialect d, std::string_view col, int width) { return KeyColumnAs(d, col, width, col); }
-
-std::string KeyColumnAs(sql::Dialect d, std::string_view col, int width, std::string_view alias) {
-  std::string c(col), a(alias);
-  if (d == sql::Dialect::kOracle) return "HEXTOCHAR(RAWTOHEX(" + c + ")) as " + a;
-  return "CONVERT(char(" + std::to_string(width) + ")," + c + ") as " + a;
-}
-
-std::string KeyEquals(sql::Dialect d, std::string_view col, std::string_view key, int width) {
-  std::string c(col);
-  if (d == sql::Dialect::kOracle)
-    return c + " = HEXTORAW(RAWTOHEX('" + SQLQuote(Variant(Left(std::string(key) + Space(width), width))) + "'))";
-  return c + " = convert(binary(" + std::to_string(width) + "),'" + SQLQuote(Variant(std::string(key))) +
-         Space(width) + "')";
-}
-
-std::string KeyAll(sql::Dialect d, std::string_view col, int width) {
-  std::string c(col);
-  if (d == sql::Dialect::kOracle) return c + " > HEXTORAW(RAWTOHEX('" + Space(width) + "'))";
-  return c + " > convert(binary(" + std::to_string(width) + "), '')";
-}
-
 }  // namespace nw

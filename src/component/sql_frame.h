@@ -1,12 +1,13 @@
 #pragma once
 // The frame every SQL method of BusLogic stands on: the engine switch runs first and
-// chooses the dialect; caller values enter the text only through the literal helpers and
-// the key forms below; the text goes to the trace and opens the standard recordset (client
+// chooses the dialect; caller values enter the text only through the statement builder
+// (statement.h); the text goes to the trace and opens the standard recordset (client
 // cursor, static, read-only, options -1) on the caller's connection.
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "component/statement.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
 #include "platform/sql/dialect.h"
@@ -39,18 +40,5 @@ std::string FirstRowText(ado::Recordset& rs, std::string_view field, bool trim =
 
 // A field's value as text: a String as it is, a Byte array byte for byte, Null as "".
 std::string FieldText(const Variant& value);
-
-// ---- key columns in the two dialects ------------------------------------------------
-
-// Reads key column col as text of width n under its own name:
-// "CONVERT(char(n),col) as col" / "HEXTOCHAR(RAWTOHEX(col)) as col".
-std::string KeyColumn(sql::Dialect d, std::string_view col, int width);
-// The same with another name: "... as alias".
-std::string KeyColumnAs(sql::Dialect d, std::string_view col, int width, std::string_view alias);
-// Compares key column col with the caller's key, padded or cut to n:
-// "col = convert(binary(n),'key' + n blanks')" / "col = HEXTORAW(RAWTOHEX('key cut to n'))".
-std::string KeyEquals(sql::Dialect d, std::string_view col, std::string_view key, int width);
-// Every row: "col > convert(binary(n), '')" / "col > HEXTORAW(RAWTOHEX('n blanks'))".
-std::string KeyAll(sql::Dialect d, std::string_view col, int width);
 
 }  // namespace nw

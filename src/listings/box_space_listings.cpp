@@ -31,45 +31,45 @@ const PageKey kSpaceKeys[] = {
 };
 
 // The barcode column (the 7th) is listed only when the listing is by barcode.
-const ListedColumn kBoxColumns[] = {
-    {"box_number", 20, "rs_box_number"},
-    {"box_space_no", 20, "rs_box_space_no"},
-    {"box_internal_no", 8, "rs_box_internal_no"},
-    {"box_cont_sect"},
-    {"box_available"},
-    {"box_descr"},
-    {"box_barcode_no", 20, "rs_box_barcode_no"},
-    {"box_sec", 6, {}, Read::kTrimmedHex},
+const ColumnRead kBoxColumns[] = {
+    CharColumn("std_box", "box_number", kHex, "rs_box_number"),
+    CharColumn("std_box", "box_space_no", kHex, "rs_box_space_no"),
+    CharColumn("std_box", "box_internal_no", kHex, "rs_box_internal_no"),
+    {"box_cont_sect", kBare, 0, kHex},
+    {"box_available", kBare, 0, kHex},
+    {"box_descr", kBare, 0, kHex},
+    CharColumn("std_box", "box_barcode_no", kHex, "rs_box_barcode_no"),
+    CharColumn("std_box", "box_sec", kTrim),
 };
 
-const ListedColumn kSpaceColumns[] = {
-    {"space_no", 20, "rs_space_no"},
-    {"space_repos_code", 20, "rs_space_repos_code"},
-    {"bookmark", 0, {}, Read::kBare},
-    {"space_capacity"},
-    {"space_boxes_present"},
-    {"space_left", 4, "rs_space_left"},
-    {"space_barcode_no", 20, "rs_space_barcode_no"},
-    {"space_box_type", 10, "rs_space_box_type"},
+const ColumnRead kSpaceColumns[] = {
+    CharColumn("std_space", "space_no", kHex, "rs_space_no"),
+    CharColumn("std_space", "space_repos_code", kHex, "rs_space_repos_code"),
+    {"bookmark"},
+    {"space_capacity", kBare, 0, kHex},
+    {"space_boxes_present", kBare, 0, kHex},
+    CharColumn("std_space", "space_left", kHex, "rs_space_left"),
+    CharColumn("std_space", "space_barcode_no", kHex, "rs_space_barcode_no"),
+    CharColumn("std_space", "space_box_type", kHex, "rs_space_box_type"),
 };
 constexpr size_t kBarcodeColumn = 6;
 
-const ListedColumn kFreeSpaceColumns[] = {
-    {"space_no", 20, "rs_SPACE_NO"},
-    {"space_repos_code", 20, "rs_space_repos_code"},
-    {"space_capacity"},
-    {"bookmark", 0, {}, Read::kBare},
-    {"space_boxes_present"},
-    {"space_left", 4, "rs_space_left"},
-    {"space_box_type", 10, "rs_space_box_type"},
+const ColumnRead kFreeSpaceColumns[] = {
+    CharColumn("std_space", "space_no", kHex, "rs_SPACE_NO"),
+    CharColumn("std_space", "space_repos_code", kHex, "rs_space_repos_code"),
+    {"space_capacity", kBare, 0, kHex},
+    {"bookmark"},
+    {"space_boxes_present", kBare, 0, kHex},
+    CharColumn("std_space", "space_left", kHex, "rs_space_left"),
+    CharColumn("std_space", "space_box_type", kHex, "rs_space_box_type"),
 };
 
 // The columns of a box or space page: the barcode column only for a barcode listing.
-std::string StoreColumns(sql::Dialect d, std::span<const ListedColumn> columns, const std::string& search_by,
+std::string StoreColumns(sql::Dialect d, std::span<const ColumnRead> columns, const std::string& search_by,
                          OracleReads oracle) {
-  std::vector<ListedColumn> listed(columns.begin(), columns.end());
+  std::vector<ColumnRead> listed(columns.begin(), columns.end());
   if (search_by != kBarcode) listed.erase(listed.begin() + kBarcodeColumn);
-  return ListedColumns(d, listed, oracle);
+  return SelectList(d, listed, oracle);
 }
 
 std::string Head(sql::Dialect d, std::string_view select, int32_t page_size) {
@@ -119,7 +119,7 @@ Variant BusLogic::GetBoxProfileRecord2(std::string SearchBy, std::string SearchC
     SqlFrame frame(*this);
     const ProfilePaging page{SearchBy, SearchCriteria, ExtraCriteria, NumberOfRecord, Direction};
     // The caller runs it: no row limit on Oracle.
-    return Variant(BoxPage(frame.dialect(), page, PageSize(page.page_size), OracleReads::kAsText));
+    return Variant(BoxPage(frame.dialect(), page, PageSize(page.page_size), OracleReads::kAsRead));
   });
 }
 
@@ -132,7 +132,7 @@ RecordsetPtr BusLogic::GetSpaceProfileRecord(std::string SearchBy, std::string S
     const ProfilePaging page{SearchBy, SearchCriteria, ExtraCriteria, NumberOfRecord, Direction};
     const int32_t size = PageSize(page.page_size);
     const std::string sql = Head(d, "SELECT", size) +
-                            StoreColumns(d, kSpaceColumns, page.search_by, OracleReads::kAsText) +
+                            StoreColumns(d, kSpaceColumns, page.search_by, OracleReads::kAsRead) +
                             PageOf(d, kSpaceKeys, "std_space", page);
     return OpenStandardRecordset(LimitRows(d, sql, size), conConnection);
   });
@@ -147,7 +147,7 @@ RecordsetPtr BusLogic::GetFreeSpaceProfileRecord(std::string BoxType, std::strin
     const sql::Dialect d = frame.dialect();
     const int32_t size = PageSize(NumberOfRecord);
     const bool next = Direction == "NEXT";
-    std::string sql = Head(d, "SELECT", size) + ListedColumns(d, kFreeSpaceColumns, OracleReads::kAsText) +
+    std::string sql = Head(d, "SELECT", size) + SelectList(d, kFreeSpaceColumns) +
                       " from std_space";
     sql += IsAll(BoxType) ? " Where space_box_type > " + KeyLiteral(d, "", kBoxTypeWidth)
                           : " Where space_box_type = " + KeyLiteral(d, BoxType, kBoxTypeWidth);

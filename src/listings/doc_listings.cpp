@@ -26,26 +26,27 @@ const PageKey kDocKeys[] = {
 const std::span<const PageKey> kDocTextKeys = std::span<const PageKey>(kDocKeys).subspan(1);
 
 // The page's columns; the statement-text listing returns the first 14.
-const ListedColumn kDocPageColumns[] = {
-    {"doc_registration", 10, "rs_doc_registration"},
-    {"doc_file_no", 20, "rs_doc_file_no"},
-    {"doc_file_part_no", 4, "rs_doc_file_part_no"},
-    {"doc_internal_no", 8, "rs_doc_internal_no"},
-    {"doc_barcode_no", 20, "rs_doc_barcode_no"},
-    {"doc_date", 0, {}, Read::kBare},
-    {"doc_secure"},
-    {"doc_no", 4, "rs_doc_no"},
-    {"doc_ipages"},
-    {"doc_author"},
-    {"doc_on_file"},
-    {"doc_abstract1"},
-    {"doc_abstract2"},
-    {"doc_sec", 6, {}, Read::kTrimmedHex},
-    {"doc_disposal"},
-    {"doc_record_category"},
-    {"doc_media_type"},
-    {"doc_format"},
-    {"doc_originating_org"},
+const ColumnRead kDocPageColumns[] = {
+    CharColumn("doc", "doc_registration", kHex, "rs_doc_registration"),
+    CharColumn("doc", "doc_file_no", kHex, "rs_doc_file_no"),
+    CharColumn("doc", "doc_file_part_no", kHex, "rs_doc_file_part_no"),
+    CharColumn("doc", "doc_internal_no", kHex, "rs_doc_internal_no"),
+    // Read at 20 although the column holds 10.
+    {"doc_barcode_no", kChar, 20, kHex, "rs_doc_barcode_no"},
+    {"doc_date"},
+    {"doc_secure", kBare, 0, kHex},
+    CharColumn("doc", "doc_no", kHex, "rs_doc_no"),
+    {"doc_ipages", kBare, 0, kHex},
+    {"doc_author", kBare, 0, kHex},
+    {"doc_on_file", kBare, 0, kHex},
+    {"doc_abstract1", kBare, 0, kHex},
+    {"doc_abstract2", kBare, 0, kHex},
+    CharColumn("doc", "doc_sec", kTrim),
+    {"doc_disposal", kBare, 0, kHex},
+    {"doc_record_category", kBare, 0, kHex},
+    {"doc_media_type", kBare, 0, kHex},
+    {"doc_format", kBare, 0, kHex},
+    {"doc_originating_org", kBare, 0, kHex},
 };
 constexpr size_t kDocTextColumns = 14;
 
@@ -78,7 +79,7 @@ RecordsetPtr BusLogic::GetDocProfileRecord(std::string strDBPrefix, std::string 
     const ProfilePaging page = Paging(SearchBy, SearchCriteria, ExtraCriteria, NumberOfRecord, Direction);
     const int32_t size = PageSize(page.page_size);
     const std::string table = PrefixedTable(strDBPrefix, "doc");
-    std::string sql = SelectHead(d, size) + ListedColumns(d, kDocPageColumns, OracleReads::kAsStored);
+    std::string sql = SelectHead(d, size) + SelectList(d, kDocPageColumns, OracleReads::kAsStored);
     // Without a known key the statement has no source, and the database refuses it.
     if (const PageKey* key = FindPageKey(kDocKeys, page.search_by)) {
       sql += " FROM " + table;
@@ -105,7 +106,7 @@ RecordsetPtr BusLogic::GetDocProfileRecord3(std::string strDBPrefix, std::string
     const sql::Dialect d = frame.dialect();
     const ProfilePaging page = Paging(SearchBy, SearchCriteria, ExtraCriteria, NumberOfRecord, Direction);
     const int32_t size = PageSize(page.page_size);
-    std::string sql = SelectHead(d, size) + ListedColumns(d, kDocPageColumns, OracleReads::kAsStored) + " FROM " +
+    std::string sql = SelectHead(d, size) + SelectList(d, kDocPageColumns, OracleReads::kAsStored) + " FROM " +
                       PrefixedTable(strDBPrefix, "doc") + " ";
     Conditions where("WHERE ");
     if (!security.asec_ids.empty() && !security.full_access) where.Add(SecurityFilter(d, security.asec_ids));
@@ -125,8 +126,7 @@ Variant BusLogic::GetDocProfileRecord2(std::string strDBPrefix, std::string Sear
     const ProfilePaging page = Paging(SearchBy, SearchCriteria, ExtraCriteria, NumberOfRecord, Direction);
     const int32_t size = PageSize(page.page_size);
     std::string sql = SelectHead(d, size) +
-                      ListedColumns(d, std::span<const ListedColumn>(kDocPageColumns).first(kDocTextColumns),
-                                    OracleReads::kAsText) +
+                      SelectList(d, std::span<const ColumnRead>(kDocPageColumns).first(kDocTextColumns)) +
                       " FROM " + PrefixedTable(strDBPrefix, "doc") + " ";
     if (const PageKey* key = FindPageKey(kDocTextKeys, page.search_by)) {
       Conditions where;

@@ -17,10 +17,13 @@ namespace {
 constexpr int kInternalWidth = 8;
 constexpr int kTimeWidth = 4;
 
-const ListedColumn kMovementColumns[] = {
-    {"dm_internal_no", 8},   {"dm_date", 0, {}, Read::kBare}, {"dm_time", 4},     {"dm_registration"},
-    {"dm_type"},             {"dm_move_to"},                  {"ao_name", 30},    {"dm_move_to_part"},
-    {"dm_move_from"},        {"dm_move_part"},                {"dm_source"},
+const ColumnRead kMovementColumns[] = {
+    CharColumn("dm", "dm_internal_no"),      {"dm_date"},
+    CharColumn("dm", "dm_time"),             {"dm_registration", kBare, 0, kHex},
+    {"dm_type", kBare, 0, kHex},             {"dm_move_to", kBare, 0, kHex},
+    CharColumn("ao", "ao_name"),             {"dm_move_to_part", kBare, 0, kHex},
+    {"dm_move_from", kBare, 0, kHex},        {"dm_move_part", kBare, 0, kHex},
+    {"dm_source", kBare, 0, kHex},
 };
 
 // The text of the value, padded with blanks and cut to width, quote-doubled.
@@ -46,7 +49,7 @@ RecordsetPtr BusLogic::GetDocMovementProfileRecord(std::string strDBPrefix, std:
     const bool next = Direction == "NEXT";
     const int32_t size = PageSize(NumberOfRecord);
     std::string sql = ora ? "select /*+ FIRST_ROWS */ " : "select TOP " + std::to_string(size) + " ";
-    sql += ListedColumns(d, kMovementColumns, OracleReads::kAsText);
+    sql += SelectList(d, kMovementColumns);
     const std::string moves = PrefixedTable(strDBPrefix, "dm"), officers = PrefixedTable(strDBPrefix, "ao");
     if (ora) {
       sql += " From " + moves + " D" + "     , " + officers + " A" +

@@ -23,27 +23,28 @@ constexpr int kFileWidth = 20;
 constexpr int kPartWidth = 4;
 constexpr std::string_view kDefaultSort = "doc_on_file DESC, doc_no DESC";
 
-const ListedColumn kDocListColumns[] = {
-    {"doc_registration", kCharDefaultWidth, "rsDoc_doc_registration"},
-    {"doc_file_no", kCharDefaultWidth, "rsDoc_doc_file_no"},
-    {"doc_file_part_no", kCharDefaultWidth, "rsDoc_doc_file_part_no"},
-    {"doc_internal_no", 8, "rsDoc_doc_internal_no"},
+// Oracle reads them as stored.
+const ColumnRead kDocListColumns[] = {
+    {"doc_registration", kChar, 0, kBare, "rsDoc_doc_registration"},
+    {"doc_file_no", kChar, 0, kBare, "rsDoc_doc_file_no"},
+    {"doc_file_part_no", kChar, 0, kBare, "rsDoc_doc_file_part_no"},
+    CharColumn("doc", "doc_internal_no", kBare, "rsDoc_doc_internal_no"),
     {"doc_date"},
-    {"doc_sec", 6},
-    {"doc_no", 4, "rsDoc_doc_no"},
+    CharColumn("doc", "doc_sec", kBare),
+    CharColumn("doc", "doc_no", kBare, "rsDoc_doc_no"),
     {"doc_ipages"},
     {"doc_author"},
     {"doc_on_file"},
     {"doc_abstract1"},
     {"doc_abstract2"},
-    {"doc_lfile_no", kCharDefaultWidth},
+    {"doc_lfile_no", kChar, 0},
 };
 constexpr std::string_view kNotListedOnOracle = "doc_ipages";
 
 // The listed columns of the dialect: Oracle leaves out the page count.
-std::vector<ListedColumn> DocListColumns(sql::Dialect d) {
-  std::vector<ListedColumn> columns;
-  for (const ListedColumn& c : kDocListColumns) {
+std::vector<ColumnRead> DocListColumns(sql::Dialect d) {
+  std::vector<ColumnRead> columns;
+  for (const ColumnRead& c : kDocListColumns) {
     if (d != sql::Dialect::kOracle || c.column != kNotListedOnOracle) columns.push_back(c);
   }
   return columns;
@@ -69,7 +70,7 @@ std::string FilePartCondition(sql::Dialect d, const std::string& file, const std
 
 std::string ListStatement(sql::Dialect d, const std::string& prefix, const std::string& condition,
                           std::string_view order) {
-  return "SELECT " + ListedColumns(d, DocListColumns(d), OracleReads::kAsStored) + " FROM " +
+  return "SELECT " + SelectList(d, DocListColumns(d)) + " FROM " +
          PrefixedTable(prefix, "doc") + " " + condition + " ORDER BY " + std::string(order);
 }
 
@@ -103,7 +104,7 @@ std::vector<std::string> WordsBetweenBlanks(const std::string& text) {
 // The listed column that name means (a table column or a result name, in any case).
 std::optional<std::string> ListedName(sql::Dialect d, std::string_view name) {
   const std::string wanted = UCase(name);
-  for (const ListedColumn& c : DocListColumns(d)) {
+  for (const ColumnRead& c : DocListColumns(d)) {
     for (std::string_view listed : {c.column, c.alias}) {
       if (!listed.empty() && UCase(listed) == wanted) return std::string(listed);
     }

@@ -77,23 +77,4 @@ std::string PageConditions(sql::Dialect d, const ProfilePaging& page, const Page
   return " ORDER BY " + order + (page.next() ? " ASC" : " DESC");
 }
 
-std::string LimitRows(sql::Dialect d, const std::string& sql, int32_t page_size) {
-  if (d != sql::Dialect::kOracle || page_size <= 0) return sql;
-  return "select * from (" + sql + ") where rownum <= " + std::to_string(page_size);
-}
-
-std::string ListedColumns(sql::Dialect d, std::span<const ListedColumn> columns, OracleReads oracle) {
-  std::vector<ColumnRead> reads;
-  reads.reserve(columns.size());
-  for (const ListedColumn& c : columns) {
-    ColumnRead r{c.column};
-    r.sql_server = c.sql_server_width != 0 ? Read::kChar : Read::kBare;
-    r.width = c.sql_server_width > 0 ? c.sql_server_width : 0;
-    r.oracle = oracle == OracleReads::kAsText ? c.oracle_text : Read::kBare;
-    r.alias = c.alias;
-    reads.push_back(r);
-  }
-  return SelectList(d, reads);
-}
-
 }  // namespace nw

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "component/statement_parts.h"
+#include "component/statement.h"
 #include "platform/sql/dialect.h"
 
 namespace nw {
@@ -79,25 +79,5 @@ class Conditions {
 // Adds the key condition, the boundary or the blank boundary of the page to where and
 // answers the ORDER BY clause (" ORDER BY col ASC|DESC").
 std::string PageConditions(sql::Dialect d, const ProfilePaging& page, const PageKey& key, Conditions& where);
-
-// Oracle has no TOP: a page size above 0 wraps the statement as
-// "select * from (...) where rownum <= n"; SQL Server statements carry TOP already.
-std::string LimitRows(sql::Dialect d, const std::string& sql, int32_t page_size);
-
-// A result column of a listing: read as CONVERT(char(n)) on SQL Server when n > 0, as
-// convert(char,col) for kCharDefaultWidth, as stored when 0; on Oracle as stored, or as text
-// (oracle_text) where the listing asks so.
-inline constexpr int kCharDefaultWidth = -1;
-struct ListedColumn {
-  std::string_view column;
-  int sql_server_width = 0;
-  std::string_view alias = {};
-  Read oracle_text = Read::kHex;
-};
-
-enum class OracleReads { kAsStored, kAsText };
-
-// "item, item, ..." of the columns in the dialect.
-std::string ListedColumns(sql::Dialect d, std::span<const ListedColumn> columns, OracleReads oracle);
 
 }  // namespace nw

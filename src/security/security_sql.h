@@ -6,13 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "component/column_catalogue.h"
 #include "component/literals.h"
 #include "platform/sql/dialect.h"
 
 namespace nw {
-
-// The width user ids are compared at (std_udb.udb_uid).
-inline constexpr int kUserIdWidth = 30;
 
 // text with its single quotes doubled, for the inside of a quoted literal.
 std::string Quoted(std::string_view text);

@@ -1,0 +1,191 @@
+#include "component/statement.h"
+
+#include <algorithm>
+
+#include "automation/convert.h"
+#include "automation/dates.h"
+#include "component/literals.h"
+
+namespace nw {
+
+namespace {
+
+bool IsOracle(sql::Dialect d) { return d == sql::Dialect::kOracle; }
+
+std::string Doubled(std::string_view text) { return Replace(text, "'", "''"); }
+
+std::string_view OwnName(std::string_view column) {
+  size_t dot = column.rfind('.');
+  return dot == std::string_view::npos ? column : column.substr(dot + 1);
+}
+
+// "convert(binary(n),'text')" with the statement's own blanks.
+std::string BinaryConversion(int width, std::string_view quoted_text, Blanks b) {
+  return "convert(binary(" + std::to_string(width) + ")," + (b.after_comma ? " '" : "'") + std::string(quoted_text) +
+         (b.before_close ? "' )" : "')");
+}
+
+std::string SelectItem(sql::Dialect d, const ColumnRead& c, OracleReads reads) {
+  const bool oracle = IsOracle(d);
+  std::string_view verbatim = oracle ? c.oracle_text : c.sql_server_text;
+  if (!verbatim.empty()) return std::string(verbatim);
+  const std::string col(c.column);
+  const std::string name(c.alias.empty() ? OwnName(c.column) : c.alias);
+  const Read read = !oracle ? c.sql_server : reads == OracleReads::kAsStored ? Read::kBare : c.oracle;
+  switch (read) {
+    case Read::kChar:
+      if (c.width == 0) return "convert(char," + col + ") as " + name;
+      return "CONVERT(char(" + std::to_string(c.width) + ")," + col + ") as " + name;
+    case Read::kHex:
+      return RawAsText(col) + " as " + name;
+    case Read::kTrimmedHex:
+      return TrimmedRawAsText(col) + " as " + name;
+    case Read::kBare:
+      break;
+  }
+  return c.alias.empty() ? col : col + " as " + name;
+}
+
+}  // namespace
+
+std::string Fitted(std::string_view text, int width, Fit fit) {
+  if (width <= 0) return std::string(text);
+  switch (fit) {
+    case Fit::kAsIs:
+      break;
+    case Fit::kPadded:
+      return PadRight(text, width);
+    case Fit::kCut:
+      return Left(text, width);
+    case Fit::kExact:
+      return Left(PadRight(text, width), width);
+    case Fit::kFilled:
+      return std::string(text) + Space(width);
+  }
+  return std::string(text);
+}
+
+std::string QuotedText(std::string_view text, int width, Fit fit) {
+  return "'" + Doubled(Fitted(text, width, fit)) + "'";
+}
+
+std::string BinaryLiteral(sql::Dialect dialect, std::string_view hex) {
+  if (!IsOracle(dialect)) return "0x" + std::string(hex) + " ";
+  return "HEXTORAW('" + std::string(hex) + "') ";
+}
+
+std::string HexTextLiteral(sql::Dialect dialect, std::string_view hex) {
+  if (!IsOracle(dialect)) return "0x" + std::string(hex) + " ";
+  return "'" + std::string(hex) + "' ";
+}
+
+std::string StringLiteral(sql::Dialect dialect, std::string_view text) {
+  if (!IsOracle(dialect)) return QuotedText(text) + " ";
+  return BinaryLiteral(dialect, HexKeepingPercent(text));
+}
+
+std::string DateLiteral(sql::Dialect dialect, Date date) {
+  if (!IsOracle(dialect)) return "convert(datetime, '" + FormatWindowsPattern(date, "yyyy-MM-dd") + "') ";
+  return "to_date('" + FormatWindowsPattern(date, "dd-MMM-yyyy") + "') ";
+}
+
+std::string KeyLiteral(sql::Dialect dialect, std::string_view text, int width, Fit fit) {
+  return BinaryLiteral(dialect, HexOfBytes(Fitted(text, width, fit)));
+}
+
+std::string RawKey(sql::Dialect d, std::string_view text, int width, Fit fit, Blanks b) {
+  if (IsOracle(d)) return RawOfText(QuotedText(text, width, fit == Fit::kFilled ? Fit::kExact : fit), b);
+  return BinaryConversion(width, Doubled(Fitted(text, width, fit)), b);
+}
+
+std::string BlankKey(sql::Dialect d, int width, int oracle_blanks, Blanks b) {
+  if (IsOracle(d)) return RawOfText(QuotedText(Space(oracle_blanks < 0 ? width : oracle_blanks)), b);
+  return BinaryConversion(width, "", b);
+}
+
+std::string KeyEquals(sql::Dialect d, std::string_view col, std::string_view key, int width) {
+  return std::string(col) + " = " + RawKey(d, key, width, Fit::kFilled);
+}
+
+std::string KeyAll(sql::Dialect d, std::string_view col, int width) {
+  return std::string(col) + " > " + BlankKey(d, width, -1, {.after_comma = true});
+}
+
+std::string RawOfText(std::string_view expression, Blanks b) {
+  if (b.inside) return "HEXTORAW(RAWTOHEX( " + std::string(expression) + " ))";
+  return "HEXTORAW(RAWTOHEX(" + std::string(expression) + "))";
+}
+
+std::string RawAsText(std::string_view col, Blanks b) {
+  if (b.inside) return "HEXTOCHAR( RAWTOHEX(" + std::string(col) + ") )";
+  return "HEXTOCHAR(RAWTOHEX(" + std::string(col) + "))";
+}
+
+std::string TrimmedRawAsText(std::string_view col) { return "RTRIM(LTRIM(HEXTOCHAR(" + std::string(col) + "),' '),' ')"; }
+
+std::string LimitedSelect(sql::Dialect d, std::string_view select, int32_t n, Blanks b) {
+  if (IsOracle(d)) return std::string(select) + " /*+ FIRST_ROWS */ ";
+  return std::string(select) + (b.before_top ? "  TOP " : " TOP ") + std::to_string(n) + " ";
+}
+
+std::string LimitRows(sql::Dialect d, const std::string& sql, int32_t n) {
+  if (!IsOracle(d) || n <= 0) return sql;
+  return "select * from (" + sql + ") where rownum <= " + std::to_string(n);
+}
+
+std::string SelectList(sql::Dialect d, std::span<const ColumnRead> columns, OracleReads oracle) {
+  std::string list;
+  for (const ColumnRead& c : columns) {
+    if (!list.empty()) list += ", ";
+    list += SelectItem(d, c, oracle);
+  }
+  return list;
+}
+
+std::string KeyColumn(sql::Dialect d, std::string_view col, int width) { return KeyColumnAs(d, col, width, col); }
+
+std::string KeyColumnAs(sql::Dialect d, std::string_view col, int width, std::string_view alias) {
+  return SelectItem(d, {col, kChar, width, kHex, alias}, OracleReads::kAsRead);
+}
+
+std::vector<ColumnRead> InPlaceOrder(std::span<const PlacedColumn> table, int which) {
+  std::vector<const PlacedColumn*> placed;
+  for (const PlacedColumn& c : table) {
+    if (c.place[which] > 0) placed.push_back(&c);
+  }
+  std::sort(placed.begin(), placed.end(),
+            [which](const PlacedColumn* a, const PlacedColumn* b) { return a->place[which] < b->place[which]; });
+  std::vector<ColumnRead> reads;
+  for (const PlacedColumn* c : placed) reads.push_back(c->read);
+  return reads;
+}
+
+std::string FromClause::Where(const std::string& filter) const {
+  if (join_conditions.empty()) return where_word + filter;
+  return where_word + join_conditions + " and " + filter;
+}
+
+FromClause OuterJoined(sql::Dialect d, const std::string& table, std::string_view alias,
+                       std::span<const OuterJoin> joins, const JoinSpelling& spelling) {
+  FromClause out;
+  out.where_word = spelling.where;
+  auto named = [](const std::string& t, std::string_view a, std::string_view as) {
+    return a.empty() ? t : t + std::string(as) + std::string(a);
+  };
+  if (IsOracle(d)) {
+    out.from = std::string(spelling.from) + named(table, alias, " ");
+    for (const OuterJoin& j : joins) {
+      out.from += std::string(spelling.comma) + named(j.table, j.alias, " ");
+      if (!out.join_conditions.empty()) out.join_conditions += " and ";
+      out.join_conditions += std::string(j.oracle_where);
+    }
+    return out;
+  }
+  out.from = std::string(spelling.from) + named(table, alias, spelling.as);
+  for (const OuterJoin& j : joins)
+    out.from += std::string(spelling.left_join) + named(j.table, j.alias, spelling.as) + std::string(spelling.on) +
+                std::string(j.sql_server_on);
+  return out;
+}
+
+}  // namespace nw
