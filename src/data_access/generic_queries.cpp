@@ -4,6 +4,7 @@
 #include "component/failure.h"
 #include "component/host_services.h"
 #include "component/sql_frame.h"
+#include "component/statement.h"
 #include "platform/host/event_log.h"
 
 namespace nw {
@@ -12,10 +13,7 @@ RecordsetPtr BusLogic::GetRecords(std::string strSQL, ConnectionPtr conConnectio
                                   Variant* strError) {
   return WithFailureHandler(" GetRecords:", strError, [&] {
     SqlFrame frame(*this);
-    std::string sql = strSQL;
-    if (frame.oracle() && intPageSize >= 1)
-      sql = "select * from (" + strSQL + ") where rownum <= " + std::to_string(intPageSize);
-    return OpenStandardRecordset(sql, conConnection);
+    return OpenStandardRecordset(LimitRows(frame.dialect(), strSQL, intPageSize), conConnection);
   });
 }
 
