@@ -121,7 +121,9 @@ std::string RawAsText(std::string_view col, Blanks b) {
   return "HEXTOCHAR(RAWTOHEX(" + std::string(col) + "))";
 }
 
-std::string TrimmedRawAsText(std::string_view col) { return "RTRIM(LTRIM(HEXTOCHAR(" + std::string(col) + "),' '),' ')"; }
+std::string TrimmedRawAsText(std::string_view col) {
+  return "RTRIM(LTRIM(HEXTOCHAR(" + std::string(col) + "),' '),' ')";
+}
 
 std::string LimitedSelect(sql::Dialect d, std::string_view select, int32_t n, Blanks b) {
   if (IsOracle(d)) return std::string(select) + " /*+ FIRST_ROWS */ ";

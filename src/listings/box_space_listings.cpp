@@ -13,21 +13,30 @@ namespace nw {
 namespace {
 
 constexpr std::string_view kBarcode = "BarcodeNumber";
-constexpr int kBoxTypeWidth = 10;
-constexpr int kStoreKeyWidth = 20;
+constexpr int kBoxTypeWidth = ColumnWidth("std_space", "space_box_type");
+constexpr int kCentreWidth = ColumnWidth("std_space", "space_repos_code");
+constexpr int kSpaceWidth = ColumnWidth("std_space", "space_no");
+constexpr int kBoxNumberWidth = ColumnWidth("std_box", "box_number");
+constexpr int kBoxSpaceWidth = ColumnWidth("std_box", "box_space_no");
+constexpr int kBoxBarcodeWidth = ColumnWidth("std_box", "box_barcode_no");
+constexpr int kSpaceBarcodeWidth = ColumnWidth("std_space", "space_barcode_no");
 
+// The blank bounds' own lengths (21, 18; 10 for the box barcode) are the listings' own.
 const PageKey kBoxKeys[] = {
-    {"BoxNumber", "box_number", "box_number", "box_number", 20, true, true, 20, 20, 21, "std_box_ind1"},
+    {"BoxNumber", "box_number", "box_number", "box_number", kBoxNumberWidth, Fit::kExact, true, kBoxNumberWidth,
+     kBoxNumberWidth, 21, "std_box_ind1"},
     // The boxes of the named spaces, in box-number order.
-    {"SpaceNumber", "box_space_no", "box_number", "box_space_no", 20, true, true, 20, 20, 20, "std_box_ind1"},
-    {"BarcodeNumber", "box_barcode_no", "box_barcode_no", "box_barcode_no", 20, true, true, 20, 10, 18,
-     "std_box_ind4"},
+    {"SpaceNumber", "box_space_no", "box_number", "box_space_no", kBoxSpaceWidth, Fit::kExact, true, kBoxSpaceWidth,
+     kBoxSpaceWidth, kBoxSpaceWidth, "std_box_ind1"},
+    {"BarcodeNumber", "box_barcode_no", "box_barcode_no", "box_barcode_no", kBoxBarcodeWidth, Fit::kExact, true,
+     kBoxBarcodeWidth, 10, 18, "std_box_ind4"},
 };
 
 const PageKey kSpaceKeys[] = {
-    {"SpaceNumber", "space_no", "space_no", "space_no", 20, true, true, 20, 20, 21, "std_space_ind1"},
-    {"BarcodeNumber", "space_barcode_no", "space_barcode_no", "space_barcode_no", 20, true, true, 20, 20, 20,
-     "std_space_ind5"},
+    {"SpaceNumber", "space_no", "space_no", "space_no", kSpaceWidth, Fit::kExact, true, kSpaceWidth, kSpaceWidth, 21,
+     "std_space_ind1"},
+    {"BarcodeNumber", "space_barcode_no", "space_barcode_no", "space_barcode_no", kSpaceBarcodeWidth, Fit::kExact,
+     true, kSpaceBarcodeWidth, kSpaceBarcodeWidth, kSpaceBarcodeWidth, "std_space_ind5"},
 };
 
 // The barcode column (the 7th) is listed only when the listing is by barcode.
@@ -72,11 +81,6 @@ std::string StoreColumns(sql::Dialect d, std::span<const ColumnRead> columns, co
   return SelectList(d, listed, oracle);
 }
 
-std::string Head(sql::Dialect d, std::string_view select, int32_t page_size) {
-  if (d == sql::Dialect::kOracle) return " " + std::string(select) + " /*+ FIRST_ROWS */ ";
-  return " " + std::string(select) + " TOP " + std::to_string(page_size) + " ";
-}
-
 // Source, conditions and order of a page of the store; without a known key there is no
 // source, and the database refuses the statement.
 std::string PageOf(sql::Dialect d, std::span<const PageKey> keys, std::string_view table,
@@ -91,7 +95,7 @@ std::string PageOf(sql::Dialect d, std::span<const PageKey> keys, std::string_vi
 }
 
 std::string BoxPage(sql::Dialect d, const ProfilePaging& page, int32_t size, OracleReads oracle) {
-  return Head(d, "select", size) + StoreColumns(d, kBoxColumns, page.search_by, oracle) +
+  return LimitedSelect(d, " select", size) + StoreColumns(d, kBoxColumns, page.search_by, oracle) +
          PageOf(d, kBoxKeys, "std_box", page);
 }
 
@@ -131,7 +135,7 @@ RecordsetPtr BusLogic::GetSpaceProfileRecord(std::string SearchBy, std::string S
     const sql::Dialect d = frame.dialect();
     const ProfilePaging page{SearchBy, SearchCriteria, ExtraCriteria, NumberOfRecord, Direction};
     const int32_t size = PageSize(page.page_size);
-    const std::string sql = Head(d, "SELECT", size) +
+    const std::string sql = LimitedSelect(d, " SELECT", size) +
                             StoreColumns(d, kSpaceColumns, page.search_by, OracleReads::kAsRead) +
                             PageOf(d, kSpaceKeys, "std_space", page);
     return OpenStandardRecordset(LimitRows(d, sql, size), conConnection);
@@ -147,15 +151,15 @@ RecordsetPtr BusLogic::GetFreeSpaceProfileRecord(std::string BoxType, std::strin
     const sql::Dialect d = frame.dialect();
     const int32_t size = PageSize(NumberOfRecord);
     const bool next = Direction == "NEXT";
-    std::string sql = Head(d, "SELECT", size) + SelectList(d, kFreeSpaceColumns) +
+    std::string sql = LimitedSelect(d, " SELECT", size) + SelectList(d, kFreeSpaceColumns) +
                       " from std_space";
     sql += IsAll(BoxType) ? " Where space_box_type > " + KeyLiteral(d, "", kBoxTypeWidth)
                           : " Where space_box_type = " + KeyLiteral(d, BoxType, kBoxTypeWidth);
-    sql += IsAll(RecordCenter) ? "     and space_repos_code > " + KeyLiteral(d, "", kStoreKeyWidth)
-                               : "     and space_repos_code = " + KeyLiteral(d, RecordCenter, kStoreKeyWidth);
+    sql += IsAll(RecordCenter) ? "     and space_repos_code > " + KeyLiteral(d, "", kCentreWidth)
+                               : "     and space_repos_code = " + KeyLiteral(d, RecordCenter, kCentreWidth);
     // Oracle reads a boundary of blanks as none.
     const bool bounded = frame.oracle() ? !Trim(ExtraCriteria).empty() : !ExtraCriteria.empty();
-    if (bounded) sql += (next ? " and space_no < " : " and space_no > ") + KeyLiteral(d, ExtraCriteria, kStoreKeyWidth);
+    if (bounded) sql += (next ? " and space_no < " : " and space_no > ") + KeyLiteral(d, ExtraCriteria, kSpaceWidth);
     // "NEXT" runs downward from the boundary: the first page holds the highest numbers.
     sql += next ? " ORDER BY space_no DESC" : " ORDER BY space_no ASC";
     return OpenStandardRecordset(LimitRows(d, sql, size), conConnection);

@@ -14,13 +14,18 @@ namespace nw {
 
 namespace {
 
+constexpr int kInternalWidth = ColumnWidth("doc", "doc_internal_no");
+constexpr int kRegWidth = ColumnWidth("doc", "doc_registration");
+constexpr int kBarcodeWidth = ColumnWidth("doc", "doc_barcode_no");
+
+// The blank bounds of 11 and the barcode range's upper bound of 20 are the listings' own.
 const PageKey kDocKeys[] = {
-    {"InternalNumber", "doc_internal_no", "doc_internal_no", "doc_internal_no", 8, false, false, 8, 8, 8,
-     "doc_ind2"},
-    {"RegNumber", "doc_registration", "doc_registration", "doc_registration", 10, true, true, 10, 10, 11,
-     "doc_ind3"},
-    {"BarcodeNumber", "doc_barcode_no", "doc_barcode_no", "doc_barcode_no", 10, true, true, 20, 10, 11,
-     "doc_ind4"},
+    {"InternalNumber", "doc_internal_no", "doc_internal_no", "doc_internal_no", kInternalWidth, Fit::kCut, false,
+     kInternalWidth, kInternalWidth, kInternalWidth, "doc_ind2"},
+    {"RegNumber", "doc_registration", "doc_registration", "doc_registration", kRegWidth, Fit::kExact, true, kRegWidth,
+     kRegWidth, 11, "doc_ind3"},
+    {"BarcodeNumber", "doc_barcode_no", "doc_barcode_no", "doc_barcode_no", kBarcodeWidth, Fit::kExact, true, 20,
+     kBarcodeWidth, 11, "doc_ind4"},
 };
 // The statement-text listing knows no internal number.
 const std::span<const PageKey> kDocTextKeys = std::span<const PageKey>(kDocKeys).subspan(1);
@@ -51,8 +56,7 @@ const ColumnRead kDocPageColumns[] = {
 constexpr size_t kDocTextColumns = 14;
 
 std::string SelectHead(sql::Dialect d, int32_t page_size) {
-  if (d == sql::Dialect::kOracle) return " SELECT /*+ FIRST_ROWS */ ";
-  return " SELECT  TOP " + std::to_string(page_size) + " ";
+  return LimitedSelect(d, " SELECT", page_size, {.before_top = true});
 }
 
 ProfilePaging Paging(std::string SearchBy, std::string SearchCriteria, std::string ExtraCriteria,

@@ -19,8 +19,8 @@ namespace nw {
 
 namespace {
 
-constexpr int kFileWidth = 20;
-constexpr int kPartWidth = 4;
+constexpr int kFileWidth = ColumnWidth("doc", "doc_file_no");
+constexpr int kPartWidth = ColumnWidth("doc", "doc_file_part_no");
 constexpr std::string_view kDefaultSort = "doc_on_file DESC, doc_no DESC";
 
 // Oracle reads them as stored.
@@ -50,11 +50,11 @@ std::vector<ColumnRead> DocListColumns(sql::Dialect d) {
   return columns;
 }
 
-// A key literal of the file-part condition: padded with blanks and cut to width.
+// A key literal of the file-part condition: padded with blanks and cut to width; Oracle's
+// encodes every byte.
 std::string FileKey(sql::Dialect d, std::string_view value, int width) {
-  const std::string exact = Left(PadRight(value, width), width);
-  if (d == sql::Dialect::kOracle) return KeyLiteral(d, exact, width);
-  return "convert(binary(" + std::to_string(width) + "),'" + SQLQuote(Variant(exact)) + "')";
+  if (d == sql::Dialect::kOracle) return KeyLiteral(d, value, width, Fit::kExact);
+  return RawKey(d, value, width);
 }
 
 // The documents of the part, or of the file as second file; enclosed once more when a
@@ -146,10 +146,11 @@ std::string SortOrder(sql::Dialect d, const std::string& sort) {
 // ignores letter case and trailing blanks).
 std::string WordCondition(sql::Dialect d, const std::string& word) {
   const bool ora = d == sql::Dialect::kOracle;
-  const std::string w = SQLQuote(Variant(ora ? UCase(word) : word));
+  const std::string w = ora ? UCase(word) : word;
   auto line = [&](const char* column) {
-    const std::string c = ora ? "UPPER(RTRIM(HEXTOCHAR(RAWTOHEX(" + std::string(column) + "))))" : column;
-    return "(" + c + " LIKE '" + w + " %' or " + c + " LIKE '% " + w + " %' or " + c + " LIKE '% " + w + "')";
+    const std::string c = ora ? "UPPER(RTRIM(" + RawAsText(column) + "))" : column;
+    return "(" + c + " LIKE " + QuotedText(w + " %") + " or " + c + " LIKE " + QuotedText("% " + w + " %") + " or " +
+           c + " LIKE " + QuotedText("% " + w) + ")";
   };
   return "(" + line("doc_abstract1") + " or " + line("doc_abstract2") + ")";
 }

@@ -1,24 +1,12 @@
 #include "listings/profile_paging.h"
 
 #include "automation/convert.h"
-#include "component/literals.h"
 
 namespace nw {
 
 namespace {
 
 constexpr int kRangeFill = 20;  // "Z"s after the prefix of a "*" pattern
-
-// The blank boundary: every key above the blank key of the column.
-std::string BlankLiteral(sql::Dialect d, const PageKey& key) {
-  if (d == sql::Dialect::kOracle) return "HEXTORAW(RAWTOHEX('" + Space(key.blank_count) + "'))";
-  return "convert(binary(" + std::to_string(key.blank_width) + "),'')";
-}
-
-// A caller's value or boundary as the key compares it.
-std::string KeyText(const PageKey& key, std::string_view text) {
-  return key.padded ? Left(PadRight(text, key.width), key.width) : Left(text, key.width);
-}
 
 }  // namespace
 
@@ -47,12 +35,6 @@ PatternRange RangeOf(std::string_view criteria) {
   return r;
 }
 
-std::string PagingLiteral(sql::Dialect d, std::string_view t, int width) {
-  const std::string quoted = SQLQuote(Variant(std::string(t)));
-  if (d == sql::Dialect::kOracle) return "HEXTORAW(RAWTOHEX('" + quoted + "'))";
-  return "convert(binary(" + std::to_string(width) + "),'" + quoted + "')";
-}
-
 void Conditions::Add(const std::string& condition) {
   text_ += text_.empty() ? first_ : " AND ";
   text_ += condition;
@@ -63,16 +45,17 @@ std::string PageConditions(sql::Dialect d, const ProfilePaging& page, const Page
   if (page.criteria != "*") {
     PatternRange range = RangeOf(page.criteria);
     if (key.ranges && range.wildcard) {
-      where.Add(column + " between " + PagingLiteral(d, range.lower, key.width) + " and " +
-                PagingLiteral(d, range.upper, key.upper_width));
+      // The bounds go in as they are.
+      where.Add(column + " between " + RawKey(d, range.lower, key.width, Fit::kAsIs) + " and " +
+                RawKey(d, range.upper, key.upper_width, Fit::kAsIs));
     } else {
-      where.Add(column + " = " + PagingLiteral(d, KeyText(key, page.criteria), key.width));
+      where.Add(column + " = " + RawKey(d, page.criteria, key.width, key.fit));
     }
   }
   if (!page.extra.empty()) {
-    where.Add(order + (page.next() ? " > " : " < ") + PagingLiteral(d, KeyText(key, page.extra), key.width));
+    where.Add(order + (page.next() ? " > " : " < ") + RawKey(d, page.extra, key.width, key.fit));
   } else if (where.empty()) {
-    where.Add(std::string(key.blank_column) + " > " + BlankLiteral(d, key));
+    where.Add(std::string(key.blank_column) + " > " + BlankKey(d, key.blank_width, key.blank_count));
   }
   return " ORDER BY " + order + (page.next() ? " ASC" : " DESC");
 }

@@ -34,7 +34,7 @@ struct PageKey {
   std::string_view order_column;  // the ExtraCriteria boundary and ORDER BY
   std::string_view blank_column;  // the blank boundary of a first or last page
   int width;                      // of the value and boundary literals
-  bool padded;                    // values padded with blanks to width; else only cut to it
+  Fit fit;                        // kExact: values padded and cut to width; kCut: only cut
   bool ranges;                    // a pattern gives a range; else the text is one value
   int upper_width;                // SQL Server width of a range's upper bound
   int blank_width;                // SQL Server: the blank literal is convert(binary(n),'')
@@ -57,10 +57,6 @@ struct PatternRange {
   std::string lower, upper;
 };
 PatternRange RangeOf(std::string_view criteria);
-
-// A key value in the statement: SQL Server "convert(binary(width),'t')", Oracle
-// "HEXTORAW(RAWTOHEX('t'))", t quote-doubled after it was cut or padded.
-std::string PagingLiteral(sql::Dialect d, std::string_view t, int width);
 
 // Conditions joined as a listing writes them: the first after " WHERE ", the others after
 // " AND ".

@@ -10,6 +10,7 @@
 #include "component/on_exit.h"
 #include "component/own_connection.h"
 #include "component/sql_frame.h"
+#include "component/statement.h"
 #include "native_search/text_rules.h"
 #include "native_search/zelole.h"
 #include "platform/ado/connection.h"
@@ -25,8 +26,7 @@ using recordfiles::Field;
 using recordfiles::kUID;
 
 constexpr int16_t kCannotOpenUid = 2;
-constexpr int kUserIdWidth = 30;
-constexpr int kDbNameWidth = 10;
+constexpr int kDbNameWidth = ColumnWidth("std_udb", "udb_dbname");
 
 // A field as the query hands it over: raw bytes become text, Null stays Null.
 Variant Value(const Variant& field) {
@@ -48,27 +48,29 @@ Variant Joined(const Variant& a, const Variant& b) {
 
 std::string DatabasesSql(bool oracle, const Variant& user) {
   if (oracle) {
-    return "SELECT HEXTOCHAR(RAWTOHEX(udb_dbname)) as udb_dbname, HEXTOCHAR(RAWTOHEX(udb_dblevel)) as udb_dblevel, "
-           "HEXTOCHAR(RAWTOHEX(udb_filler)) as udb_dblevel2, HEXTOCHAR(RAWTOHEX(udb_aono)) as udb_aono "
-           "FROM std_udb WHERE " +
+    const ColumnRead rows[] = {{"udb_dbname", kBare, 0, kHex},
+                               {"udb_dblevel", kBare, 0, kHex},
+                               {"udb_filler", kBare, 0, kHex, "udb_dblevel2"},
+                               {"udb_aono", kBare, 0, kHex}};
+    return "SELECT " + SelectList(sql::Dialect::kOracle, rows) + " FROM std_udb WHERE " +
            KeyEquals(sql::Dialect::kOracle, "udb_uid", CStr(user), kUserIdWidth);
   }
   return "SELECT convert(char, udb_dbname) as udb_dbname, convert(char, udb_dblevel) as udb_dblevel, "
          "convert(char, udb_filler) as udb_dblevel2, convert(char, udb_aono) as udb_aono "
-         "FROM std_uid INNER JOIN std_udb ON uid_id = udb_uid WHERE convert(char(30), uid_id) = '" +
-         SQLQuote(user) + "'";
+         "FROM std_uid INNER JOIN std_udb ON uid_id = udb_uid WHERE convert(char(30), uid_id) = " +
+         QuotedText(CStr(user));
 }
 
 std::string SecuritySql(bool oracle, const Variant& user, const Variant& db_name) {
   if (oracle) {
-    return "SELECT LTRIM(RTRIM(HEXTOCHAR(RAWTOHEX(asec_id)))) as asec_id FROM std_asec, std_udb "
+    return "SELECT LTRIM(RTRIM(" + RawAsText("asec_id") + ")) as asec_id FROM std_asec, std_udb "
            "WHERE asec_orgao = udb_aono AND " +
            KeyEquals(sql::Dialect::kOracle, "udb_uid", CStr(user), kUserIdWidth) + " AND " +
            KeyEquals(sql::Dialect::kOracle, "udb_dbname", CStr(db_name), kDbNameWidth);
   }
   return "SELECT convert(char, asec_id) as asec_id FROM std_asec WHERE asec_orgao in "
-         "(SELECT udb_aono FROM std_udb WHERE udb_uid = '" +
-         SQLQuote(user) + "' AND udb_dbname = '" + SQLQuote(db_name) + "')";
+         "(SELECT udb_aono FROM std_udb WHERE udb_uid = " +
+         QuotedText(CStr(user)) + " AND udb_dbname = " + QuotedText(CStr(db_name)) + ")";
 }
 
 RecordsetPtr OpenStatic(const std::string& sql, const ConnectionPtr& conn, bool oracle) {

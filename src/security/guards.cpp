@@ -41,15 +41,15 @@ std::optional<int16_t> WholeNumber16(std::string_view text) {
 
 // The level of the user in the database, on SQL Server, as both guards read it.
 std::string SqlServerLevelSql(std::string_view user, std::string_view prefix) {
-  return "select udb_dblevel From std_udb where udb_uid = '" + Quoted(user) +
-         "' and udb_dbname in (select convert(char, db_name) as db_name From std_db where db_prefix = '" +
-         Quoted(prefix) + "')";
+  return "select udb_dblevel From std_udb where udb_uid = " + QuotedText(user) +
+         " and udb_dbname in (select convert(char, db_name) as db_name From std_db where db_prefix = " +
+         QuotedText(prefix) + ")";
 }
 
 // The level of the user in the database, as Guard_ASP reads it.
 std::string GuardLevelSql(sql::Dialect d, std::string_view user, std::string_view prefix) {
   if (d == sql::Dialect::kOracle) {
-    return "select HEXTOCHAR(RAWTOHEX(udb_dblevel)) as udb_dblevel  From std_udb  where udb_uid = " +
+    return "select " + RawAsText("udb_dblevel") + " as udb_dblevel  From std_udb  where udb_uid = " +
            UserLiteral(d, user) + " and udb_dbname in (select db_name as db_name  From std_db  where db_prefix = " +
            PrefixLiteral(d, prefix) + ")";
   }
@@ -109,19 +109,19 @@ Variant BusLogic::Guard_ASP_TEST(std::string itemSec, std::string dbPrefix, std:
     const std::string table = BareTable(dbPrefix, "asec");
     std::string ids;
     std::string level;
+    const sql::Dialect d = frame.dialect();
     if (frame.oracle()) {
-      ids = "select RTRIM(LTRIM(HEXTOCHAR(asec_id),' '),' ') as asec_id From " + table +
-            " where asec_orgao in (select udb_aono From std_udb where udb_uid = " + RawOf(UserID, kUserIdWidth) +
-            " and udb_dbname in (select db_name as db_name From std_db where db_prefix = " + RawOf(dbPrefix) + "))";
-      level = "select HEXTOCHAR(RAWTOHEX(udb_dblevel)) as udb_dblevel  From std_udb  where udb_uid = " +
-              RawOf(UserID, kUserIdWidth) +
-              " and udb_dbname in (select db_name as db_name  From std_db  where db_prefix = " + RawOf(dbPrefix) +
-              ")";
+      const std::string user = RawKey(d, UserID, kUserIdWidth), prefix = RawKey(d, dbPrefix, 0, Fit::kAsIs);
+      ids = "select " + TrimmedRawAsText("asec_id") + " as asec_id From " + table +
+            " where asec_orgao in (select udb_aono From std_udb where udb_uid = " + user +
+            " and udb_dbname in (select db_name as db_name From std_db where db_prefix = " + prefix + "))";
+      level = "select " + RawAsText("udb_dblevel") + " as udb_dblevel  From std_udb  where udb_uid = " + user +
+              " and udb_dbname in (select db_name as db_name  From std_db  where db_prefix = " + prefix + ")";
     } else {
       ids = "select convert(char(6), asec_id) as asec_id From " + table +
-            " where asec_orgao in (select udb_aono From std_udb where convert(char, udb_uid) = convert(char, '" +
-            Quoted(UserID) + "') and udb_dbname in (select convert(char, db_name) as db_name From std_db " +
-            "where db_prefix = '" + Quoted(dbPrefix) + "'))";
+            " where asec_orgao in (select udb_aono From std_udb where convert(char, udb_uid) = convert(char, " +
+            QuotedText(UserID) + ") and udb_dbname in (select convert(char, db_name) as db_name From std_db " +
+            "where db_prefix = " + QuotedText(dbPrefix) + "))";
       level = SqlServerLevelSql(UserID, dbPrefix);
     }
     std::string ret = ids;

@@ -25,11 +25,8 @@ Variant ItemSecurityId(const std::string& sql) {
   return Variant(id);
 }
 
-// "RTRIM(LTRIM(HEXTOCHAR(col),' '),' ') as col": a raw column read as trimmed text.
-std::string TrimmedRaw(std::string_view col) {
-  const std::string c(col);
-  return "RTRIM(LTRIM(HEXTOCHAR(" + c + "),' '),' ') as " + c;
-}
+// A raw column read as trimmed text under its own name.
+std::string TrimmedRaw(std::string_view col) { return TrimmedRawAsText(col) + " as " + std::string(col); }
 
 // The user's asec ids of the database as a sub-select, for the code lookups.
 std::string UserAsecIds(sql::Dialect d, const std::string& prefix, const std::string& user) {
@@ -50,8 +47,8 @@ Variant BusLogic::GetFileSec(std::string dbPrefix, std::string file_no, std::str
   SqlFrame frame(*this);
   const sql::Dialect d = frame.dialect();
   return ItemSecurityId("select file_sec From " + BareTable(dbPrefix, "file") +
-                        " where file_no = " + KeyLiteral(d, file_no, 20) +
-                        " and file_part_no = " + KeyLiteral(d, file_part_no, 4));
+                        " where file_no = " + KeyLiteral(d, file_no, ColumnWidth("file", "file_no")) +
+                        " and file_part_no = " + KeyLiteral(d, file_part_no, ColumnWidth("file", "file_part_no")));
 }
 
 Variant BusLogic::GetDocSec(std::string dbPrefix, std::string doc_internal_no) {
@@ -103,7 +100,8 @@ RecordsetPtr BusLogic::getFileDocAttsSec(std::string dbPrefix, std::string comp_
       sql += " and " + file + ".file_no = " + doc + ".doc_file_no and " + file + ".file_part_no = " + doc +
              ".doc_file_part_no";
     for (const auto& [column, value] : values)
-      sql += " and " + comp + "." + column + " = " + (with_file ? RawOf(value) : KeyLiteral(d, value));
+      sql += " and " + comp + "." + column + " = " +
+             (with_file ? RawKey(d, value, 0, Fit::kAsIs) : KeyLiteral(d, value));
   } else {
     sql = "select " + std::string(with_file ? "convert(char, file_sec) as file_sec, " : "") +
           "convert(char, doc_sec) as doc_sec, convert(char, atts_sec) as atts_sec From " + comp + " JOIN " + atts +
@@ -114,7 +112,7 @@ RecordsetPtr BusLogic::getFileDocAttsSec(std::string dbPrefix, std::string comp_
              ".file_part_no = " + doc + ".doc_file_part_no";
     sql += " Where ";
     for (size_t i = 0; i < 4; ++i)
-      sql += (i ? " and " : "") + comp + "." + values[i][0] + " = '" + Quoted(values[i][1]) + "'";
+      sql += (i ? " and " : "") + comp + "." + values[i][0] + " = " + QuotedText(values[i][1]);
   }
   return OpenStandardRecordset(sql, conConnection);
 }
@@ -128,7 +126,7 @@ Variant BusLogic::GetBoxSec(std::string box_internal_no) {
 Variant BusLogic::GetDBLevel(std::string dbPrefix, std::string UserID) {
   SqlFrame frame(*this);
   OwnConnection own;
-  std::string sql = frame.oracle() ? "select HEXTOCHAR(RAWTOHEX(udb_dblevel)) as udb_dblevel " : "select udb_dblevel ";
+  std::string sql = frame.oracle() ? "select " + RawAsText("udb_dblevel") + " as udb_dblevel " : "select udb_dblevel ";
   RecordsetPtr rs = own.OpenStatic(sql + UserRowsOfDatabase(frame.dialect(), UserID, dbPrefix, false));
   Variant level = rs->Collect(Variant("udb_dblevel"));
   rs->Close();
@@ -173,7 +171,7 @@ std::string BusLogic::asecIdToSecCode(std::string asecId) {
   SqlFrame frame(*this);
   OwnConnection own;
   RecordsetPtr rs = OpenStandardRecordset(
-      SecCodeColumn(frame.dialect()) + "From std_sec where bookmark = '" + Quoted(asecId) + "'", own.get());
+      SecCodeColumn(frame.dialect()) + "From std_sec where bookmark = " + QuotedText(asecId), own.get());
   std::string code = "-";
   if (rs->RecordCount() > 0) code = FieldText(rs->Collect(Variant("sec_code")));
   rs->Close();
@@ -185,9 +183,9 @@ std::string BusLogic::SecCodeToasecId(std::string asecCode) {
   OwnConnection own;
   std::string sql = "select bookmark as sec_id From std_sec ";
   if (frame.oracle())
-    sql += "where UPPER(RTRIM(LTRIM(HEXTOCHAR(sec_code),' '),' '))  = '" + Quoted(UCase(asecCode)) + "'";
+    sql += "where UPPER(" + TrimmedRawAsText("sec_code") + ")  = " + QuotedText(UCase(asecCode));
   else
-    sql += "where convert(char,sec_code) = '" + Quoted(asecCode) + "'";
+    sql += "where convert(char,sec_code) = " + QuotedText(asecCode);
   RecordsetPtr rs = OpenStandardRecordset(sql, own.get());
   std::string id;
   if (rs->RecordCount() > 0) id = FieldText(rs->Collect(Variant("sec_id")));

@@ -27,10 +27,10 @@ bool IsFullAccessLevel(std::string_view level) { return Trim(level) == kFullAcce
 
 std::string UserAsecIdListSql(sql::Dialect d, std::string_view prefix, std::string_view user) {
   const bool ora = d == sql::Dialect::kOracle;
-  std::string sql = ora ? "select UPPER(TRIM(HEXTOCHAR(RAWTOHEX(asec_id)))) as asec_id " : "select asec_id as asec_id ";
+  std::string sql = ora ? "select UPPER(TRIM(" + RawAsText("asec_id") + ")) as asec_id " : "select asec_id as asec_id ";
   sql += GrantsToUser(d, "asec", prefix, user);
   sql += " UNION ";
-  sql += ora ? "select UPPER(TRIM(HEXTOCHAR(RAWTOHEX(ssec_id)))) as ssec_id " : "select ssec_id as asec_id ";
+  sql += ora ? "select UPPER(TRIM(" + RawAsText("ssec_id") + ")) as ssec_id " : "select ssec_id as asec_id ";
   sql += GrantsToUser(d, "ssec", prefix, user);
   return sql;
 }
@@ -40,7 +40,7 @@ UserSecurity ReadUserSecurity(BusLogic& self, std::string_view bare_prefix, cons
   UserSecurity result;
   SqlFrame frame(self);
   const sql::Dialect d = frame.dialect();
-  std::string sql = frame.oracle() ? "SELECT HEXTOCHAR(RAWTOHEX(asec_id)) AS asec_id" : "SELECT asec_id ";
+  std::string sql = frame.oracle() ? "SELECT " + RawAsText("asec_id") + " AS asec_id" : "SELECT asec_id ";
   sql += GrantsToUser(d, "asec", bare_prefix, user);
   RecordsetPtr rs = OpenStandardRecordset(sql, conn);
   const bool holds_ids = !rs->Eof();
@@ -51,8 +51,8 @@ UserSecurity ReadUserSecurity(BusLogic& self, std::string_view bare_prefix, cons
   }
   rs->Close();
   if (!holds_ids) {
-    std::string level = frame.oracle() ? "SELECT HEXTOCHAR(RAWTOHEX(udb_dblevel)) As udb_dblevel "
-                                       : "SELECT udb_dblevel ";
+    std::string level = frame.oracle() ? "SELECT " + RawAsText("udb_dblevel") + " As udb_dblevel "
+                                       : std::string("SELECT udb_dblevel ");
     level += "From std_udb where udb_uid = " + UserLiteral(d, user) +
              " and udb_dbname in (select db_name as db_name From std_db where db_prefix = " +
              PrefixLiteral(d, bare_prefix) + ")";

@@ -15,10 +15,9 @@ namespace nw {
 
 namespace {
 
-// The width of a code-table key: the class letter and the code.
-constexpr int kCodeKeyWidth = 11;
-// The width of an action-officer number.
-constexpr int kAoNumberWidth = 10;
+// A code-table key: the class letter and the code.
+constexpr int kCodeKeyWidth = ColumnWidth("code", "code_key");
+constexpr int kAoNumberWidth = ColumnWidth("std_udb", "udb_aono");
 
 // A field read into a text; Null (a code row too short on Oracle, an officer number never
 // set) cannot be, and fails the method.
@@ -45,15 +44,14 @@ std::string BusLogic::GetSearchPrivileges(std::string Userlevel, std::string dbP
     const std::string key = "L" + UCase(Userlevel);
     std::string sql;
     if (frame.oracle()) {
-      sql = "select SUBSTR(HEXTOCHAR(RAWTOHEX(code_part1)), 71, 1) as rsSearch, "
-            "SUBSTR(HEXTOCHAR(RAWTOHEX(code_part1)), 99, 1) as rsToDo, "
-            "SUBSTR(HEXTOCHAR(RAWTOHEX(code_part1)), 87, 11) as rsIsAdmin From " +
-            table + " where code_key = " + RawOf(key, kCodeKeyWidth);
+      const std::string flags = RawAsText("code_part1");
+      sql = "select SUBSTR(" + flags + ", 71, 1) as rsSearch, SUBSTR(" + flags + ", 99, 1) as rsToDo, SUBSTR(" + flags +
+            ", 87, 11) as rsIsAdmin From " + table + " where code_key = " + RawKey(frame.dialect(), key, kCodeKeyWidth);
     } else {
       sql = "select SUBSTRING(convert(char(250),code_part1), 71, 1) as rsSearch, "
             "SUBSTRING(convert(char(250),code_part1), 99, 1) as rsToDo, "
             "SUBSTRING(convert(char(250),code_part1), 87, 11) as rsIsAdmin From " +
-            table + " where convert(char, code_key) = '" + Quoted(key) + "'";
+            table + " where convert(char, code_key) = " + QuotedText(key);
     }
     RecordsetPtr rs = OpenStandardRecordset(sql, own.get());
     if (!rs->Eof()) {
@@ -84,6 +82,7 @@ std::string BusLogic::GetModuleAccess(Variant& strDBPrefix, Variant& objConnecti
   RecordsetPtr rs;
   try {
     SqlFrame frame(*this);
+    // This statement spells its functions in lower case.
     std::string sql = frame.oracle() ? "select rtrim(substr(hextochar(rawtohex(code_part1)), 71, 100)) "
                                      : "select rtrim(substring(convert(char(250), code_part1), 71, 100)) ";
     sql += "from " + PrefixedTable(CStr(strDBPrefix), "code") + " where code_key = " +
@@ -111,10 +110,11 @@ int16_t BusLogic::userAOCount(std::string UserID, Variant& errorMessage) {
     OwnConnection own;
     std::string sql;
     if (frame.oracle()) {
-      sql = "select count(*) as counter From std_udb where udb_uid = " + RawOf(UserID, kUserIdWidth) +
-            " and udb_aono <> " + RawOf("", kAoNumberWidth);
+      const sql::Dialect d = frame.dialect();
+      sql = "select count(*) as counter From std_udb where udb_uid = " + RawKey(d, UserID, kUserIdWidth) +
+            " and udb_aono <> " + RawKey(d, "", kAoNumberWidth);
     } else {
-      sql = "select count(*) as counter From std_udb where udb_uid = '" + Quoted(UserID) + "' and udb_aono <> ''";
+      sql = "select count(*) as counter From std_udb where udb_uid = " + QuotedText(UserID) + " and udb_aono <> ''";
     }
     RecordsetPtr rs = OpenStandardRecordset(sql, own.get());
     count = CInt(rs->Collect(Variant("counter")));
@@ -137,14 +137,16 @@ int16_t BusLogic::isAOAssigned(std::string UserID, std::string dbPrefix, Variant
     OwnConnection own;
     std::string sql;
     if (frame.oracle()) {
-      sql = "select count(*) as counter From std_udb where RTRIM(LTRIM(HEXTOCHAR(udb_uid),' '),' ') = '" +
-            Quoted(UserID) + "' and udb_aono <> " + RawOf("", kAoNumberWidth) +
-            " and udb_dbname in (select db_name as db_name From std_db where db_prefix = " + RawOf(dbPrefix) + ")";
+      const sql::Dialect d = frame.dialect();
+      sql = "select count(*) as counter From std_udb where " + TrimmedRawAsText("udb_uid") + " = " +
+            QuotedText(UserID) + " and udb_aono <> " + RawKey(d, "", kAoNumberWidth) +
+            " and udb_dbname in (select db_name as db_name From std_db where db_prefix = " +
+            RawKey(d, dbPrefix, 0, Fit::kAsIs) + ")";
     } else {
-      sql = "select count(*) as counter From std_udb where udb_uid = '" + Quoted(UserID) +
-            "' and udb_aono <> '' and udb_dbname in (select convert(char, db_name) as db_name From std_db "
-            "where db_prefix = '" +
-            Quoted(dbPrefix) + "')";
+      sql = "select count(*) as counter From std_udb where udb_uid = " + QuotedText(UserID) +
+            " and udb_aono <> '' and udb_dbname in (select convert(char, db_name) as db_name From std_db "
+            "where db_prefix = " +
+            QuotedText(dbPrefix) + ")";
     }
     RecordsetPtr rs = OpenStandardRecordset(sql, own.get());
     count = CInt(rs->Collect(Variant("counter")));
@@ -166,12 +168,13 @@ std::string BusLogic::GetUserAO(std::string dbPrefix, std::string UserID) {
   OwnConnection own;
   std::string sql;
   if (frame.oracle()) {
-    sql = "select HEXTOCHAR(RAWTOHEX(udb_aono)) as udb_aono  From std_udb where udb_uid = " +
-          RawOf(UserID, kUserIdWidth) + " and udb_dbname in (select db_name From std_db where db_prefix = " +
-          RawOf(dbPrefix) + ")";
+    const sql::Dialect d = frame.dialect();
+    sql = "select " + RawAsText("udb_aono") + " as udb_aono  From std_udb where udb_uid = " +
+          RawKey(d, UserID, kUserIdWidth) + " and udb_dbname in (select db_name From std_db where db_prefix = " +
+          RawKey(d, dbPrefix, 0, Fit::kAsIs) + ")";
   } else {
-    sql = "select udb_aono From std_udb where udb_uid = '" + Quoted(UserID) +
-          "' and udb_dbname in (select db_name From std_db where db_prefix = '" + Quoted(dbPrefix) + "')";
+    sql = "select udb_aono From std_udb where udb_uid = " + QuotedText(UserID) +
+          " and udb_dbname in (select db_name From std_db where db_prefix = " + QuotedText(dbPrefix) + ")";
   }
   RecordsetPtr rs = own.OpenStatic(sql);
   // No row, or a Null number, fails the call.
@@ -215,8 +218,8 @@ void BusLogic::GetUserAccessDetails1(Variant& vntUserID, std::string& strSQL, Va
       name = TrimmedField(name);
       RecordsetPtr rs = own.OpenStatic(
           "SELECT convert(char, asec_id) as asec_id FROM std_asec WHERE asec_orgao in (SELECT udb_aono From std_udb "
-          "WHERE udb_uid = '" +
-          Quoted(nw::nullToString(vntUserID)) + "' AND udb_dbname = '" + Quoted(nw::nullToString(name)) + "')");
+          "WHERE udb_uid = " +
+          QuotedText(nw::nullToString(vntUserID)) + " AND udb_dbname = " + QuotedText(nw::nullToString(name)) + ")");
       vntDBSecurityCodes.array().at({j}) =
           Variant(rs->RecordCount() != 0 ? FieldText(rs->Collect(Variant("asec_id"))) : std::string());
       rs->Close();
