@@ -42,7 +42,7 @@ std::string KeyOf(sql::Dialect d, const KeyCondition& k, std::string_view given)
     case KeyText::kDigits:
       return Format(Variant(text), k.digits);
     case KeyText::kFirstThree:
-      return Trim(Left(text, 3));
+      return Trim(Fitted(text, 3, Fit::kCut));
   }
   return text;
 }
