@@ -26,34 +26,12 @@ class clsZELOLE : public Object {
   ~clsZELOLE() override;
   const MethodTable& methods() const override;
 
-  // ---- The interface, in slot order (the search members come between) ----
-  // Points the database connection at the caller's directory and prefix, which the store keeps
-  // below its root; a refusal answers vntSuccess False and leaves vntMessage as passed.
-  void SetDirectory(Variant& vntDbDir, Variant& vntDbPref, Variant& vntSuccess, Variant& vntMessage);
-  // Refreshes the thread's connection string and engine flag from the setup record; a
-  // failure sets the flag to 0 and keeps the connection string.
-  void setupDBType();
-  std::string getDBEngine();
-  // The user's stored password and action officer from UID (at the standard location), and
-  // the user's databases, levels and security codes from the product database.
-  void GetUserAccessDetails(Variant& vntUserID, Variant& vntPassword, Variant& vntDBSecurityCodes,
-                            Variant& vntDBNames, Variant& vntDBSecurityLevels, Variant& vntDBCount,
-                            Variant& vntAOID, Variant& vntSuccess, Variant& vntMessage);
-  // Makes and sets up the main and database connections; vntConnHandle receives the main handle.
-  void CheckSignOn(Variant& vntCurrentConnections, Variant& vntConnHandle, Variant& vntSuccess,
-                   Variant& vntMessage);
-  bool NWChangePassword(Variant& strUserID, Variant& strPassword, Variant& strNewPassword,
-                        Variant& strConfirmPassword, Variant& strMessage);
-  // The least password length (0 to 10) of CONF "C00" on the object's current connection,
-  // -1 when that record cannot be read.
-  int16_t getMinPasswordLength();
-  bool CheckPasswordLife(std::string& strUserID, Variant& vntMessage);
-  void DebugLogEvent(std::string strMessage);
-  // Disconnects the object's database and main connections; a handle that is not the
-  // object's own is ignored.
-  void CheckSignOff(Variant& vntConnHandle, Variant& vntSuccess, Variant& vntMessage);
-  // Sets the thread's MaxSortRec from CONF "C00" (already open on the object's connection).
-  void GetMaxSortRec();
+  // ---- The interface of _clsZELOLE, declared from its slot list ----
+#define NW_MEMBER(result, name, params) result name params;
+#define NW_UNBUILT(name)
+#include "native_search/zelole_slots.inc"
+#undef NW_MEMBER
+#undef NW_UNBUILT
 
   // ---- For C++ clients of the component ----
   // The most records the result methods of this thread take into sorted order: 500 to 5000,
