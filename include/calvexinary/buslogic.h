@@ -8,9 +8,11 @@
 #include <optional>
 #include <string>
 
-#include "automation/object.h"
-#include "component/sql_frame.h"
-#include "platform/ado/rdo.h"
+#include "calvexinary/connection.h"
+#include "calvexinary/object.h"
+#include "calvexinary/rdo.h"
+#include "calvexinary/recordset.h"
+#include "calvexinary/variant.h"
 
 namespace nw {
 

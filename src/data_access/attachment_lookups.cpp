@@ -1,8 +1,8 @@
 // The attachments of a document with their stored files, one attachment, one version of one
 // attachment, and every version of an attachment newest first with its check-out state.
 #include "automation/convert.h"
-#include "automation/error.h"
 #include "calvexinary/buslogic.h"
+#include "calvexinary/error.h"
 #include "component/failure.h"
 #include "component/literals.h"
 #include "component/prefix.h"

@@ -1,4 +1,4 @@
-#include "native_search/zelole.h"
+#include "calvexinary/zelole.h"
 
 namespace nw {
 
@@ -8,7 +8,7 @@ const MethodTable& clsZELOLE::methods() const {
 #define NW_MEMBER(result, name, params) {#name, &MethodThunk<&clsZELOLE::name>},
 #define NW_UNBUILT(name) {#name, nullptr},
   static const MethodTable table("clsZELOLE", {
-#include "native_search/zelole_slots.inc"
+#include "calvexinary/zelole_slots.inc"
   });
 #undef NW_MEMBER
 #undef NW_UNBUILT

@@ -18,7 +18,7 @@
 #include "automation/convert.h"
 #include "automation/dates.h"
 #include "automation/encoding.h"
-#include "automation/error.h"
+#include "calvexinary/error.h"
 #include "tools/render.h"
 
 namespace {

@@ -28,7 +28,7 @@ const Slot kBusLogicSlots[] = {
 #include "calvexinary/buslogic_slots.inc"
 };
 const Slot kZeloleSlots[] = {
-#include "native_search/zelole_slots.inc"
+#include "calvexinary/zelole_slots.inc"
 };
 #undef NW_MEMBER
 #undef NW_UNBUILT

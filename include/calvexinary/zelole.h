@@ -9,13 +9,17 @@
 // run-time error reach the caller. No password ever reaches the trace, the event log or a
 // message text.
 #include <cstdint>
+#include <memory>
 #include <string>
 
-#include "automation/object.h"
-#include "automation/variant.h"
-#include "record_files/layer.h"
+#include "calvexinary/object.h"
+#include "calvexinary/variant.h"
 
 namespace nw {
+
+namespace recordfiles {
+class Layer;
+}  // namespace recordfiles
 
 class clsZELOLE : public Object {
  public:
@@ -29,7 +33,7 @@ class clsZELOLE : public Object {
   // ---- The interface of _clsZELOLE, declared from its slot list ----
 #define NW_MEMBER(result, name, params) result name params;
 #define NW_UNBUILT(name)
-#include "native_search/zelole_slots.inc"
+#include "calvexinary/zelole_slots.inc"
 #undef NW_MEMBER
 #undef NW_UNBUILT
 
@@ -37,7 +41,7 @@ class clsZELOLE : public Object {
   // The most records the result methods of this thread take into sorted order: 500 to 5000,
   // and 500 while no configuration record has been read.
   static int16_t MaxSortRec();
-  recordfiles::Layer& layer() { return layer_; }
+  recordfiles::Layer& layer() { return *layer_; }
   int16_t main_handle() const { return MainHandle_; }
   int16_t db_handle() const { return DbHandle_; }
 
@@ -51,7 +55,7 @@ class clsZELOLE : public Object {
   // The record library's text of its last failure.
   static std::string LibraryError();
 
-  recordfiles::Layer layer_{recordfiles::Copy::kClass};
+  std::unique_ptr<recordfiles::Layer> layer_;  // the class's copy; never null
   int16_t MainHandle_ = 0;
   int16_t DbHandle_ = 0;
   std::string DbDir_;
