@@ -8,8 +8,8 @@
 
 #include "automation/dates.h"
 #include "automation/encoding.h"
-#include "automation/error.h"
-#include "automation/object.h"
+#include "calvexinary/error.h"
+#include "calvexinary/object.h"
 
 namespace nw {
 

@@ -1,6 +1,6 @@
-#include "automation/variant.h"
+#include "calvexinary/variant.h"
 
-#include "automation/error.h"
+#include "calvexinary/error.h"
 
 namespace nw {
 

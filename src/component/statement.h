@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "automation/variant.h"
+#include "calvexinary/variant.h"
 #include "component/column_catalogue.h"
 #include "platform/sql/dialect.h"
 

@@ -2,11 +2,12 @@
 // its registration number and its page count. The key is compared with a hexadecimal literal
 // of every byte of the key text, so no caller text reaches the statement as SQL.
 #include "automation/convert.h"
-#include "automation/error.h"
 #include "calvexinary/buslogic.h"
+#include "calvexinary/error.h"
 #include "component/failure.h"
 #include "component/host_services.h"
 #include "component/literals.h"
+#include "component/sql_frame.h"
 #include "data_access/lookup.h"
 
 namespace nw {

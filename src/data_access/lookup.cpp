@@ -3,11 +3,12 @@
 #include <vector>
 
 #include "automation/convert.h"
-#include "automation/error.h"
 #include "calvexinary/buslogic.h"
+#include "calvexinary/error.h"
 #include "component/failure.h"
 #include "component/host_services.h"
 #include "component/prefix.h"
+#include "component/sql_frame.h"
 
 namespace nw {
 

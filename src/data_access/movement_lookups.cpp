@@ -6,10 +6,11 @@
 #include <cstdint>
 
 #include "automation/convert.h"
-#include "automation/error.h"
 #include "calvexinary/buslogic.h"
+#include "calvexinary/error.h"
 #include "component/failure.h"
 #include "component/prefix.h"
+#include "component/sql_frame.h"
 #include "data_access/lookup.h"
 
 namespace nw {

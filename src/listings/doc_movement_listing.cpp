@@ -2,8 +2,8 @@
 // back in time from the boundary movement, latest first; any other direction forward,
 // earliest first.
 #include "automation/convert.h"
-#include "automation/error.h"
 #include "calvexinary/buslogic.h"
+#include "calvexinary/error.h"
 #include "component/failure.h"
 #include "component/literals.h"
 #include "component/prefix.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "automation/convert.h"
-#include "automation/error.h"
+#include "calvexinary/error.h"
 #include "platform/host/trace.h"
 #include "record_files/binary_date.h"
 #include "record_files/layer.h"

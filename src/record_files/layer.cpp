@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "automation/error.h"
+#include "calvexinary/error.h"
 
 namespace nw::recordfiles {
 namespace {

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "automation/variant.h"
+#include "calvexinary/variant.h"
 #include "platform/recfile/fcb.h"
 #include "record_files/field_info.h"
 #include "record_files/file_table.h"

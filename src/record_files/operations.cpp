@@ -2,7 +2,7 @@
 // in the store's byte form throughout), so whatever the store leaves in it stays in the slot.
 #include <string>
 
-#include "automation/error.h"
+#include "calvexinary/error.h"
 #include "platform/host/trace.h"
 #include "platform/recfile/io.h"
 #include "platform/recfile/status.h"

@@ -4,7 +4,7 @@
 
 #include "automation/base64.h"
 #include "automation/convert.h"
-#include "automation/error.h"
+#include "calvexinary/error.h"
 
 namespace nw {
 namespace {

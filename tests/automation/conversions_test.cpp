@@ -4,7 +4,7 @@
 
 #include "automation/convert.h"
 #include "automation/dates.h"
-#include "automation/error.h"
+#include "calvexinary/error.h"
 #include "support/temp_dir.h"
 
 namespace nw {

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "automation/dates.h"
-#include "automation/error.h"
+#include "calvexinary/error.h"
 #include "platform/host/event_log.h"
 #include "platform/host/trace.h"
 #include "record_files/binary_date.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "calvexinary/buslogic.h"
+#include "component/sql_frame.h"
 #include "support/temp_dir.h"
 #include "tools/sample_registry.h"
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "automation/error.h"
+#include "calvexinary/error.h"
 #include "platform/ado/errors.h"
 #include "platform/host/paths.h"
 #include "platform/host/settings.h"

@@ -7,12 +7,12 @@
 #include <thread>
 
 #include "automation/dates.h"
-#include "automation/error.h"
-#include "platform/ado/connection.h"
+#include "calvexinary/connection.h"
+#include "calvexinary/error.h"
+#include "calvexinary/rdo.h"
+#include "calvexinary/recordset.h"
 #include "platform/ado/data_source.h"
 #include "platform/ado/errors.h"
-#include "platform/ado/rdo.h"
-#include "platform/ado/recordset.h"
 #include "platform/ado/statement_log.h"
 #include "platform/sql/database.h"
 
