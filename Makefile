@@ -1,8 +1,13 @@
 # make test: build and run every test.  make demo: build, make a demo registry, run the demo.
+# COMPILER=clang builds with clang instead of GCC.
 BUILD    ?= build
 SANITIZE ?= OFF
 JOBS     ?= $(shell nproc)
 CONFIG   ?= RelWithDebInfo
+COMPILER ?= gcc
+ifeq ($(COMPILER),clang)
+  TOOLCHAIN := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+endif
 
 .PHONY: all deps configure build test demo bench clean
 
@@ -12,7 +17,7 @@ deps:
 	@scripts/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(CONFIG) -DNW_SANITIZE=$(SANITIZE) >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(CONFIG) -DNW_SANITIZE=$(SANITIZE) $(TOOLCHAIN) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)

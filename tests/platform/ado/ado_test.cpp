@@ -14,6 +14,7 @@
 #include "platform/ado/rdo.h"
 #include "platform/ado/recordset.h"
 #include "platform/sql/database.h"
+#include "support/small_stack.h"
 
 namespace nw::ado {
 namespace {
@@ -227,6 +228,67 @@ TEST_F(AdoTest, CursorsLimitsAndWrites) {
   server->Close();
   server->Open("select count(*) from std_ao", ss, kCursorStatic, kLockReadOnly, -1);
   EXPECT_EQ(server->Collect(Variant(int32_t{0})), Variant(int32_t{1}));
+}
+
+std::string Repeat(std::string_view piece, int n) {
+  std::string out;
+  out.reserve(piece.size() * static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) out += piece;
+  return out;
+}
+
+// Statements that nest beyond what the servers take, as a hostile page may send them:
+// a provider error each, on a worker's small stack too, never a crash.
+TEST_F(AdoTest, NestingBeyondTheLimitIsAProviderError) {
+  const std::vector<std::string> statements = {
+      "select " + Repeat("(", 10000) + "1" + Repeat(")", 10000),
+      "select 1" + Repeat(" + 1", 5000),
+      "select 1 from std_ao where ao_name = ''" + Repeat(" + 'x'", 5000),
+      "select 1 from std_ao where " + Repeat("NOT ", 5000) + "1 = 1",
+      "select " + Repeat("- ", 5000) + "1",
+      "select " + Repeat("abs(", 2000) + "1" + Repeat(")", 2000),
+      "select 1 from std_ao where " + Repeat("1 = (select ", 2000) + "1" + Repeat(")", 2000),
+      "select * from " + Repeat("(select * from ", 2000) + "std_ao" + Repeat(") t", 2000),
+      "select 1" + Repeat(" * (1 + 1", 300) + Repeat(")", 300),
+      "select 1" + Repeat(" + 1", 100),
+  };
+  for (const char* provider : {kSqlServer, kOracle}) {
+    const char* text = provider == kSqlServer ? "Some part of your SQL statement is nested too deeply"
+                                              : "The statement is nested too deeply";
+    auto check = [&] {
+      auto conn = Open(provider);
+      for (const auto& sql : statements) {
+        ComError e = ErrorOf([&] { conn->Execute(sql); });
+        EXPECT_EQ(e.number(), kErrInCommand) << sql.substr(0, 40);
+        EXPECT_NE(e.description().find(text), std::string::npos) << e.description() << " " << sql.substr(0, 40);
+      }
+    };
+    check();
+    test::RunOnSmallStack(check);
+    // Within the limit the same shapes run.
+    auto conn = Open(provider);
+    EXPECT_EQ(Query(conn, "select " + Repeat("(", 30) + "2" + Repeat(")", 30))->Collect(Variant(int32_t{0})),
+              Variant(int32_t{2}));
+    EXPECT_EQ(Query(conn, "select 1" + Repeat(" + 1", 90))->Collect(Variant(int32_t{0})), Variant(int32_t{91}));
+  }
+}
+
+// AND and OR chains are one level however long, and run on the engine.
+TEST_F(AdoTest, LongAndOrChainsRun) {
+  std::string ors;
+  for (int i = 0; i < 2000; ++i) ors += (i ? " OR bookmark = " : "bookmark = ") + std::to_string(i % 3 == 0 ? 0 : i);
+  for (const char* provider : {kSqlServer, kOracle}) {
+    auto run = [&] {
+      auto conn = Open(provider);
+      EXPECT_EQ(Query(conn, "select count(*) from std_space where " + ors)->Collect(Variant(int32_t{0})),
+                Variant(int32_t{2}));
+      EXPECT_EQ(Query(conn, "select count(*) from std_space where bookmark > 0" + Repeat(" AND bookmark <> 2", 2000))
+                    ->Collect(Variant(int32_t{0})),
+                Variant(int32_t{2}));
+    };
+    run();
+    test::RunOnSmallStack(run);
+  }
 }
 
 TEST_F(AdoTest, ClosedObjectsRefuseWork) {
