@@ -1,6 +1,9 @@
 // The data-access objects on a real SQLite file opened through both providers.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -289,6 +292,44 @@ TEST_F(AdoTest, LongAndOrChainsRun) {
     run();
     test::RunOnSmallStack(run);
   }
+}
+
+// Writers in several processes at once: each write waits its turn within the busy timeout,
+// none fails, and no update is lost.
+TEST_F(AdoTest, ConcurrentWritersInProcessesWaitTheirTurn) {
+  constexpr int kProcesses = 4;
+  constexpr int kUpdates = 25;
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int failures = 0;
+      try {
+        auto conn = Open(p % 2 ? kOracle : kSqlServer);
+        for (int i = 0; i < kUpdates; ++i) {
+          try {
+            conn->Execute("update std_space set space_ratio = space_ratio + 1 where bookmark = 1");
+          } catch (const ComError&) {
+            ++failures;
+          }
+        }
+      } catch (...) {
+        failures = kUpdates;
+      }
+      ::_exit(failures);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "failed updates in one process";
+  }
+  auto conn = Open(kSqlServer);
+  EXPECT_EQ(Query(conn, "select space_ratio from std_space where bookmark = 1")->Collect(Variant(int32_t{0})),
+            Variant(0.5 + kProcesses * kUpdates));
 }
 
 TEST_F(AdoTest, ClosedObjectsRefuseWork) {
