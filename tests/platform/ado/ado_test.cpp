@@ -376,6 +376,15 @@ TEST_F(AdoTest, ConnectionStringsNeverShowThePassword) {
   }
   conn->Open("Provider=MSDASQL.1;User ID=quorvix;Password='s3;cr3t';Data Source=quorvix4");
   EXPECT_EQ(conn->ConnectionString(), "Provider=MSDASQL.1;User ID=quorvix;Data Source=quorvix4");
+  // What is kept opens again as it was given: quoted values keep their quotes.
+  conn->Close();
+  conn->Open(" Provider=MSDASQL.1; Extended Properties='a;b' ;pwd=x;Data Source=\"quorvix4\"");
+  const std::string kept = "Provider=MSDASQL.1;Extended Properties='a;b';Data Source=\"quorvix4\"";
+  EXPECT_EQ(conn->ConnectionString(), kept);
+  conn->Close();
+  conn->Open("");
+  EXPECT_EQ(conn->State(), kStateOpen);
+  EXPECT_EQ(conn->ConnectionString(), kept);
 }
 
 TEST_F(AdoTest, DataSourcesResolveThroughTheIniFile) {
