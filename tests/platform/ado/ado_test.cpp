@@ -17,6 +17,7 @@
 #include "platform/ado/rdo.h"
 #include "platform/ado/recordset.h"
 #include "platform/sql/database.h"
+#include "support/fault_vfs.h"
 #include "support/small_stack.h"
 
 namespace nw::ado {
@@ -330,6 +331,39 @@ TEST_F(AdoTest, ConcurrentWritersInProcessesWaitTheirTurn) {
   auto conn = Open(kSqlServer);
   EXPECT_EQ(Query(conn, "select space_ratio from std_space where bookmark = 1")->Collect(Variant(int32_t{0})),
             Variant(0.5 + kProcesses * kUpdates));
+}
+
+// Each write or sync of the engine in turn fails: the statement is a provider error, its
+// change is whole or absent, and the data source reads on.
+TEST_F(AdoTest, StorageFaultsAreProviderErrors) {
+  test::FaultyFiles faults;
+  int points = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    auto conn = Open(kSqlServer);
+    faults.FailAt(n);
+    ComError update = ErrorOf([&] { conn->Execute("update std_space set space_rc_no = 'NEW', space_floor = '9' where bookmark = 1"); });
+    ComError insert = ErrorOf([&] { conn->Execute("insert into std_ao (ao_no, ao_name) values ('A2        ', 'Jones')"); });
+    const bool fired = faults.fired();
+    faults.FailAt(0);
+    for (const ComError& e : {update, insert}) {
+      EXPECT_TRUE(e.number() == 0 || e.number() == kErrInCommand) << e.number() << " " << e.description();
+    }
+    EXPECT_EQ(update.number() == 0 && insert.number() == 0, !fired);
+    conn->Close();
+    conn = Open(kSqlServer);
+    auto row = Query(conn, "select space_rc_no, space_floor from std_space where bookmark = 1");
+    const Variant rc = row->Collect(Variant(int32_t{0})), floor = row->Collect(Variant(int32_t{1}));
+    EXPECT_TRUE((rc == Text("NEW") && floor == Text("9")) || (rc == Text("RC1") && update.number() != 0));
+    const Variant jones = Query(conn, "select count(*) from std_ao where ao_name = 'Jones'")->Collect(Variant(int32_t{0}));
+    EXPECT_TRUE(jones == Variant(int32_t{1}) || (jones == Variant(int32_t{0}) && insert.number() != 0));
+    conn->Execute("update std_space set space_rc_no = 'RC1', space_floor = '' where bookmark = 1");
+    conn->Execute("delete from std_ao where ao_name = 'Jones'");
+    conn->Close();
+    if (!fired) break;
+    ++points;
+  }
+  EXPECT_GE(points, 4);
 }
 
 TEST_F(AdoTest, ClosedObjectsRefuseWork) {
