@@ -13,6 +13,8 @@ SafeArray::SafeArray(std::vector<Bound> bounds) : bounds_(std::move(bounds)) {
   items_.resize(n);
 }
 
+size_t SafeArray::size() const { return items_.size(); }
+
 SafeArray SafeArray::Vector(int32_t lb, int32_t ub) { return SafeArray({{lb, ub - lb + 1}}); }
 
 SafeArray SafeArray::Matrix(int32_t lb0, int32_t ub0, int32_t lb1, int32_t ub1) {

@@ -42,6 +42,12 @@ void clsZELOLE::GetSystemDir(Variant& path, Variant& success, Variant& message) 
 void clsZELOLE::CheckSignOn(Variant& vntCurrentConnections, Variant& vntConnHandle, Variant& vntSuccess,
                             Variant& vntMessage) {
   try {
+    if (MainHandle_ != 0 || DbHandle_ != 0) {
+      // Signing on again ends the object's earlier session: its pair of connections would
+      // otherwise stay open against the store's process-wide cap until the process ends.
+      Variant own(MainHandle_), ended, ignored;
+      CheckSignOff(own, ended, ignored);
+    }
     Variant path;
     GetSystemDir(path, vntSuccess, vntMessage);
     if (!(vntSuccess == Variant(true))) return;
