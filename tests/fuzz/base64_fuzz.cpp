@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "automation/base64.h"
 #include "automation/convert.h"
-#include "data_access/base64.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
