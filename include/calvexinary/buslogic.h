@@ -114,6 +114,11 @@ class BusLogic : public Object {
   RecordsetPtr GetOrgRecord(std::string strDBPrefix, std::string strSearchBy, std::string strSearchFor,
                             ConnectionPtr conConnection, Variant* strError = nullptr);
   std::string GetLocalDateFormat();
+  // Stores the completion date and hours of act row strBookmark, then activates the actions
+  // that wait for it in the database's record files (activation date, working-day due date,
+  // e-mail notice). The update stays when the activation fails.
+  bool UpdateActionRecord(std::string strDBPrefix, std::string strBookmark, std::string strDate, std::string strHour,
+                          ConnectionPtr conConnection, Variant* strError = nullptr);
   RecordsetPtr GetFileDetailRecord(std::string strDBPrefix, std::string strInternalNumber,
                                    ConnectionPtr conConnection, Variant* strError = nullptr);
   RecordsetPtr GetDocDetailRecord(std::string strDBPrefix, std::string strInternalNumber,
@@ -200,6 +205,10 @@ class BusLogic : public Object {
   void GetUserAccessDetails1(Variant& vntUserID, std::string& strSQL, Variant& vntDBSecurityCodes,
                              Variant& vntDBNames, Variant& vntDBSecurityLevels, Variant& vntDBCount, Variant& vntAOID,
                              Variant& vntSuccess, Variant& vntMessage);
+  // The calendar status of a day (an Integer or Long yymmdd, a Date or a String) in CAL of the
+  // thread's module copy: 0 a working day, the day's character code otherwise, -1 when CAL
+  // cannot be opened (always so outside an activation). No failure handler.
+  int16_t CalDayStatus(Variant& vDate);
   std::string GetModuleAccess(Variant& strDBPrefix, Variant& objConnection, Variant& sPrivCode);
   std::string ADODate(std::string& inDate);
   std::string ADODate2(Date& inDate);
@@ -217,6 +226,9 @@ class BusLogic : public Object {
   bool fsoFileExists(std::string strFileName, Variant* strError = nullptr);
 
  private:
+  // The activation after UpdateActionRecord; failures reach its handler.
+  void ActivateDocActions(const std::string& strDBPrefix, int32_t lngBookmark, const ConnectionPtr& conConnection);
+
   int16_t db_type_ = 0;         // engine flag: 0 SQL Server, anything else Oracle
   std::string one_char_{'\0'};  // never set; compared with "Y" by the calendar
   ObjectPtr zelole_;            // a sign-on object, only while an attachment or activation runs
