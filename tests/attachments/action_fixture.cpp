@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "automation/convert.h"
@@ -47,10 +46,15 @@ void ActionRegistry::Load(const std::string& text) {
 
 void ActionRegistry::SetRelayPort(int port) {
   const std::string path = reg_.dir() + "/setupNW.ini";
-  std::stringstream text;
-  text << std::ifstream(path).rdbuf();
-  std::ofstream(path, std::ios::trunc) << std::regex_replace(text.str(), std::regex("SmtpPort=[0-9]*"),
-                                                             "SmtpPort=" + std::to_string(port));
+  std::stringstream in;
+  in << std::ifstream(path).rdbuf();
+  std::string text = in.str();
+  const std::string key = "SmtpPort=";
+  const size_t at = text.find(key);
+  ASSERT_NE(at, std::string::npos);
+  const size_t digits = text.find_first_not_of("0123456789", at + key.size());
+  text.replace(at + key.size(), digits - at - key.size(), std::to_string(port));
+  std::ofstream(path, std::ios::trunc) << text;
 }
 
 void ActionRegistry::SetNoticeFlag(std::string_view dir, std::string_view prefix, char flag) {
