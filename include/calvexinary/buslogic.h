@@ -29,6 +29,9 @@ class BusLogic : public Object {
 #undef NW_UNBUILT
 
  private:
+  // The activation after UpdateActionRecord; failures reach its handler.
+  void ActivateDocActions(const std::string& strDBPrefix, int32_t lngBookmark, const ConnectionPtr& conConnection);
+
   int16_t db_type_ = 0;         // engine flag: 0 SQL Server, anything else Oracle
   std::string one_char_{'\0'};  // never set; compared with "Y" by the calendar
   ObjectPtr zelole_;            // a sign-on object, only while an attachment or activation runs

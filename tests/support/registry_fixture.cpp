@@ -14,11 +14,12 @@ std::string Text(const Variant& v) {
 }
 }  // namespace
 
-SampleRegistry::SampleRegistry(char engine)
+SampleRegistry::SampleRegistry(char engine, const std::string& password)
     : engine_(engine), dir_str_(dir_.str()), app_path_("NW_APP_PATH", dir_.str()) {
   tools::RegistryOptions options;
   options.dir = dir_str_;
   options.engine = engine;
+  options.password = password;
   tools::CreateRegistry(options);
   bus_ = std::make_shared<BusLogic>();
   conn_ = std::make_shared<ado::Connection>();

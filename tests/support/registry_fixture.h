@@ -18,8 +18,9 @@ namespace nw::test {
 
 class SampleRegistry {
  public:
-  // engine 'S' (SQL Server layout and dialect) or 'O' (Oracle).
-  explicit SampleRegistry(char engine);
+  // engine 'S' (SQL Server layout and dialect) or 'O' (Oracle); password: the database
+  // password of the setup record.
+  explicit SampleRegistry(char engine, const std::string& password = "");
   SampleRegistry(const SampleRegistry&) = delete;
   SampleRegistry& operator=(const SampleRegistry&) = delete;
 

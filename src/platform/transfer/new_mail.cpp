@@ -106,6 +106,8 @@ std::string TrimBlanks(std::string_view text) {
   return std::string(text.substr(begin, end - begin + 1));
 }
 
+}  // namespace
+
 // A line break or angle bracket would let an address rewrite the SMTP envelope or the
 // headers; a comma would smuggle in a second address.
 std::string CheckedAddress(std::string_view raw, const char* role) {
@@ -119,7 +121,7 @@ std::string CheckedAddress(std::string_view raw, const char* role) {
   return address;
 }
 
-std::vector<std::string> Recipients(std::string_view to) {
+std::vector<std::string> CheckedRecipients(std::string_view to) {
   std::vector<std::string> list;
   size_t start = 0;
   while (start <= to.size()) {
@@ -132,6 +134,8 @@ std::vector<std::string> Recipients(std::string_view to) {
   if (list.empty()) throw MailError("Mail not sent: no recipient address");
   return list;
 }
+
+namespace {
 
 struct Upload {
   const std::string* data;
@@ -170,7 +174,7 @@ void NewMail::BodyFormat(int format) {
 
 void NewMail::Send() {
   std::string from = CheckedAddress(from_, "sender");
-  std::vector<std::string> recipients = Recipients(to_);
+  std::vector<std::string> recipients = CheckedRecipients(to_);
   if (detail::HasLineBreakOrNul(subject_)) {
     throw MailError("Mail not sent: the subject holds a line break or NUL");
   }
