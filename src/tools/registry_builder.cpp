@@ -3,8 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "automation/error.h"
+#include "calvexinary/error.h"
 #include "platform/host/setup_record.h"
+#include "platform/transfer/new_mail.h"
 #include "tools/sample_database.h"
 #include "tools/sample_record_files.h"
 #include "tools/sample_registry.h"
@@ -30,7 +31,10 @@ void WriteSettings(const fs::path& dir) {
       << "ServerName=127.0.0.1\r\n"
       << "PortNumber=21\r\n"
       << "ftpUserName=nwftp\r\n"
-      << "ftpPassword=\r\n";
+      << "ftpPassword=\r\n"
+      << "[" << transfer::kMailSettingsSection << "]\r\n"
+      << transfer::kSmtpServerKey << "=127.0.0.1\r\n"
+      << transfer::kSmtpPortKey << "=" << transfer::kDefaultSmtpPort << "\r\n";
   if (!ini) RaiseError(kErrPermissionDenied, "nwregistry", "Cannot write setupNW.ini");
 }
 

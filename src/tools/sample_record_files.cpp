@@ -1,10 +1,12 @@
 #include "tools/sample_record_files.h"
 
 #include <filesystem>
+#include <sstream>
 
 #include "automation/convert.h"
 #include "automation/dates.h"
-#include "automation/error.h"
+#include "calvexinary/error.h"
+#include "component/literals.h"
 #include "platform/recfile/fixture.h"
 #include "platform/recfile/io.h"
 #include "platform/recfile/location.h"
@@ -16,6 +18,12 @@ namespace nw::tools {
 namespace {
 
 constexpr std::string_view kDaysAgo = "{days-ago:";
+constexpr std::string_view kCalendar = "{calendar:";
+constexpr int kCalMonthLength = 40;
+constexpr char kCalWeekend = 'W';
+constexpr char kCalHoliday = 'H';
+constexpr int kSunday = 1;
+constexpr int kSaturday = 7;
 
 [[noreturn]] void Fail(const std::string& why) {
   RaiseError(kErrPathNotFound, "nwregistry", "Cannot write the record files: " + why);
@@ -45,25 +53,72 @@ void RemoveStores(const std::string& root, std::string_view text) {
   }
 }
 
-}  // namespace
-
-std::string ExpandFixtureDates(std::string_view text, Date today) {
+// The text with each {tag ...} (tag given with its "{" and ":") replaced by what expand makes
+// of the part before the next "}".
+template <class Expand>
+std::string ExpandEach(std::string_view text, std::string_view tag, Expand expand) {
   std::string out;
   size_t at = 0;
-  for (size_t found; (found = text.find(kDaysAgo, at)) != std::string_view::npos;) {
-    size_t start = found + kDaysAgo.size();
+  for (size_t found; (found = text.find(tag, at)) != std::string_view::npos;) {
+    size_t start = found + tag.size();
     size_t end = text.find('}', start);
     if (end == std::string_view::npos) break;
-    std::string digits(text.substr(start, end - start));
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 6) {
-      RaiseError(kErrInvalidProcCall, "nwregistry", "Bad date in the record-file fixture: {days-ago:" + digits + "}");
-    }
     out.append(text.substr(at, found - at));
-    out += Format(Variant(Date{today.serial - std::stod(digits)}), "dd/mm/yyyy");
+    out += expand(std::string(text.substr(start, end - start)));
     at = end + 1;
   }
   out.append(text.substr(at));
   return out;
+}
+
+// The twelve CAL month strings of a year, as ExpandCalendars describes them.
+std::string CalendarMonths(const std::string& spec) {
+  auto bad = [&] { RaiseError(kErrInvalidProcCall, "nwregistry", "Bad calendar in the record-file fixture: " + spec); };
+  std::istringstream words(spec);
+  int year = 0;
+  if (!(words >> year) || year < 1900 || year > 2099) bad();
+
+  std::string months(12 * kCalMonthLength, ' ');
+  auto at_day = [&](int month, int day) -> char& {
+    return months[static_cast<size_t>((month - 1) * kCalMonthLength + day - 1)];
+  };
+  auto days_in = [&](int month) { return SplitDate(Date{MakeDate(year + month / 12, month % 12 + 1, 1).serial - 1}).day; };
+  for (int month = 1; month <= 12; ++month) {
+    bool month_end = true;  // walking back from the last day through the weekend that ends it
+    for (int day = days_in(month); day >= 1; --day) {
+      const int weekday = SplitDate(MakeDate(year, month, day)).weekday;
+      const bool weekend = weekday == kSunday || weekday == kSaturday;
+      month_end = month_end && weekend;
+      at_day(month, day) = month_end ? ' ' : weekend ? kCalWeekend : '\0';
+    }
+  }
+  for (std::string holiday; words >> holiday;) {
+    int month = 0, day = 0;
+    char dash = 0;
+    std::istringstream md(holiday);
+    if (!(md >> month >> dash >> day) || dash != '-' || month < 1 || month > 12 || day < 1 || day > days_in(month))
+      bad();
+    at_day(month, day) = kCalHoliday;
+  }
+  return months;
+}
+
+}  // namespace
+
+std::string ExpandFixtureDates(std::string_view text, Date today) {
+  return ExpandEach(text, kDaysAgo, [&](const std::string& digits) {
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 6) {
+      RaiseError(kErrInvalidProcCall, "nwregistry", "Bad date in the record-file fixture: {days-ago:" + digits + "}");
+    }
+    return Format(Variant(Date{today.serial - std::stod(digits)}), "dd/mm/yyyy");
+  });
+}
+
+std::string ExpandCalendars(std::string_view text) {
+  return ExpandEach(text, kCalendar, [](const std::string& spec) {
+    const std::string months = CalendarMonths(spec);
+    return "2/" + std::to_string(months.size()) + "=x:" + HexOfBytes(months);
+  });
 }
 
 void WriteSampleRecordFiles(const std::string& component_dir) {
@@ -71,7 +126,8 @@ void WriteSampleRecordFiles(const std::string& component_dir) {
   std::string root = std::filesystem::absolute(component_dir).lexically_normal().string();
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   RemoveStores(root, SampleRecordFilesText());
-  recfile::FixtureResult loaded = recfile::LoadFixture(root, ExpandFixtureDates(SampleRecordFilesText(), Today()));
+  recfile::FixtureResult loaded =
+      recfile::LoadFixture(root, ExpandCalendars(ExpandFixtureDates(SampleRecordFilesText(), Today())));
   if (!loaded.ok) Fail(loaded.error);
   for (const recfile::Location& location : loaded.locations) {
     if (wordindex::BuildIndex(location) != recfile::kOk) {

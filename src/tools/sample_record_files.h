@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "automation/variant.h"
+#include "calvexinary/variant.h"
 
 namespace nw::tools {
 
@@ -13,6 +13,12 @@ std::string_view SampleRecordFilesText();
 
 // The text with each {days-ago:N} replaced by the date N days before `today`, as dd/mm/yyyy.
 std::string ExpandFixtureDates(std::string_view text, Date today);
+
+// The text with each {calendar:YYYY MM-DD ...} replaced by the field 2/480=x:... that holds
+// the year's twelve CAL month strings of 40 characters: working days code 0, Saturdays and
+// Sundays "W", the listed holidays "H", and blanks after the month's end and for the weekend
+// days that end a month (months written right-trimmed leave them blank).
+std::string ExpandCalendars(std::string_view text);
 
 // Writes the record files below component_dir. Raises ComError when they cannot be written.
 void WriteSampleRecordFiles(const std::string& component_dir);

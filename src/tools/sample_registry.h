@@ -58,6 +58,20 @@ inline constexpr std::string_view kStandardPrefix = "std";
 inline constexpr std::string_view kMainDbDir = "data\\main";
 inline constexpr std::string_view kSecondDbDir = "data\\second";
 inline constexpr std::string_view kEmptyDbDir = "data\\archive";
+// Actions in the main database's record files (FACT at kMainDbDir), under the bookmarks of
+// ABC_act. Action 1 was completed on 2003-01-20, a Monday; 2, 3 and 6 wait for it, 7 for 5.
+// CAL holds 2003 with weekends marked and New Year's Day a holiday; CONF "C00" asks for
+// e-mail notices in the main database, not in the second.
+inline constexpr int kActionCompleted = 1;
+inline constexpr std::string_view kActionCompletedOn = "2003-01-20";
+inline constexpr int kActionDueAfterWeekend = 2;    // 5 days: Saturday, so due Monday 2003-01-27; AO1
+inline constexpr std::string_view kActionDueAfterWeekendOn = "2003-01-27";
+inline constexpr int kActionDueSameDay = 3;         // 0 days: due 2003-01-20; AO2, allocated by AO1
+inline constexpr int kActionActive = 4;             // follows 1, active since 2003-03-01
+inline constexpr int kActionOfficerWithoutAo = 6;   // waits for 1; its officer AO8 has no AO record
+inline constexpr int kActionOtherChain = 7;         // waits for 5
+inline constexpr std::string_view kAoSmithEmail = "jsmith@example.org";  // AO record of AO1
+inline constexpr std::string_view kAoBossEmail = "mboss@example.org";    // AO2; AO3's address is blank
 // UID passwords as the product stores them, and the days since each change (UID 165/10).
 inline constexpr std::string_view kPasswordWithIds = "Secret1";      // JSMITH, changed 10 days ago
 inline constexpr std::string_view kPasswordLevel9NoIds = "Admin99";  // ADMIN9, 80 days ago: warning

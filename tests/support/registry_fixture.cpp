@@ -1,5 +1,7 @@
 #include "support/registry_fixture.h"
 
+#include <sqlite3.h>
+
 #include <map>
 
 #include "automation/convert.h"
@@ -14,11 +16,12 @@ std::string Text(const Variant& v) {
 }
 }  // namespace
 
-SampleRegistry::SampleRegistry(char engine)
+SampleRegistry::SampleRegistry(char engine, const std::string& password)
     : engine_(engine), dir_str_(dir_.str()), app_path_("NW_APP_PATH", dir_.str()) {
   tools::RegistryOptions options;
   options.dir = dir_str_;
   options.engine = engine;
+  options.password = password;
   tools::CreateRegistry(options);
   bus_ = std::make_shared<BusLogic>();
   conn_ = std::make_shared<ado::Connection>();
@@ -67,6 +70,17 @@ std::vector<std::string> Column(ado::Recordset& rs, const std::string& field) {
   for (; !rs.Eof(); rs.MoveNext()) values.push_back(Text(rs.Collect(Variant(field))));
   if (!values.empty()) rs.MoveFirst();
   return values;
+}
+
+}  // namespace nw::test
+
+namespace nw::test {
+
+void SampleRegistry::Native(const std::string& sql) const {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_str_ + "/" + std::string(tools::sample::kDatabaseFile)).c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db) << "\n" << sql;
+  sqlite3_close(db);
 }
 
 }  // namespace nw::test

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "calvexinary/buslogic.h"
+#include "component/sql_frame.h"
 #include "support/temp_dir.h"
 #include "tools/sample_registry.h"
 
@@ -17,8 +18,9 @@ namespace nw::test {
 
 class SampleRegistry {
  public:
-  // engine 'S' (SQL Server layout and dialect) or 'O' (Oracle).
-  explicit SampleRegistry(char engine);
+  // engine 'S' (SQL Server layout and dialect) or 'O' (Oracle); password: the database
+  // password of the setup record.
+  explicit SampleRegistry(char engine, const std::string& password = "");
   SampleRegistry(const SampleRegistry&) = delete;
   SampleRegistry& operator=(const SampleRegistry&) = delete;
 
@@ -31,6 +33,8 @@ class SampleRegistry {
   const ConnectionPtr& conn() { return conn_; }
   // A connection that has been opened and closed again.
   ConnectionPtr ClosedConnection();
+  // Runs SQLite text straight on the registry file, for rows the seed does not hold.
+  void Native(const std::string& sql) const;
 
  private:
   char engine_;

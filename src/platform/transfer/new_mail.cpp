@@ -99,21 +99,14 @@ std::string MessageIdHeader() {
   return text;
 }
 
-// The text with control characters shown as "?", fit for an error message.
-std::string Printable(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) < 0x20) c = '?';
-  }
-  return out;
-}
-
 std::string TrimBlanks(std::string_view text) {
   size_t begin = text.find_first_not_of(" \t");
   if (begin == std::string_view::npos) return "";
   size_t end = text.find_last_not_of(" \t");
   return std::string(text.substr(begin, end - begin + 1));
 }
+
+}  // namespace
 
 // A line break or angle bracket would let an address rewrite the SMTP envelope or the
 // headers; a comma would smuggle in a second address.
@@ -122,13 +115,13 @@ std::string CheckedAddress(std::string_view raw, const char* role) {
   bool bad = address.empty() ||
              address.find_first_of(std::string_view("\r\n\0<>,;", 7)) != std::string::npos;
   if (bad) {
-    throw MailError(std::string("Mail not sent: bad ") + role + " address \"" + Printable(raw) +
+    throw MailError(std::string("Mail not sent: bad ") + role + " address \"" + detail::Printable(raw) +
                     "\"");
   }
   return address;
 }
 
-std::vector<std::string> Recipients(std::string_view to) {
+std::vector<std::string> CheckedRecipients(std::string_view to) {
   std::vector<std::string> list;
   size_t start = 0;
   while (start <= to.size()) {
@@ -141,6 +134,8 @@ std::vector<std::string> Recipients(std::string_view to) {
   if (list.empty()) throw MailError("Mail not sent: no recipient address");
   return list;
 }
+
+namespace {
 
 struct Upload {
   const std::string* data;
@@ -179,13 +174,13 @@ void NewMail::BodyFormat(int format) {
 
 void NewMail::Send() {
   std::string from = CheckedAddress(from_, "sender");
-  std::vector<std::string> recipients = Recipients(to_);
+  std::vector<std::string> recipients = CheckedRecipients(to_);
   if (detail::HasLineBreakOrNul(subject_)) {
     throw MailError("Mail not sent: the subject holds a line break or NUL");
   }
   std::string host = detail::UrlHost(relay_.server);
   if (host.empty() || relay_.port < 1 || relay_.port > 65535) {
-    throw MailError("Mail not sent: bad mail relay \"" + Printable(relay_.server) + "\" port " +
+    throw MailError("Mail not sent: bad mail relay \"" + detail::Printable(relay_.server) + "\" port " +
                     std::to_string(relay_.port));
   }
   std::string where = host + ":" + std::to_string(relay_.port);

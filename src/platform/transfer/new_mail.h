@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nw::transfer {
 
@@ -27,6 +28,14 @@ class MailError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// The address with the blanks around it removed. MailError when it is empty or holds a
+// character that would let it rewrite the envelope or the headers (CR, LF, NUL, "<", ">") or
+// smuggle in another address (",", ";"). role names it in the message ("sender").
+std::string CheckedAddress(std::string_view address, const char* role);
+// The addresses of a ";" list, blank entries passed over, each checked as a recipient;
+// MailError when one is bad or none is left.
+std::vector<std::string> CheckedRecipients(std::string_view addresses);
 
 class NewMail {
  public:
