@@ -98,8 +98,8 @@ TEST_P(FileListings, PagingBothWaysReturnsEveryPartOnceInKeyOrder) {
   // Barcode and old series number: the key alone is the boundary.
   const std::pair<const char*, const char*> keys[] = {{"BarcodeNumber", "file_barcode_no"},
                                                       {"OldSeriesNumber", "file_old_no"}};
-  for (const auto& [by, column] : keys) {
-    const std::string field = std::string("rs_") + column;
+  for (const auto& key : keys) {
+    const std::string by = key.first, column = key.second, field = "rs_" + column;
     const std::vector<std::string> expected = TableKeys(table_, column);
     for (int size : {2, 3}) {
       SCOPED_TRACE(std::string(by) + " " + std::to_string(size));
