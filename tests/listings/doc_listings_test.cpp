@@ -85,7 +85,7 @@ TEST_P(DocListings, RestrictedPagingReturnsEveryVisibleDocumentOnce) {
     SCOPED_TRACE(user);
     std::vector<std::string> expected = RegistrationsWithIds(ids);
     ASSERT_FALSE(expected.empty());
-    test::PageFn page = [&](const std::string& extra, const std::string& direction) {
+    test::PageFn page = [&, user = user](const std::string& extra, const std::string& direction) {
       return Restricted(user, "RegNumber", "*", extra, "4", direction);
     };
     EXPECT_EQ(WalkAll(page, "rs_doc_registration", 4, true), expected);

@@ -168,7 +168,7 @@ struct Scope {
 class Rewriter {
  public:
   Rewriter(Dialect dialect, const Schema& schema)
-      : dialect_(dialect), schema_(schema), sqlserver_(dialect == Dialect::kSqlServer) {}
+      : schema_(schema), sqlserver_(dialect == Dialect::kSqlServer) {}
 
   ResultKinds Run(Statement& st) {
     ResultKinds result;
@@ -1133,7 +1133,6 @@ class Rewriter {
     ConvertOperand(value, vk, target, k);
   }
 
-  Dialect dialect_;
   const Schema& schema_;
   const bool sqlserver_;
 };
