@@ -4,6 +4,9 @@ SANITIZE ?= OFF
 JOBS     ?= $(shell nproc)
 CONFIG   ?= RelWithDebInfo
 
+# Sub-makes (cmake's) would announce every directory they enter.
+MAKEFLAGS += --no-print-directory
+
 .PHONY: all deps configure build test demo bench clean
 
 all: build
@@ -20,7 +23,12 @@ build: configure
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300
 
-demo: build
+# The demo needs the library and its two tools only; their build output goes to a log
+# (shown when the build fails), so the demo is what a newcomer reads.
+demo: configure
+	@echo "building the library and its tools in $(BUILD)/ (log: $(BUILD)/demo-build.log)"
+	@cmake --build $(BUILD) -j $(JOBS) --target calvexinary nwcall nwregistry >$(BUILD)/demo-build.log 2>&1 \
+	  || { tail -n 40 $(BUILD)/demo-build.log; exit 1; }
 	@BUILD=$(BUILD) scripts/demo
 
 bench: build
