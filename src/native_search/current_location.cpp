@@ -3,12 +3,13 @@
 // document without one takes the place of the box that holds it. BOX, BXMV and BXCT lie at the
 // standard location; FILE, MOVE, DOCS and DOMV in the database.
 #include "automation/convert.h"
+#include "calvexinary/zelole.h"
 #include "component/failure.h"
 #include "component/literals.h"
 #include "component/on_exit.h"
 #include "native_search/text_rules.h"
-#include "native_search/zelole.h"
 #include "record_files/file_table.h"
+#include "record_files/layer.h"
 
 namespace nw {
 
@@ -76,19 +77,19 @@ void Step(F&& step) {
 }  // namespace
 
 std::string clsZELOLE::BOX_CurrentLocation() {
-  return LatestMovement(layer_, kBoxMoves, Variant(TextOf(layer_, Field::BOX_0_20)));
+  return LatestMovement(*layer_, kBoxMoves, Variant(TextOf(*layer_, Field::BOX_0_20)));
 }
 
 std::string clsZELOLE::BoxHolding(const std::string& file, const std::string& part, const std::string& registration,
                                   const Variant& dbName) {
   ToStandardLocation();
   OnExit back([&] { BackToDatabase(); });
-  layer_.vb_io_setfield(Field::BXCT_44_10, Variant(registration));
-  layer_.vb_io_setfield(Field::BXCT_20_20, Variant(file));
-  layer_.vb_io_setfield(Field::BXCT_40_4, Variant(part));
-  layer_.vb_io_setfield(Field::BXCT_54_10, dbName);
-  layer_.vb_io_read(recordfiles::kBXCT, 0, 0);
-  return layer_.vb_io_erc() == 0 ? TextOf(layer_, Field::BXCT_0_20) : "";
+  layer_->vb_io_setfield(Field::BXCT_44_10, Variant(registration));
+  layer_->vb_io_setfield(Field::BXCT_20_20, Variant(file));
+  layer_->vb_io_setfield(Field::BXCT_40_4, Variant(part));
+  layer_->vb_io_setfield(Field::BXCT_54_10, dbName);
+  layer_->vb_io_read(recordfiles::kBXCT, 0, 0);
+  return layer_->vb_io_erc() == 0 ? TextOf(*layer_, Field::BXCT_0_20) : "";
 }
 
 // The box number stays empty when the lookup faults.
@@ -104,18 +105,18 @@ void clsZELOLE::DOC_BoxNumber(const std::string& registration, std::string& box,
 }
 
 std::string clsZELOLE::PlaceOfBox(const std::string& box) {
-  layer_.vb_io_setfield(Field::BOX_0_20, Variant(box));
+  layer_->vb_io_setfield(Field::BOX_0_20, Variant(box));
   ToStandardLocation();
   OnExit back([&] { BackToDatabase(); });
-  layer_.vb_io_read(recordfiles::kBOX, 0, 0);
-  return layer_.vb_io_erc() == 0 ? BOX_CurrentLocation() : "";
+  layer_->vb_io_read(recordfiles::kBOX, 0, 0);
+  return layer_->vb_io_erc() == 0 ? BOX_CurrentLocation() : "";
 }
 
 std::string clsZELOLE::FILE_CurrentLocation(const Variant& dbName) {
   std::string file, part, place, box;
-  Step([&] { file = TextOf(layer_, Field::FILE_0_20); });
-  Step([&] { part = TextOf(layer_, Field::FILE_1028_4); });
-  Step([&] { place = LatestMovement(layer_, kFileMoves, Variant(file), part); });
+  Step([&] { file = TextOf(*layer_, Field::FILE_0_20); });
+  Step([&] { part = TextOf(*layer_, Field::FILE_1028_4); });
+  Step([&] { place = LatestMovement(*layer_, kFileMoves, Variant(file), part); });
   if (!IsBlank(place)) return place;
   // One form of the name, whatever form the caller passed: the box contents are keyed by it.
   Step([&] { FILE_BoxNumber(file, part, box, Variant(UCase(Trim(CStr(dbName))))); });
@@ -127,14 +128,14 @@ std::string clsZELOLE::FILE_CurrentLocation(const Variant& dbName) {
 
 std::string clsZELOLE::DOC_CurrentLocation(const Variant& dbName) {
   std::string on_file, place, box;
-  Step([&] { on_file = TextOf(layer_, Field::DOCS_598_1); });
+  Step([&] { on_file = TextOf(*layer_, Field::DOCS_598_1); });
   if (on_file == "Y") {
     bool found = false;
     Step([&] {
-      layer_.vb_io_setfield(Field::FILE_0_20, Variant(TextOf(layer_, Field::DOCS_0_20)));
-      layer_.vb_io_setfield(Field::FILE_1028_4, Variant(TextOf(layer_, Field::DOCS_615_4)));
-      layer_.vb_io_read(recordfiles::kFILE, 0, 0);
-      found = layer_.vb_io_erc() == 0;
+      layer_->vb_io_setfield(Field::FILE_0_20, Variant(TextOf(*layer_, Field::DOCS_0_20)));
+      layer_->vb_io_setfield(Field::FILE_1028_4, Variant(TextOf(*layer_, Field::DOCS_615_4)));
+      layer_->vb_io_read(recordfiles::kFILE, 0, 0);
+      found = layer_->vb_io_erc() == 0;
     });
     if (!found) return "";
     Step([&] { place = FILE_CurrentLocation(dbName); });
@@ -142,11 +143,11 @@ std::string clsZELOLE::DOC_CurrentLocation(const Variant& dbName) {
   }
   Step([&] {
     Variant number;
-    layer_.vb_io_getfield(Field::DOCS_24_8, number);
-    place = LatestMovement(layer_, kDocMoves, number);
+    layer_->vb_io_getfield(Field::DOCS_24_8, number);
+    place = LatestMovement(*layer_, kDocMoves, number);
   });
   if (!IsBlank(place)) return place;
-  Step([&] { DOC_BoxNumber(TextOf(layer_, Field::DOCS_588_10), box, Variant(UCase(Trim(CStr(dbName))))); });
+  Step([&] { DOC_BoxNumber(TextOf(*layer_, Field::DOCS_588_10), box, Variant(UCase(Trim(CStr(dbName))))); });
   if (IsBlank(box)) return "";
   place = "";
   Step([&] { place = PlaceOfBox(box); });

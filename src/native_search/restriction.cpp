@@ -3,11 +3,12 @@
 // lookup runs only after the text tests passed. True from X_Restrict means "left out".
 #include "automation/convert.h"
 #include "automation/dates.h"
+#include "calvexinary/zelole.h"
 #include "component/failure.h"
 #include "component/literals.h"
 #include "native_search/record_kinds.h"
 #include "native_search/text_rules.h"
-#include "native_search/zelole.h"
+#include "record_files/layer.h"
 
 namespace nw {
 
@@ -90,7 +91,7 @@ bool clsZELOLE::Restricted(const RecordKind& kind, const Variant& dbName, const 
     for (const TextSlot& t : kind.texts) {
       const Variant& wanted = Slot(criteria, t.slot);
       if (IsOpenText(wanted)) continue;
-      if (!SameCode(t, FieldText(layer_, t.field), CStr(wanted))) return true;
+      if (!SameCode(t, FieldText(*layer_, t.field), CStr(wanted))) return true;
     }
     if (kind.location_slot >= 0) {
       const Variant& wanted = Slot(criteria, kind.location_slot);
@@ -109,7 +110,7 @@ bool clsZELOLE::Restricted(const RecordKind& kind, const Variant& dbName, const 
       auto outside = [&](const Variant& bound, bool is_from) {
         if (IsOpenBound(bound)) return false;
         const Date limit = CDate(bound);
-        if (!dated) dated = SafeDateValue(FieldText(layer_, pair.field));
+        if (!dated) dated = SafeDateValue(FieldText(*layer_, pair.field));
         if (dated->type() != VarType::kDate) return true;
         return is_from ? limit.serial > dated->date().serial : limit.serial < dated->date().serial;
       };
@@ -128,9 +129,9 @@ bool clsZELOLE::AcceptRecord(const RecordKind& kind, const Variant& number, cons
   try {
     if (!(CDbl(number) > 0)) return false;
     // A number too long for the field is refused, and the read then finds nothing.
-    layer_.vb_io_setfield(kind.number, number);
-    layer_.vb_io_read(kind.file, kind.key, 0);
-    if (layer_.vb_io_erc() != 0) return false;
+    layer_->vb_io_setfield(kind.number, number);
+    layer_->vb_io_read(kind.file, kind.key, 0);
+    if (layer_->vb_io_erc() != 0) return false;
     if (WithheldFromUser(kind, userSecure)) return false;
     return !Restricted(kind, dbName, criteria, message);
   } catch (...) {

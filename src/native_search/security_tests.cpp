@@ -4,9 +4,10 @@
 // boxes too. Only the level test is called, with the user's level from vntUserSecure: nothing
 // fills the list of codes yet, and an empty list would withhold every record with a code.
 #include "automation/convert.h"
+#include "calvexinary/zelole.h"
 #include "component/literals.h"
 #include "native_search/record_kinds.h"
-#include "native_search/zelole.h"
+#include "record_files/layer.h"
 
 namespace nw {
 
@@ -29,7 +30,7 @@ std::vector<int32_t>& clsZELOLE::UserSecCodes() {
 
 bool clsZELOLE::CodeRestrict(const native_search::RecordKind& kind) {
   Variant code;
-  layer_.vb_io_getfield(kind.code, code);
+  layer_->vb_io_getfield(kind.code, code);
   // 0, blank or not numeric: the record carries no code.
   if (CDbl(code) < 1) return false;
   for (int32_t listed : UserSecCodes()) {
@@ -40,7 +41,7 @@ bool clsZELOLE::CodeRestrict(const native_search::RecordKind& kind) {
 
 bool clsZELOLE::LevelRestrict(const native_search::RecordKind& kind, const Variant& level) {
   Variant field;
-  layer_.vb_io_getfield(kind.level, field);
+  layer_->vb_io_getfield(kind.level, field);
   std::string record = SixCharacters(CStr(field));
   if (IsBlank(record)) record = std::string(kLevelLength, '*');
   record = UCase(record);

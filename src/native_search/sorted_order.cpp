@@ -5,15 +5,16 @@
 #include <algorithm>
 
 #include "automation/convert.h"
+#include "calvexinary/zelole.h"
 #include "component/failure.h"
 #include "component/literals.h"
 #include "component/on_exit.h"
 #include "native_search/record_kinds.h"
 #include "native_search/sort_calls.h"
 #include "native_search/text_rules.h"
-#include "native_search/zelole.h"
 #include "platform/sort/sort.h"
 #include "platform/wordindex/word_index.h"
+#include "record_files/layer.h"
 
 namespace nw {
 
@@ -80,12 +81,12 @@ void clsZELOLE::Record2Sort(const RecordKind& kind, int32_t number, const Varian
   message = Variant("");
   try {
     std::fill(SortRec_.begin(), SortRec_.end(), ' ');
-    layer_.vb_io_setfield(kind.number, Variant(number));
-    layer_.vb_io_read(kind.file, kind.key, 0);
-    if (layer_.vb_io_erc() != 0) return;
+    layer_->vb_io_setfield(kind.number, Variant(number));
+    layer_->vb_io_read(kind.file, kind.key, 0);
+    if (layer_->vb_io_erc() != 0) return;
     const SortKey* key = KeyOf(kind, SortSelector(kind, criteria));
     const size_t width = key ? static_cast<size_t>(key->width) : 0;
-    std::string record = key ? KeyText(layer_, *key) : "";
+    std::string record = key ? KeyText(*layer_, *key) : "";
     record.resize(width, ' ');
     record += Format(Variant(number), "00000000");
     if (SortRec_.size() < record.size()) SortRec_.resize(record.size(), ' ');

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <vector>
 
-#include "automation/error.h"
+#include "calvexinary/error.h"
 #include "platform/fulltext/indexer.h"
 #include "tools/sample_registry.h"
 

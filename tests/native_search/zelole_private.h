@@ -7,9 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "calvexinary/zelole.h"
 #include "native_search/sort_calls.h"
-#include "native_search/zelole.h"
 #include "record_files/file_table.h"
+#include "record_files/layer.h"
 
 namespace nw::test {
 

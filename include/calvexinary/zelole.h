@@ -14,23 +14,25 @@
 #include <string>
 #include <vector>
 
-#include "automation/object.h"
-#include "automation/variant.h"
-#include "record_files/layer.h"
+#include "calvexinary/object.h"
+#include "calvexinary/variant.h"
 
-namespace nw::wordindex {
+namespace nw {
+
+namespace recordfiles {
+class Layer;
+}  // namespace recordfiles
+namespace wordindex {
 struct HitList;
-}
-namespace nw::native_search {
+}  // namespace wordindex
+namespace native_search {
 struct EstimateMember;
 struct RecordKind;
 struct SortCalls;
-}  // namespace nw::native_search
-namespace nw::test {
+}  // namespace native_search
+namespace test {
 struct ZelolePrivate;
-}
-
-namespace nw {
+}  // namespace test
 
 class clsZELOLE : public Object {
  public:
@@ -41,54 +43,18 @@ class clsZELOLE : public Object {
   ~clsZELOLE() override;
   const MethodTable& methods() const override;
 
-  // ---- The interface, in slot order (the search members come between) ----
-  // Points the database connection at the caller's directory and prefix, which the store keeps
-  // below its root; a refusal answers vntSuccess False and leaves vntMessage as passed.
-  void SetDirectory(Variant& vntDbDir, Variant& vntDbPref, Variant& vntSuccess, Variant& vntMessage);
-  // Refreshes the thread's connection string and engine flag from the setup record; a
-  // failure sets the flag to 0 and keeps the connection string.
-  void setupDBType();
-  std::string getDBEngine();
-  // The user's stored password and action officer from UID (at the standard location), and
-  // the user's databases, levels and security codes from the product database.
-  void GetUserAccessDetails(Variant& vntUserID, Variant& vntPassword, Variant& vntDBSecurityCodes,
-                            Variant& vntDBNames, Variant& vntDBSecurityLevels, Variant& vntDBCount,
-                            Variant& vntAOID, Variant& vntSuccess, Variant& vntMessage);
-  // Makes and sets up the main and database connections; vntConnHandle receives the main handle.
-  void CheckSignOn(Variant& vntCurrentConnections, Variant& vntConnHandle, Variant& vntSuccess,
-                   Variant& vntMessage);
-  bool NWChangePassword(Variant& strUserID, Variant& strPassword, Variant& strNewPassword,
-                        Variant& strConfirmPassword, Variant& strMessage);
-  // The least password length (0 to 10) of CONF "C00" on the object's current connection,
-  // -1 when that record cannot be read.
-  int16_t getMinPasswordLength();
-  bool CheckPasswordLife(std::string& strUserID, Variant& vntMessage);
-  // The word-index estimates: documents and files are searched in the selected database,
-  // boxes at the standard location. Each answers its hit count (a Long; Integer 0 when there
-  // is none or on failure) and keeps its hit list on the object (see hit_list()).
-  void GetDocTextEstimate(Variant& vntAbstract1, Variant& vntAbstract2, Variant& vntAbstractOperator,
-                          Variant& vntAuthor1, Variant& vntAuthor2, Variant& vntAuthorOperator, Variant& vntUseSyn,
-                          Variant& vntGlobalSrch, Variant& vntEstimate, Variant& vntSuccess, Variant& vntMessage);
-  void GetFileTextEstimate(Variant& vntWordSet1, Variant& vntWordSet2, Variant& vntOperator, Variant& vntUseSyn,
-                           Variant& vntEstimate, Variant& vntSuccess, Variant& vntMessage);
-  void DebugLogEvent(std::string strMessage);
-  void GetBoxTextEstimate(Variant& vntWordSet1, Variant& vntWordSet2, Variant& vntOperator, Variant& vntUseSyn,
-                          Variant& vntEstimate, Variant& vntSuccess, Variant& vntMessage);
-  void GetFilePhraseEstimate(Variant& vntWordSet1, Variant& vntEstimate, Variant& vntSuccess, Variant& vntMessage);
-  void GetBoxPhraseEstimate(Variant& vntWordSet1, Variant& vntEstimate, Variant& vntSuccess, Variant& vntMessage);
-  void GetDocPhraseEstimate(Variant& vabstract, Variant& vauthor, Variant& vEstimate, Variant& vSuccess,
-                            Variant& vntMessage);
-  // Disconnects the object's database and main connections; a handle that is not the
-  // object's own is ignored.
-  void CheckSignOff(Variant& vntConnHandle, Variant& vntSuccess, Variant& vntMessage);
-  // Sets the thread's MaxSortRec from CONF "C00" (already open on the object's connection).
-  void GetMaxSortRec();
+  // ---- The interface of _clsZELOLE, declared from its slot list ----
+#define NW_MEMBER(result, name, params) result name params;
+#define NW_UNBUILT(name)
+#include "calvexinary/zelole_slots.inc"
+#undef NW_MEMBER
+#undef NW_UNBUILT
 
   // ---- For C++ clients of the component ----
   // The most records the result methods of this thread take into sorted order: 500 to 5000,
   // and 500 while no configuration record has been read.
   static int16_t MaxSortRec();
-  recordfiles::Layer& layer() { return layer_; }
+  recordfiles::Layer& layer() { return *layer_; }
   int16_t main_handle() const { return MainHandle_; }
   int16_t db_handle() const { return DbHandle_; }
   // The hit list of this object's last estimate, which its result pages walk: null before the
@@ -228,7 +194,7 @@ class clsZELOLE : public Object {
 
   friend struct test::ZelolePrivate;
 
-  recordfiles::Layer layer_{recordfiles::Copy::kClass};
+  std::unique_ptr<recordfiles::Layer> layer_;  // the class's copy; never null
   int16_t MainHandle_ = 0;
   int16_t DbHandle_ = 0;
   std::string DbDir_;
