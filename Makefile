@@ -13,6 +13,9 @@ ifeq ($(COMPILER),clang)
   TOOLCHAIN := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 endif
 
+# Sub-makes (cmake's) would announce every directory they enter.
+MAKEFLAGS += --no-print-directory
+
 .PHONY: all deps configure build test demo bench fuzz clean
 
 all: build
@@ -21,7 +24,7 @@ deps:
 	@scripts/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(CONFIG) -DNW_SANITIZE=$(SANITIZE) -DNW_FUZZ=$(FUZZ) $(TOOLCHAIN) >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(CONFIG) -DNW_SANITIZE=$(SANITIZE) -DNW_FUZZ=$(FUZZ) -DNW_WERROR=ON $(TOOLCHAIN) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -29,7 +32,12 @@ build: configure
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300
 
-demo: build
+# The demo needs the library and its two tools only; their build output goes to a log
+# (shown when the build fails), so the demo is what a newcomer reads.
+demo: configure
+	@echo "building the library and its tools in $(BUILD)/ (log: $(BUILD)/demo-build.log)"
+	@cmake --build $(BUILD) -j $(JOBS) --target calvexinary nwcall nwregistry >$(BUILD)/demo-build.log 2>&1 \
+	  || { tail -n 40 $(BUILD)/demo-build.log; exit 1; }
 	@BUILD=$(BUILD) scripts/demo
 
 fuzz:

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "calvexinary/object.h"
 #include "calvexinary/variant.h"
@@ -26,7 +27,12 @@ struct HitList;
 }  // namespace wordindex
 namespace native_search {
 struct EstimateMember;
+struct RecordKind;
+struct SortCalls;
 }  // namespace native_search
+namespace test {
+struct ZelolePrivate;
+}  // namespace test
 
 class clsZELOLE : public Object {
  public:
@@ -87,12 +93,119 @@ class clsZELOLE : public Object {
   // The record library's text of its last failure.
   static std::string LibraryError();
 
+  // ---- Where an item is now (current_location.cpp) ----
+  // Each answers the destination of the item's latest movement, or "" when it knows none. They
+  // open no file: the search set and the box set must be open. Every lookup that switches to
+  // the standard location switches back to the database before it returns.
+  // The file part in the FILE buffer; one without a movement takes the place of its box. The
+  // database name is trimmed and upper-cased for the box lookup. A faulting step is skipped.
+  std::string FILE_CurrentLocation(const Variant& dbName);
+  // The box in the BOX buffer, on whatever connection is current; faults reach the caller.
+  std::string BOX_CurrentLocation();
+  // The box holding the file part, or the document, of `dbName` ("" when none); faults reach
+  // the caller after the switch back.
+  void FILE_BoxNumber(const std::string& file, const std::string& part, std::string& box, const Variant& dbName);
+  void DOC_BoxNumber(const std::string& registration, std::string& box, const Variant& dbName);
+  // The document in the DOCS buffer: through its file when DOCS 598/1 is "Y", else by its own
+  // movements, then its box. Overwrites the FILE buffer. A faulting step is skipped.
+  std::string DOC_CurrentLocation(const Variant& dbName);
+  // Adds (add flag True or empty) or removes one trailing "\" of the path.
+  static void CheckFilePath(Variant& path, Variant& add, Variant& success, Variant& message);
+  // The place of the box numbered `box`, read at the standard location.
+  std::string PlaceOfBox(const std::string& box);
+  std::string BoxHolding(const std::string& file, const std::string& part, const std::string& registration,
+                         const Variant& dbName);
+
+  // ---- Record restriction (restriction.cpp) ----
+  // X_AcceptRecord reads the record by its internal number: True when it was read, the user's
+  // level (vntUserSecure, when a non-blank text) admits it and X_Restrict passes it; a fault
+  // answers False with "Error in X_AcceptRecord " and its description in message.
+  Variant DOC_AcceptRecord(const Variant& number, const Variant& userSecure, const Variant& dbName,
+                           const Variant& criteria, Variant& message);
+  Variant BOX_AcceptRecord(const Variant& number, const Variant& userSecure, const Variant& dbName,
+                           const Variant& criteria, Variant& message);
+  Variant FILE_AcceptRecord(const Variant& number, const Variant& userSecure, const Variant& dbName,
+                            const Variant& criteria, Variant& message);
+  // True (-1) when the record in the buffer fails the criteria (or on a fault, with its text).
+  int16_t DOC_Restrict(const Variant& dbName, const Variant& criteria, Variant& message);
+  int16_t BOX_Restrict(const Variant& dbName, const Variant& criteria, Variant& message);
+  int16_t FILE_Restrict(const Variant& dbName, const Variant& criteria, Variant& message);
+  // 1 when no slot restricts, else 0 (also on a fault, with its text).
+  int16_t DOC_No_Restriction(const Variant& criteria, Variant& message);
+  int16_t BOX_No_Restriction(const Variant& criteria, Variant& message);
+  int16_t FILE_No_Restriction(const Variant& criteria, Variant& message);
+  // The date part of the text as a Date, or the text " " when it is no date.
+  static Variant SafeDateValue(const std::string& text);
+  // True (-1) when the text is blank or every character is Chr(0).
+  static int16_t IsBlankOrNul(const std::string& text);
+  bool AcceptRecord(const native_search::RecordKind& kind, const Variant& number, const Variant& userSecure,
+                    const Variant& dbName, const Variant& criteria, Variant& message);
+  bool Restricted(const native_search::RecordKind& kind, const Variant& dbName, const Variant& criteria,
+                  Variant& message);
+  int16_t NoRestriction(const native_search::RecordKind& kind, const Variant& criteria, Variant& message);
+
+  // ---- Record security tests (security_tests.cpp); True = withheld; no handlers ----
+  Variant FILE_CodeRestrict(const Variant& unused);
+  Variant DOC_CodeRestrict(const Variant& unused);
+  bool BOX_CodeRestrict(const Variant& unused);
+  // -1 withheld, 0 visible (Integers in Variants for FILE and DOCS).
+  Variant FILE_LevelRestrict(const Variant& level);
+  Variant DOC_LevelRestrict(const Variant& level);
+  bool BOX_LevelRestrict(const Variant& level);
+  bool CodeRestrict(const native_search::RecordKind& kind);
+  bool LevelRestrict(const native_search::RecordKind& kind, const Variant& level);
+  // The level test of the record in the kind's buffer when vntUserSecure is a non-blank text (the
+  // user's level); false for any other value.
+  bool WithheldFromUser(const native_search::RecordKind& kind, const Variant& vntUserSecure);
+  // The user's security codes, one list per thread; nothing but tests fills it.
+  static std::vector<int32_t>& UserSecCodes();
+
+  // ---- Sorted order (sorted_order.cpp) ----
+  // The sort scans: the hits of this object's estimate that the kind accepts, at most
+  // MaxSortRec examined when `limit` is not 0, each released as a sort record; the sort is left
+  // open for SortedList. The box scan runs at the standard location and switches back on every
+  // way out. A failure answers success False with its message and ends the sort.
+  void DOC_FillSortBuffer(int16_t limit, const Variant& criteria, const Variant& userSecure, const Variant& dbName,
+                          Variant& success, Variant& message);
+  void BOX_FillSortBuffer(int16_t limit, const Variant& criteria, const Variant& userSecure, const Variant& dbName,
+                          Variant& success, Variant& message);
+  void FILE_FillSortBuffer(int16_t limit, const Variant& criteria, const Variant& userSecure,
+                           const Variant& dbName, Variant& success, Variant& message);
+  // SortRec_ = the sort record of the hit (blank when it cannot be read).
+  void DOC_Record2Sort(int32_t number, const Variant& criteria, Variant& message);
+  void BOX_Record2Sort(int32_t number, const Variant& criteria, Variant& message);
+  void FILE_Record2Sort(int32_t number, const Variant& criteria, Variant& message);
+  // position = the element after position in vntSortArray (element 0 for 0); "00000000" when
+  // position is not in it.
+  void Sort_Next(Variant& position, Variant& message, const Variant& vntSortArray);
+  // Reads the sorted records back into vntSortArray: (0 To k) with the k internal numbers as
+  // 8-digit texts and element k Empty; the cut notice in message after MaxSortRec records.
+  // Ends the sort.
+  void SortedList(Variant& vntSortArray, Variant& message);
+  // CInt of the kind's selector slot, the one test of a sorted search (the first-page methods'
+  // and the scans'): not 0 is sorted, by the key of that number.
+  static int16_t SortSelector(const native_search::RecordKind& kind, const Variant& criteria);
+  static std::string CutNotice();
+  void FillSortBuffer(const native_search::RecordKind& kind, int16_t limit, const Variant& criteria,
+                      const Variant& userSecure, const Variant& dbName, Variant& success, Variant& message);
+  void Record2Sort(const native_search::RecordKind& kind, int32_t number, const Variant& criteria,
+                   Variant& message);
+  const native_search::SortCalls& Sorter() const;
+
+  friend struct test::ZelolePrivate;
+
   std::unique_ptr<recordfiles::Layer> layer_;  // the class's copy; never null
   int16_t MainHandle_ = 0;
   int16_t DbHandle_ = 0;
   std::string DbDir_;
   std::string DbPref_;
   std::shared_ptr<const wordindex::HitList> hits_;
+  // The sort record being built or read back (at least the longest record, 208 characters) and
+  // the length of its key part.
+  std::string SortRec_ = std::string(208, ' ');
+  int32_t SortKeyLen_ = 0;
+  // The sort library the scans call; null for the real one.
+  const native_search::SortCalls* sort_ = nullptr;
 };
 
 }  // namespace nw

@@ -326,7 +326,7 @@ std::string FormatNumber(double d, std::string_view pat) {
   std::string frac = max_frac ? s.substr(s.find('.') + 1) : "";
   while (frac.size() > min_frac && frac.back() == '0') frac.pop_back();
   if (ints == "0" && min_int == 0) ints.clear();
-  while (ints.size() < min_int) ints.insert(0, "0");
+  if (ints.size() < min_int) ints.insert(0, min_int - ints.size(), '0');
   if (grouping) {
     std::string g;
     for (size_t i = 0; i < ints.size(); ++i) {
@@ -349,7 +349,6 @@ std::string FormatDate(Date d, std::string_view pat) {
   bool after_hour = false;
   size_t i = 0;
   auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
-  auto pad2 = [](int v) { return (v < 10 ? "0" : "") + std::to_string(v); };
   while (i < pat.size()) {
     char c = lower(pat[i]);
     if (pat.substr(i, 5) == "AM/PM" || pat.substr(i, 5) == "am/pm") {
@@ -362,31 +361,31 @@ std::string FormatDate(Date d, std::string_view pat) {
     switch (c) {
       case 'd':
         if (n == 1) out += std::to_string(p.day);
-        else if (n == 2) out += pad2(p.day);
+        else if (n == 2) out += Pad2(p.day);
         else if (n == 3) out += kDayAbbrev[p.weekday - 1];
         else if (n == 4) out += kDayName[p.weekday - 1];
         else out += FormatWindowsPattern(d, ShortDateFormat());
         after_hour = false;
         break;
       case 'm':
-        if (after_hour && n <= 2) out += n == 1 ? std::to_string(p.minute) : pad2(p.minute);
+        if (after_hour && n <= 2) out += n == 1 ? std::to_string(p.minute) : Pad2(p.minute);
         else if (n == 1) out += std::to_string(p.month);
-        else if (n == 2) out += pad2(p.month);
+        else if (n == 2) out += Pad2(p.month);
         else if (n == 3) out += kMonthAbbrev[p.month - 1];
         else out += kMonthName[p.month - 1];
         after_hour = false;
         break;
-      case 'n': out += n == 1 ? std::to_string(p.minute) : pad2(p.minute); break;
+      case 'n': out += n == 1 ? std::to_string(p.minute) : Pad2(p.minute); break;
       case 'y':
-        if (n <= 2) out += pad2(p.year % 100);
+        if (n <= 2) out += Pad2(p.year % 100);
         else out += std::to_string(p.year);
         after_hour = false;
         break;
       case 'h':
-        out += n == 1 ? std::to_string(p.hour) : pad2(p.hour);
+        out += n == 1 ? std::to_string(p.hour) : Pad2(p.hour);
         after_hour = true;
         break;
-      case 's': out += n == 1 ? std::to_string(p.second) : pad2(p.second); break;
+      case 's': out += n == 1 ? std::to_string(p.second) : Pad2(p.second); break;
       default: out.append(pat.substr(i, n));
     }
     i += n;

@@ -55,12 +55,12 @@ std::string EnvOr(const char* name, const char* fallback) {
   return (v && *v) ? v : fallback;
 }
 
+}  // namespace
+
 std::string Pad2(int v) {
   std::string s = std::to_string(v);
   return s.size() < 2 ? "0" + s : s;
 }
-
-}  // namespace
 
 Date MakeDate(int year, int month, int day, int hour, int minute, int second) {
   if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) ||

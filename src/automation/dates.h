@@ -29,6 +29,8 @@ Date Now();
 std::string ShortDateFormat();
 std::string LongDateFormat();
 std::string FormatWindowsPattern(Date d, std::string_view pattern);
+// A date or time part in two digits at least ("05", "12").
+std::string Pad2(int v);
 
 // Text of a date as CStr gives it: short date, plus " " and the time when there is one;
 // the time alone when the date part is the zero date.

@@ -169,7 +169,7 @@ inline constexpr std::string_view kRecordCentre2 = "RC02";
 // MATR, MOVE, STOP, THES, WORD) at the standard location and at each database's, the box set
 // (BOX, BXMV, BXCT, CONT) and the boxes of std_box at the standard location, AUD at each
 // database's. The main database holds the DOCS of the documents above and the FILE records of
-// F100/01 and F100/02; the words below are found in their word indexes.
+// F100/01, F100/02, F200/01 and F400/01; the words below are found in their word indexes.
 inline constexpr std::string_view kDocAbstractWord = "TAX";      // abstracts of 00001234, 00001235, 00001244
 inline constexpr int kDocAbstractWordHits = 3;
 inline constexpr std::string_view kDocAuthorWord = "SMITH";      // authors of 00001234, 00001237, 00001244
@@ -180,6 +180,23 @@ inline constexpr std::string_view kBoxWord = "SPACE";            // descriptions
 inline constexpr int kBoxWordHits = 3;
 inline constexpr std::string_view kBoxPhrase = "REGISTRY BOX";   // B0002 only
 inline constexpr std::string_view kStopWord = "THE";             // STOP: THE, OF, AND, FOR
+inline constexpr std::string_view kFileSearchWord = "ADMINISTRATION";  // titles of the four file parts
+inline constexpr std::string_view kBoxSearchWord = "BOX";         // the eleven boxes B0002 to B0012
+// Where the searched items are now (MOVE, DOMV, BXMV, BXCT): F100/01 moved to AO8, then on one
+// day to AO2 and AO1 (sequence 1405, the latest); F100/02 has no movement and lies in B0001,
+// whose latest movement went to S-0001, and so does R0000002; F400/01 lies in B0003, moved to
+// S-0002; B0002 moved to BAO1; F200/01 and the other boxes were never moved (REGISTRY).
+// Document 00001234 last moved to AO1.
+inline constexpr std::string_view kFilePartPlace = "AO1";        // F100/01, and document 00001234
+inline constexpr std::string_view kBoxPlace = "S-0001";          // B0001, so F100/02 and R0000002
+inline constexpr std::string_view kBoxMovedPlace = "S-0002";     // B0003, so F400/01
+inline constexpr std::string_view kUnmovedPlace = "REGISTRY";    // what a restriction compares for no place
+// Security levels of the record files (DOCS 101/6, BOX 351/6, FILE 356/6): R0000004, B0006 and
+// F200/01 carry kWithheldLevel, which a user of kSearchUserLevel may not see; R0000001 and
+// R0000002 carry "A*****"; the others are blank (everyone sees them). The security codes are the
+// std_sec bookmarks of the items' SQL rows.
+inline constexpr std::string_view kWithheldLevel = "T*****";
+inline constexpr std::string_view kSearchUserLevel = "A";
 inline constexpr int kAuditSequenceMain = 100;                   // CONF 378/6 of the main database
 
 // Options of the configuration rows "C00".

@@ -38,6 +38,15 @@ class ZeloleTest {
     return z;
   }
 
+  // A new object, signed on and pointed at the database at `dir` with `prefix`.
+  std::shared_ptr<clsZELOLE> SignedOnAt(std::string_view dir, std::string_view prefix) {
+    auto z = SignedOn(false);
+    Variant d{std::string(dir)}, p{std::string(prefix)}, ok, text;
+    z->SetDirectory(d, p, ok, text);
+    EXPECT_EQ(ok, Variant(true)) << dir;
+    return z;
+  }
+
   // Loads records (fixture text with its @loc lines) into the registry's record files; with
   // `index`, then builds the word index at each location the text names.
   void Load(const std::string& text, bool index = false) {

@@ -1,8 +1,9 @@
 // The record files of the sample registry agree with its SQL seed and its named values: the
 // users of UID are the users of std_uid, with the passwords, officers and change dates that
 // sample_registry.h names, each database of std_db has its location with a CONF "C00", the
-// documents, file parts and boxes of the search files are rows of the seed, and the search, box
-// and audit files lie where the searches and the audit trail look for them.
+// documents, file parts, boxes, file movements and box contents of the search files are rows of
+// the seed, and the search, box and audit files lie where the searches and the audit trail look
+// for them.
 #include "tools/sample_record_files.h"
 
 #include <sqlite3.h>
@@ -182,6 +183,14 @@ TEST_F(SampleRecordFiles, SearchRecordsAgreeWithTheSeed) {
        std::string(s::kFileInternalNo2) + "|" + std::string(s::kFileNumber) + "|" + std::string(s::kFilePart2)},
       {std_dir, std_prefix, "BOX", {{268, 8}, {0, 20}}, "SELECT box_internal_no, box_number FROM std_box",
        std::string(s::kBoxInternalNo) + "|" + std::string(s::kBoxNumber)},
+      // Movements: the sequence is the movement's time.
+      {main_dir, main_prefix, "MOVE", {{0, 20}, {39, 4}, {24, 4}, {28, 10}},
+       "SELECT move_file_no, move_file_part_no, move_time, move_ao_no FROM ABC_move",
+       std::string(s::kFileNumber) + "|" + std::string(s::kFilePart) + "|1405|" + std::string(s::kFilePartPlace)},
+      {std_dir, std_prefix, "BXCT", {{0, 20}, {20, 20}, {40, 4}, {44, 10}, {54, 10}},
+       "SELECT bxct_box_no, bxct_file_no, bxct_part_no, bxct_doc_regno, bxct_db_name FROM std_bxct",
+       std::string(s::kBoxNumber) + "|" + std::string(s::kFileNumber) + "|" + std::string(s::kFilePart2) + "||" +
+           std::string(s::kMainDbName)},
   };
   for (const Agreement& a : agreements) {
     SCOPED_TRACE(a.code);
