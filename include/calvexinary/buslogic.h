@@ -185,7 +185,24 @@ class BusLogic : public Object {
                                Variant* strError = nullptr);
   std::string asecIdToSecCode(std::string asecId);
   std::string SecCodeToasecId(std::string asecCode);
+  // dbPrefix is the bare prefix. "True" or "False", ",", the remote name, ",", the local name;
+  // "" after a failure, which goes to the event log.
+  std::string copySecureAttachment(std::string secureFileName, std::string insecureTempPathAndName,
+                                   std::string dbPrefix);
+  std::string checkIn(std::string dbPrefix, std::string vers_docintno, std::string vers_att_no, std::string vers_no,
+                      std::string serverName, std::string ftpPort, std::string checkedOutPathAndFileName,
+                      ConnectionPtr conConnection, Variant* strError = nullptr);
+  // The image-store path the next stored file of the version will get; nothing is written.
+  std::string generateCheckInFileName(std::string dbPrefix, std::string vers_docintno, std::string vers_att_no,
+                                      std::string vers_no, std::string serverName, std::string ftpPort,
+                                      std::string checkedOutPathAndFileName, ConnectionPtr conConnection,
+                                      Variant* strError = nullptr);
   std::string nullToString(Variant input1);
+  int16_t GetFileType(std::string fileExt);
+  // The counter <component>\images\ids and its names. No failure handler: failures reach the caller.
+  int16_t getIdsNumber();
+  std::string getIdsFileName();
+  std::string getIdsDirectoryName();
   int16_t userAOCount(std::string UserID, Variant& errorMessage);
   int16_t isAOAssigned(std::string UserID, std::string dbPrefix, Variant& errorMessage);
   RecordsetPtr GetAuthorsName(std::string strDBPrefix, std::string strInternalNumber, ConnectionPtr conConnection,
