@@ -147,12 +147,6 @@ void CopyFile(std::string_view source, std::string_view destination) {
   }
 }
 
-bool FolderExists(std::string_view path) {
-  if (path.empty() || path.find('\0') != std::string_view::npos) return false;
-  struct stat st {};
-  return ::stat(ToLocalPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 void EnsureFolder(std::string_view path) {
   std::string local = LocalName(path);
   if (local.empty()) RaiseError(kErrPathNotFound);

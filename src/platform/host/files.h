@@ -24,9 +24,6 @@ bool AnyNormalFileMatches(std::string_view pattern);
 // old file as it was. The copy keeps the source's last-write time.
 void CopyFile(std::string_view source, std::string_view destination);
 
-// Whether path names an existing folder.
-bool FolderExists(std::string_view path);
-
 // Creates the last folder of path unless a folder of that name exists already; its parent
 // must exist (76). A file of that name is 58.
 void EnsureFolder(std::string_view path);
