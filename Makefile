@@ -1,10 +1,19 @@
 # make test: build and run every test.  make demo: build, make a demo registry, run the demo.
+# COMPILER=clang builds with clang instead of GCC.
 BUILD    ?= build
 SANITIZE ?= OFF
 JOBS     ?= $(shell nproc)
 CONFIG   ?= RelWithDebInfo
+COMPILER ?= gcc
+FUZZ     ?= OFF
+# make fuzz: the fuzz targets, each for FUZZ_SECONDS, built in the clang sanitizer build.
+FUZZ_BUILD   ?= build-asan
+FUZZ_SECONDS ?= 60
+ifeq ($(COMPILER),clang)
+  TOOLCHAIN := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+endif
 
-.PHONY: all deps configure build test demo bench clean
+.PHONY: all deps configure build test demo bench fuzz clean
 
 all: build
 
@@ -12,7 +21,7 @@ deps:
 	@scripts/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(CONFIG) -DNW_SANITIZE=$(SANITIZE) >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(CONFIG) -DNW_SANITIZE=$(SANITIZE) -DNW_FUZZ=$(FUZZ) $(TOOLCHAIN) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -22,6 +31,10 @@ test: build
 
 demo: build
 	@BUILD=$(BUILD) scripts/demo
+
+fuzz:
+	@$(MAKE) --no-print-directory build BUILD=$(FUZZ_BUILD) SANITIZE=ON CONFIG=Debug COMPILER=clang FUZZ=ON
+	@scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 bench: build
 	@for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] && "$$b"; done; true

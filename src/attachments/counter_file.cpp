@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "automation/error.h"
+#include "calvexinary/error.h"
 #include "platform/host/files.h"
 #include "platform/host/paths.h"
 

@@ -1,7 +1,7 @@
 #include "attachments/image_store.h"
 
 #include "automation/convert.h"
-#include "automation/error.h"
+#include "calvexinary/error.h"
 #include "component/host_services.h"
 #include "platform/host/paths.h"
 

@@ -5,7 +5,7 @@
 #include "attachments/secure_setting.h"
 #include "attachments/send_step.h"
 #include "attachments/store_settings.h"
-#include "automation/error.h"
+#include "calvexinary/error.h"
 #include "calvexinary/buslogic.h"
 #include "component/failure.h"
 #include "component/on_exit.h"

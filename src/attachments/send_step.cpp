@@ -1,7 +1,7 @@
 #include "attachments/send_step.h"
 
 #include "automation/convert.h"
-#include "automation/error.h"
+#include "calvexinary/error.h"
 #include "calvexinary/buslogic.h"
 #include "component/failure.h"
 #include "component/host_services.h"

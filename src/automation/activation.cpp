@@ -3,7 +3,7 @@
 #include <dlfcn.h>
 
 #include "automation/registration.h"
-#include "automation/server_abi.h"
+#include "calvexinary/server_abi.h"
 
 namespace nw {
 

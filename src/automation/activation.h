@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "automation/object.h"
+#include "calvexinary/object.h"
 
 namespace nw {
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "automation/convert.h"
-#include "automation/variant.h"
+#include "calvexinary/variant.h"
 
 namespace nw {
 

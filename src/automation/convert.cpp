@@ -8,8 +8,8 @@
 
 #include "automation/dates.h"
 #include "automation/encoding.h"
-#include "automation/error.h"
-#include "automation/object.h"
+#include "calvexinary/error.h"
+#include "calvexinary/object.h"
 
 namespace nw {
 
@@ -58,6 +58,12 @@ double ToNumber(const Variant& v) {
     }
     default: RaiseError(kErrTypeMismatch);
   }
+}
+
+// Days from 1 January 100 to 31 December 9999, the dates the platform can hold.
+Date DateInRange(double d) {
+  if (!(d >= -657434.0 && d < 2958466.0)) RaiseError(kErrOverflow);  // NaN as well
+  return Date{d};
 }
 
 }  // namespace
@@ -133,14 +139,14 @@ std::string CStr(const Variant& v) {
 int16_t CInt(const Variant& v) {
   if (v.type() == VarType::kInteger) return v.integer();
   double d = RoundToEven(ToNumber(v));
-  if (d < -32768 || d > 32767) RaiseError(kErrOverflow);
+  if (!(d >= -32768 && d <= 32767)) RaiseError(kErrOverflow);  // NaN as well
   return static_cast<int16_t>(d);
 }
 
 int32_t CLng(const Variant& v) {
   if (v.type() == VarType::kLong) return v.lng();
   double d = RoundToEven(ToNumber(v));
-  if (d < -2147483648.0 || d > 2147483647.0) RaiseError(kErrOverflow);
+  if (!(d >= -2147483648.0 && d <= 2147483647.0)) RaiseError(kErrOverflow);  // NaN as well
   return static_cast<int32_t>(d);
 }
 
@@ -156,14 +162,10 @@ Date CDate(const Variant& v) {
     case VarType::kDate: return v.date();
     case VarType::kString: {
       if (auto d = ParseDate(v.str())) return *d;
-      if (auto n = ParseNumber(v.str())) return Date{*n};
+      if (auto n = ParseNumber(v.str())) return DateInRange(*n);
       RaiseError(kErrTypeMismatch);
     }
-    default: {
-      double d = ToNumber(v);
-      if (d < -657434.0 || d >= 2958466.0) RaiseError(kErrOverflow);
-      return Date{d};
-    }
+    default: return DateInRange(ToNumber(v));
   }
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "automation/variant.h"
+#include "calvexinary/variant.h"
 
 namespace nw {
 

@@ -7,7 +7,7 @@
 #include <ctime>
 #include <vector>
 
-#include "automation/error.h"
+#include "calvexinary/error.h"
 
 namespace nw {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "automation/variant.h"
+#include "calvexinary/variant.h"
 
 namespace nw {
 

@@ -1,4 +1,4 @@
-#include "automation/error.h"
+#include "calvexinary/error.h"
 
 namespace nw {
 

@@ -1,4 +1,4 @@
-#include "automation/identity.h"
+#include "calvexinary/identity.h"
 
 #include <cctype>
 #include <cstdio>

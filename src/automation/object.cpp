@@ -1,4 +1,4 @@
-#include "automation/object.h"
+#include "calvexinary/object.h"
 
 #include <atomic>
 

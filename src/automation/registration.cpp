@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "automation/error.h"
+#include "calvexinary/error.h"
 
 namespace nw {
 

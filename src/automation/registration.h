@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "automation/identity.h"
+#include "calvexinary/identity.h"
 
 namespace nw {
 

@@ -1,6 +1,6 @@
-#include "automation/variant.h"
+#include "calvexinary/variant.h"
 
-#include "automation/error.h"
+#include "calvexinary/error.h"
 
 namespace nw {
 
@@ -12,6 +12,8 @@ SafeArray::SafeArray(std::vector<Bound> bounds) : bounds_(std::move(bounds)) {
   }
   items_.resize(n);
 }
+
+size_t SafeArray::size() const { return items_.size(); }
 
 SafeArray SafeArray::Vector(int32_t lb, int32_t ub) { return SafeArray({{lb, ub - lb + 1}}); }
 

@@ -8,8 +8,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "automation/error.h"
-#include "automation/variant.h"
+#include "calvexinary/error.h"
+#include "calvexinary/variant.h"
 
 namespace nw {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "automation/variant.h"
+#include "calvexinary/variant.h"
 
 namespace nw {
 

@@ -3,7 +3,7 @@
 #include "automation/convert.h"
 #include "automation/dates.h"
 #include "automation/encoding.h"
-#include "automation/error.h"
+#include "calvexinary/error.h"
 
 namespace nw {
 

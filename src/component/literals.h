@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "automation/variant.h"
+#include "calvexinary/variant.h"
 #include "component/statement.h"
 #include "platform/sql/dialect.h"
 

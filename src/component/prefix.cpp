@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "automation/error.h"
+#include "calvexinary/error.h"
 #include "component/failure.h"
 
 namespace nw {

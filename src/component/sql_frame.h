@@ -7,16 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "calvexinary/connection.h"
+#include "calvexinary/recordset.h"
 #include "component/statement.h"
-#include "platform/ado/connection.h"
-#include "platform/ado/recordset.h"
 #include "platform/sql/dialect.h"
 
 namespace nw {
 
 class BusLogic;
-using ConnectionPtr = std::shared_ptr<ado::Connection>;
-using RecordsetPtr = std::shared_ptr<ado::Recordset>;
 
 class SqlFrame {
  public:

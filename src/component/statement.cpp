@@ -21,8 +21,8 @@ std::string_view OwnName(std::string_view column) {
 
 // "convert(binary(n),'text')" with the statement's own blanks.
 std::string BinaryConversion(int width, std::string_view quoted_text, Blanks b) {
-  return "convert(binary(" + std::to_string(width) + ")," + (b.after_comma ? " '" : "'") + std::string(quoted_text) +
-         (b.before_close ? "' )" : "')");
+  return (b.capitals ? "CONVERT(BINARY(" : "convert(binary(") + std::to_string(width) + ")," +
+         (b.after_comma ? " '" : "'") + std::string(quoted_text) + (b.before_close ? "' )" : "')");
 }
 
 std::string SelectItem(sql::Dialect d, const ColumnRead& c, OracleReads reads) {

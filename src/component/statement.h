@@ -12,18 +12,20 @@
 #include <string_view>
 #include <vector>
 
-#include "automation/variant.h"
+#include "calvexinary/variant.h"
 #include "component/column_catalogue.h"
 #include "platform/sql/dialect.h"
 
 namespace nw {
 
-// Blanks that some statements write inside a form; none unless asked.
+// Blanks that some statements write inside a form; none unless asked. (One statement also
+// writes its conversion in capitals.)
 struct Blanks {
   bool after_comma = false;   // "convert(binary(n), '...')"
   bool before_close = false;  // "convert(binary(n),'...' )"
   bool inside = false;        // "HEXTORAW(RAWTOHEX( x ))", "HEXTOCHAR( RAWTOHEX(x) )"
   bool before_top = false;    // "SELECT  TOP n "
+  bool capitals = false;      // "CONVERT(BINARY(n),'...')"
 };
 
 // ---- a caller's text fitted to a key ----------------------------------------------------
@@ -128,10 +130,11 @@ struct ColumnRead {
 enum class OracleReads { kAsRead, kAsStored };
 
 // A column read as fixed text of its catalogue width on SQL Server, "CONVERT(char(n),col)",
-// and as the oracle read says on Oracle.
+// and as the oracle read says on Oracle. The column may be qualified ("B.box_number"); the
+// catalogue knows it by the name after the dot.
 consteval ColumnRead CharColumn(std::string_view table, std::string_view column, Read oracle = Read::kHex,
                                 std::string_view alias = {}) {
-  return {column, Read::kChar, ColumnWidth(table, column), oracle, alias};
+  return {column, Read::kChar, ColumnWidth(table, column.substr(column.rfind('.') + 1)), oracle, alias};
 }
 
 // "item, item, ..." in the given order.

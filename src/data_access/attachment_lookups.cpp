@@ -1,13 +1,7 @@
 // The attachments of a document with their stored files, one attachment, one version of one
 // attachment, and every version of an attachment newest first with its check-out state.
-#include "automation/convert.h"
-#include "automation/error.h"
 #include "calvexinary/buslogic.h"
-#include "component/failure.h"
-#include "component/literals.h"
-#include "component/prefix.h"
-#include "component/sql_frame.h"
-#include "component/statement_parts.h"
+#include "data_access/lookup.h"
 
 namespace nw {
 
@@ -27,93 +21,77 @@ const ColumnRead kVersionColumns[] = {
     {"vers_checkoutdate"},
 };
 
-// An attachment key: the caller's number written with the pattern's count of digits
-// ("00000000" or "0000") as a text literal. A text that is not a number is a type mismatch.
-std::string NumberKey(sql::Dialect d, const std::string& number, std::string_view digits) {
-  if (!ParseNumber(number)) RaiseError(kErrTypeMismatch, kComponentSource);
-  return StringLiteral(d, Format(Variant(number), digits));
+// The attachments joined to their stored files, and attachment keys: the caller's number
+// written with the pattern's count of digits as a text literal; a text that is not a number
+// is a type mismatch.
+constexpr Spelling kInnerJoin = {.join = {.as = " as ", .left_join = " inner join ", .on = " on "}};
+constexpr KeyCondition kAttachmentKeys[] = {
+    {.column = "atts_docintno", .form = KeyForm::kString, .text = KeyText::kNumber, .digits = "00000000"},
+    {.column = "atts_no", .form = KeyForm::kString, .text = KeyText::kNumber, .digits = "0000"},
+    {.column = "comp_ver_no", .form = KeyForm::kString, .text = KeyText::kNumber, .digits = "0000"},
+};
+
+// The attachments of a document whose first `keys` attachment keys hold the caller's.
+constexpr Lookup Attachments(std::string_view label, size_t keys) {
+  Lookup def{
+      .label = label,
+      .table = Prefixed("atts", "A"),
+      .columns = {.list = kAttachmentColumns},
+      .joins = {{Prefixed("comp", "C"), "A.atts_docintno = C.comp_docintno and A.atts_no = C.comp_att_no",
+                 "(A.atts_docintno = C.comp_docintno) and (A.atts_no = C.comp_att_no)"}},
+      .spelling = kInnerJoin,
+  };
+  def.spelling.select = "SELECT DISTINCT ";
+  // The literals end with a blank of their own.
+  def.spelling.and_keys = "AND ";
+  for (size_t i = 0; i < keys; ++i) def.keys[i] = kAttachmentKeys[i];
+  return def;
 }
 
-// atts joined to comp, filtered by the conditions given.
-std::string AttachmentsOf(sql::Dialect d, const std::string& prefix, const std::string& filter) {
-  std::string atts = PrefixedTable(prefix, "atts"), comp = PrefixedTable(prefix, "comp");
-  std::string sql = "SELECT DISTINCT " + SelectList(d, kAttachmentColumns);
-  if (d == sql::Dialect::kOracle)
-    return sql + " FROM " + atts + " A, " + comp +
-           " C WHERE (A.atts_docintno = C.comp_docintno) and (A.atts_no = C.comp_att_no) and " + filter;
-  return sql + " FROM " + atts + " as A inner join " + comp +
-         " as C on A.atts_docintno = C.comp_docintno and A.atts_no = C.comp_att_no WHERE " + filter;
-}
+constexpr Lookup kDocAttachment = Attachments(" GetDocAttachment:", 1);
+constexpr Lookup kSingleDocAttachment = Attachments(" GetSingleDocAttachment:", 2);
+constexpr Lookup kSingleAttachment = Attachments(" GetSingleAttachment:", 3);
+
+// These keys are used as the caller gives them, only their quotes doubled.
+constexpr Lookup kDocVersionRecord{
+    .label = " GetDocVersionRecord:",
+    .table = Prefixed("vers", "V"),
+    .columns = {.list = kVersionColumns},
+    .joins = {{Prefixed("comp", "C"),
+               "V.vers_docintno = C.comp_docintno and V.vers_att_no = C.comp_att_no and V.vers_no = C.comp_ver_no",
+               "(V.vers_docintno = C.comp_docintno) and (V.vers_att_no = C.comp_att_no) and (V.vers_no = "
+               "C.comp_ver_no)"}},
+    .keys = {{.column = "V.vers_docintno", .form = KeyForm::kText}, {.column = "V.vers_att_no", .form = KeyForm::kText}},
+    .order = " ORDER by vers_no desc",
+    .spelling = {.join = kInnerJoin.join, .and_keys = " and "},
+};
 
 }  // namespace
 
 RecordsetPtr BusLogic::GetDocAttachment(std::string strDBPrefix, std::string strInternalNumber,
                                         ConnectionPtr conConnection, Variant* strError) {
-  return WithFailureHandler(" GetDocAttachment:", strError, [&] {
-    SqlFrame frame(*this);
-    auto d = frame.dialect();
-    std::string sql =
-        AttachmentsOf(d, strDBPrefix, "atts_docintno = " + NumberKey(d, strInternalNumber, "00000000"));
-    return OpenStandardRecordset(sql, conConnection);
-  });
+  return RunLookup<RecordsetPtr>(*this, kDocAttachment, {strDBPrefix, {strInternalNumber}, conConnection, strError});
 }
 
 RecordsetPtr BusLogic::GetSingleDocAttachment(std::string strDBPrefix, std::string strInternalNumber,
                                               std::string strAttsNo, ConnectionPtr conConnection,
                                               Variant* strError) {
-  return WithFailureHandler(" GetSingleDocAttachment:", strError, [&] {
-    SqlFrame frame(*this);
-    auto d = frame.dialect();
-    std::string sql = AttachmentsOf(d, strDBPrefix,
-                                    "atts_docintno = " + NumberKey(d, strInternalNumber, "00000000") +
-                                        "AND atts_no = " + NumberKey(d, strAttsNo, "0000"));
-    return OpenStandardRecordset(sql, conConnection);
-  });
+  return RunLookup<RecordsetPtr>(*this, kSingleDocAttachment,
+                                 {strDBPrefix, {strInternalNumber, strAttsNo}, conConnection, strError});
 }
 
 RecordsetPtr BusLogic::GetSingleAttachment(std::string strDBPrefix, std::string strInternalNumber,
                                            std::string strAttsNo, ConnectionPtr conConnection, std::string strVersNo,
                                            Variant* strError) {
-  return WithFailureHandler(" GetSingleAttachment:", strError, [&] {
-    SqlFrame frame(*this);
-    auto d = frame.dialect();
-    std::string sql = AttachmentsOf(d, strDBPrefix,
-                                    "atts_docintno = " + NumberKey(d, strInternalNumber, "00000000") +
-                                        "AND atts_no = " + NumberKey(d, strAttsNo, "0000") +
-                                        "AND comp_ver_no = " + NumberKey(d, strVersNo, "0000"));
-    return OpenStandardRecordset(sql, conConnection);
-  });
+  return RunLookup<RecordsetPtr>(*this, kSingleAttachment,
+                                 {strDBPrefix, {strInternalNumber, strAttsNo, strVersNo}, conConnection, strError});
 }
 
 RecordsetPtr BusLogic::GetDocVersionRecord(std::string strDBPrefix, std::string strInternalNumber,
                                            std::string strAttachNumber, ConnectionPtr conConnection,
                                            Variant* strError) {
-  return WithFailureHandler(" GetDocVersionRecord:", strError, [&] {
-    SqlFrame frame(*this);
-    auto d = frame.dialect();
-    // These keys are used as the caller gives them, only their quotes doubled.
-    auto text = [&](const std::string& v) {
-      std::string quoted = "'" + SQLQuote(Variant(v)) + "'";
-      return frame.oracle() ? "HEXTORAW(RAWTOHEX(" + quoted + "))" : quoted;
-    };
-    std::string vers = PrefixedTable(strDBPrefix, "vers"), comp = PrefixedTable(strDBPrefix, "comp");
-    std::string filter =
-        "V.vers_docintno = " + text(strInternalNumber) + " and V.vers_att_no = " + text(strAttachNumber);
-    std::string sql = "SELECT " + SelectList(d, kVersionColumns);
-    if (frame.oracle()) {
-      sql += " FROM " + vers + " V, " + comp +
-             " C WHERE (V.vers_docintno = C.comp_docintno) and (V.vers_att_no = C.comp_att_no) and (V.vers_no = "
-             "C.comp_ver_no) and " +
-             filter;
-    } else {
-      sql += " FROM " + vers + " as V inner join " + comp +
-             " as C on V.vers_docintno = C.comp_docintno and V.vers_att_no = C.comp_att_no and V.vers_no = "
-             "C.comp_ver_no WHERE " +
-             filter;
-    }
-    sql += " ORDER by vers_no desc";
-    return OpenStandardRecordset(sql, conConnection);
-  });
+  return RunLookup<RecordsetPtr>(*this, kDocVersionRecord,
+                                 {strDBPrefix, {strInternalNumber, strAttachNumber}, conConnection, strError});
 }
 
 }  // namespace nw

@@ -8,8 +8,8 @@
 #include "component/failure.h"
 #include "component/prefix.h"
 #include "component/sql_frame.h"
-#include "component/statement_parts.h"
 #include "data_access/generic_queries.h"
+#include "data_access/lookup.h"
 #include "platform/host/event_log.h"
 
 namespace nw {
@@ -17,41 +17,54 @@ namespace nw {
 namespace {
 
 const ColumnRead kCodeColumns[] = {
-    {"code_key", kChar, 11, kHex, "rs_code_key"},
-    {"code_part1", kChar, 250, kHex, "rs_code_part1"},
+    CharColumn("code", "code_key", kHex, "rs_code_key"),
+    CharColumn("code", "code_part1", kHex, "rs_code_part1"),
 };
 const ColumnRead kDepartmentColumns[] = {
-    {"dept_no", kChar, 4, kTrim, "rs_dept_no"},
-    {"dept_name", kChar, 30, kTrim, "rs_dept_name"},
+    CharColumn("dept", "dept_no", kTrim, "rs_dept_no"),
+    CharColumn("dept", "dept_name", kTrim, "rs_dept_name"),
 };
 const ColumnRead kOfficerColumns[] = {
-    {"ao_name", kChar, 30, kHex, "rs_ao_name"},
-    {"ao_no", kChar, 10, kHex, "rs_ao_no"},
+    CharColumn("ao", "ao_name", kHex, "rs_ao_name"),
+    CharColumn("ao", "ao_no", kHex, "rs_ao_no"),
 };
 const ColumnRead kBoxTypeColumns[] = {
-    {"boxt_type", kChar, 10, kTrim, "rs_boxt_type"},
-    {"boxt_type_descr", kChar, 50, kTrim, "rs_boxt_type_descr"},
+    CharColumn("boxt", "boxt_type", kTrim, "rs_boxt_type"),
+    CharColumn("boxt", "boxt_type_descr", kTrim, "rs_boxt_type_descr"),
 };
 
-struct CodeList {
-  std::string_view table;
-  std::span<const ColumnRead> columns;
-  char code_class = '\0';  // the class letter of the code table's rows; none for other tables
-  bool officers = false;   // in name order, through the officers' index on SQL Server
-};
+// The rows of one class of the code table: keys above the class letter and below the next,
+// as one-byte bounds.
+constexpr Blanks kCapitals = {.capitals = true};
 
-// The rows of one class: keys above the class letter and below the next, as one-byte bounds.
-std::string ClassFilter(sql::Dialect d, char code_class) {
-  std::string low(1, code_class), high(1, static_cast<char>(code_class + 1));
-  if (d == sql::Dialect::kOracle)
-    return "WHERE code_key > HEXTORAW(RAWTOHEX('" + low + "')) AND code_key < HEXTORAW(RAWTOHEX('" + high + "'))";
-  return "WHERE code_key > CONVERT(BINARY(1),'" + low + "') AND code_key < CONVERT(BINARY(1),'" + high + "')";
+constexpr Lookup CodeClass(std::string_view letter, std::string_view next, std::span<const ColumnRead> columns) {
+  return Lookup{
+      .table = Prefixed("code"),
+      .columns = {.list = columns},
+      .keys = {{.column = "code_key", .width = 1, .form = KeyForm::kAbove, .fixed = letter, .blanks = kCapitals},
+               {.column = "code_key", .width = 1, .form = KeyForm::kBelow, .fixed = next, .blanks = kCapitals}},
+  };
 }
+
+// The lists have no failure label of their own: GetRecords runs their statements.
+constexpr Lookup kDispositions = CodeClass("D", "E", kCodeColumns);
+constexpr Lookup kAuthorTypes = CodeClass("A", "B", kCodeColumns);
+constexpr Lookup kDocTypes = CodeClass("G", "H", kCodeColumns);
+constexpr Lookup kBoxStatuses = CodeClass("T", "U", std::span(kCodeColumns, 1));
+constexpr Lookup kDepartments = {.table = Prefixed("dept"), .columns = {.list = kDepartmentColumns}};
+// In name order, through the officers' index on SQL Server.
+constexpr Lookup kOfficers = {
+    .table = Prefixed("ao"),
+    .columns = {.list = kOfficerColumns},
+    .sql_server_index = "ao_ind1",
+    .order = " ORDER BY ao_name",
+};
+constexpr Lookup kBoxTypes = {.table = Prefixed("boxt"), .columns = {.list = kBoxTypeColumns}};
 
 // Every failure gives blnSuccess False and the error description alone. A failed query is
 // logged in full, as GetRecords logs it, and leaves the list without a recordset; a failure
 // of the list's own steps is logged as its description and leaves the list unassigned.
-void FillCodeList(BusLogic& self, const CodeList& list, Variant& strDBPrefix, Variant& objConnection, Variant& out,
+void FillCodeList(BusLogic& self, const Lookup& list, Variant& strDBPrefix, Variant& objConnection, Variant& out,
                   Variant& blnSuccess, Variant& strErrDesc) {
   blnSuccess = Variant(true);
   auto fail = [&](const std::string& description) {
@@ -60,12 +73,8 @@ void FillCodeList(BusLogic& self, const CodeList& list, Variant& strDBPrefix, Va
   };
   try {
     SqlFrame frame(self);
-    auto d = frame.dialect();
     const std::string prefix = CStr(strDBPrefix);
-    std::string sql = "SELECT " + SelectList(d, list.columns) + " FROM " + PrefixedTable(prefix, list.table);
-    if (list.officers && !frame.oracle()) sql += " WITH (INDEX (" + PrefixedTable(prefix, "ao_ind1") + "))";
-    if (list.code_class) sql += " " + ClassFilter(d, list.code_class);
-    if (list.officers) sql += " ORDER BY ao_name";
+    std::string sql = LookupStatement(frame.dialect(), list, {.prefix = prefix});
     ConnectionPtr conn = VariantConv<ConnectionPtr>::from(objConnection);
     RecordsetPtr rs;
     try {
@@ -83,63 +92,61 @@ void FillCodeList(BusLogic& self, const CodeList& list, Variant& strDBPrefix, Va
   }
 }
 
+const ColumnRead kCodeDispositionColumns[] = {
+    {"code_key", kBare, 0, kHex, "code", "convert(char(11),code_key) as code"},
+    {"description", kBare, 0, kBare, {}, "convert(Char(70), code_part1) As description",
+     "SUBSTR(HEXTOCHAR(RAWTOHEX(code_part1)), 1, 70) As description"},
+};
+
+// Class D from "D" and ten blanks up to "D" and ten letters Z, as eleven-byte keys.
+constexpr Lookup kCodeDispositionRecord{
+    .label = " GetCodeDispositionRecord:",
+    .table = Prefixed("code"),
+    .columns = {.list = kCodeDispositionColumns},
+    .keys = {Key("code", "code_key", {.form = KeyForm::kBetween, .fixed = "D", .fixed_high = "DZZZZZZZZZZ"})},
+    .spelling = {.select = "select ", .join = {.from = "from ", .where = " where "}},
+};
+
 }  // namespace
 
 void BusLogic::GetDisposition(Variant& strDBPrefix, Variant& objConnection, Variant& recDisp, Variant& blnSuccess,
                               Variant& strErrDesc) {
-  FillCodeList(*this, {"code", kCodeColumns, 'D'}, strDBPrefix, objConnection, recDisp, blnSuccess, strErrDesc);
+  FillCodeList(*this, kDispositions, strDBPrefix, objConnection, recDisp, blnSuccess, strErrDesc);
 }
 
 void BusLogic::GetDepartment(Variant& strDBPrefix, Variant& objConnection, Variant& recDept, Variant& blnSuccess,
                              Variant& strErrDesc) {
-  FillCodeList(*this, {"dept", kDepartmentColumns}, strDBPrefix, objConnection, recDept, blnSuccess, strErrDesc);
+  FillCodeList(*this, kDepartments, strDBPrefix, objConnection, recDept, blnSuccess, strErrDesc);
 }
 
 void BusLogic::GetActionOfficer(Variant& strDBPrefix, Variant& objConnection, Variant& recAO, Variant& blnSuccess,
                                 Variant& strErrDesc) {
-  FillCodeList(*this, {"ao", kOfficerColumns, '\0', true}, strDBPrefix, objConnection, recAO, blnSuccess,
-               strErrDesc);
+  FillCodeList(*this, kOfficers, strDBPrefix, objConnection, recAO, blnSuccess, strErrDesc);
 }
 
 void BusLogic::GetAuthor(Variant& strDBPrefix, Variant& objConnection, Variant& recAuthorType, Variant& blnSuccess,
                          Variant& strErrDesc) {
-  FillCodeList(*this, {"code", kCodeColumns, 'A'}, strDBPrefix, objConnection, recAuthorType, blnSuccess,
-               strErrDesc);
+  FillCodeList(*this, kAuthorTypes, strDBPrefix, objConnection, recAuthorType, blnSuccess, strErrDesc);
 }
 
 void BusLogic::GetDocType(Variant& strDBPrefix, Variant& objConnection, Variant& recDocType, Variant& blnSuccess,
                           Variant& strErrDesc) {
-  FillCodeList(*this, {"code", kCodeColumns, 'G'}, strDBPrefix, objConnection, recDocType, blnSuccess, strErrDesc);
+  FillCodeList(*this, kDocTypes, strDBPrefix, objConnection, recDocType, blnSuccess, strErrDesc);
 }
 
 void BusLogic::GetBoxStatus(Variant& strDBPrefix, Variant& objConnection, Variant& recBoxStatus,
                             Variant& blnSuccess, Variant& strErrDesc) {
-  FillCodeList(*this, {"code", std::span(kCodeColumns, 1), 'T'}, strDBPrefix, objConnection, recBoxStatus,
-               blnSuccess, strErrDesc);
+  FillCodeList(*this, kBoxStatuses, strDBPrefix, objConnection, recBoxStatus, blnSuccess, strErrDesc);
 }
 
 void BusLogic::GetBoxType(Variant& strDBPrefix, Variant& objConnection, Variant& recBoxType, Variant& blnSuccess,
                           Variant& strErrDesc) {
-  FillCodeList(*this, {"boxt", kBoxTypeColumns}, strDBPrefix, objConnection, recBoxType, blnSuccess, strErrDesc);
+  FillCodeList(*this, kBoxTypes, strDBPrefix, objConnection, recBoxType, blnSuccess, strErrDesc);
 }
 
 RecordsetPtr BusLogic::GetCodeDispositionRecord(std::string strDBPrefix, ConnectionPtr conConnection,
                                                 Variant* strError) {
-  return WithFailureHandler(" GetCodeDispositionRecord:", strError, [&] {
-    SqlFrame frame(*this);
-    std::string sql;
-    const std::string table = PrefixedTable(strDBPrefix, "code");
-    // Class D from "D" and ten blanks up to "D" and ten letters Z, as eleven-byte keys.
-    if (frame.oracle()) {
-      sql = "select HEXTOCHAR(RAWTOHEX(code_key)) as code, SUBSTR(HEXTOCHAR(RAWTOHEX(code_part1)), 1, 70) As "
-            "description from " +
-            table + " where code_key between HEXTORAW(RAWTOHEX('D          ')) and HEXTORAW(RAWTOHEX('DZZZZZZZZZZ'))";
-    } else {
-      sql = "select convert(char(11),code_key) as code, convert(Char(70), code_part1) As description from " + table +
-            " where code_key between convert(binary(11),'D          ') and convert(binary(11),'DZZZZZZZZZZ')";
-    }
-    return OpenStandardRecordset(sql, conConnection);
-  });
+  return RunLookup<RecordsetPtr>(*this, kCodeDispositionRecord, {strDBPrefix, {}, conConnection, strError});
 }
 
 Variant BusLogic::GetEmailAttachmentFormats(std::string strDBPrefix, std::string ConnStr, Variant* sErr) {
@@ -148,8 +155,9 @@ Variant BusLogic::GetEmailAttachmentFormats(std::string strDBPrefix, std::string
     const std::string table = BareTable(strDBPrefix, "code");
     std::string sql;
     if (frame.oracle()) {
-      sql = "SELECT bookmark, SUBSTR( HEXTOCHAR( RAWTOHEX(code_key) ), 2) AS code_key FROM " + table +
-            " WHERE SUBSTR( HEXTOCHAR( RAWTOHEX(code_key) ), 1, 1) = 'E' order by code_key asc";
+      const std::string key = RawAsText("code_key", {.inside = true});
+      sql = "SELECT bookmark, SUBSTR( " + key + ", 2) AS code_key FROM " + table + " WHERE SUBSTR( " + key +
+            ", 1, 1) = 'E' order by code_key asc";
     } else {
       sql = "SELECT bookmark, CAST( RIGHT(code_key, 10) AS VarChar(10) ) AS code_key FROM " + table +
             " WHERE CAST( LEFT(code_key, 1) AS Char(1) ) = 'E' order by code_key asc";

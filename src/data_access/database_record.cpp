@@ -4,14 +4,14 @@
 #include "automation/convert.h"
 #include "calvexinary/buslogic.h"
 #include "component/failure.h"
-#include "component/literals.h"
 #include "component/sql_frame.h"
+#include "component/statement.h"
 
 namespace nw {
 
 namespace {
 
-constexpr int kDbNameWidth = 10;
+constexpr int kDbNameWidth = ColumnWidth("std_db", "db_name");
 // The number of columns of the FTP layout.
 constexpr int32_t kFtpLayoutColumns = 11;
 
@@ -47,10 +47,9 @@ RecordsetPtr BusLogic::GetDatabaseRecord(std::string strDBName, ConnectionPtr co
     sql += " From std_db";
     if (Trim(strDBName) != "*") {
       // SQL Server cuts or pads the name to ten bytes; Oracle pads it and never cuts.
-      if (oracle)
-        sql += " where db_name = " + KeyLiteral(frame.dialect(), strDBName, kDbNameWidth);
-      else
-        sql += " where db_name = convert(binary(10), '" + SQLQuote(Variant(strDBName)) + Space(kDbNameWidth) + "')";
+      sql += " where db_name = " + (oracle ? KeyLiteral(frame.dialect(), strDBName, kDbNameWidth)
+                                           : RawKey(frame.dialect(), strDBName, kDbNameWidth, Fit::kFilled,
+                                                    {.after_comma = true}));
     }
     return OpenStandardRecordset(sql, conConnection);
   });

@@ -2,90 +2,100 @@
 // its registration number and its page count. The key is compared with a hexadecimal literal
 // of every byte of the key text, so no caller text reaches the statement as SQL.
 #include "automation/convert.h"
-#include "automation/error.h"
 #include "calvexinary/buslogic.h"
+#include "calvexinary/error.h"
 #include "component/failure.h"
 #include "component/host_services.h"
 #include "component/literals.h"
-#include "component/prefix.h"
 #include "component/sql_frame.h"
+#include "data_access/lookup.h"
 
 namespace nw {
 
 namespace {
 
-constexpr int kRegistrationWidth = 10;
-constexpr int kInternalNoWidth = 8;
-
 // An internal number as the author and registration lookups take it: eight digits with
 // leading zeros; Oracle first keeps the last eight characters of the zero-filled text.
-std::string EightDigits(sql::Dialect d, const std::string& number) {
-  std::string text = number;
-  if (d == sql::Dialect::kOracle) text = Right("00000000" + text, kInternalNoWidth);
-  return Format(Variant(text), "00000000");
-}
+constexpr KeyCondition kEightDigits = {
+    .column = "doc_internal_no", .form = KeyForm::kEncoded, .text = KeyText::kLastDigits, .digits = "00000000"};
 
-std::string ByInternalNo(sql::Dialect d, const std::string& key) {
-  return "where doc_internal_no = " + KeyLiteral(d, key, 0);
-}
+const ColumnRead kAuthorColumns[] = {{"doc_author", kBare, 0, kHex}};
+
+constexpr Lookup kAuthorsName{
+    .label = " GetAuthorsName:",
+    .table = Prefixed("doc"),
+    .columns = {.list = kAuthorColumns},
+    .keys = {kEightDigits},
+    .spelling = kLowerCase,
+};
 
 // The abstract's two parts joined; a Null part adds nothing.
-std::string AbstractOf(sql::Dialect d, const std::string& table, const std::string& where,
-                       const ConnectionPtr& conn) {
-  std::string sql = d == sql::Dialect::kOracle
-                        ? "select RTRIM(LTRIM(HEXTOCHAR(doc_abstract1),' '),' ') as doc_abstract1,"
-                          "RTRIM(LTRIM(HEXTOCHAR(doc_abstract2),' '),' ') as doc_abstract2 "
-                        : "select doc_abstract1,doc_abstract2 ";
-  sql += "From " + table + " " + where;
-  RecordsetPtr rs = OpenStandardRecordset(sql, conn);
-  if (rs->Eof()) return "";
-  rs->MoveFirst();
-  return FieldText(rs->Collect(Variant("doc_abstract1"))) + FieldText(rs->Collect(Variant("doc_abstract2")));
+const ColumnRead kAbstractColumns[] = {{"doc_abstract1", kBare, 0, kTrim}, {"doc_abstract2", kBare, 0, kTrim}};
+constexpr Spelling kAbstractSpelling = {
+    .select = kLowerCase.select, .comma = ",", .join = kLowerCase.join};
+
+constexpr Lookup Abstract(std::string_view label, KeyCondition key) {
+  return Lookup{
+      .label = label,
+      .table = Prefixed("doc"),
+      .columns = {.list = kAbstractColumns},
+      .keys = {key},
+      .spelling = kAbstractSpelling,
+      .answer = Answer::kFirstRow,
+      .fields = {"doc_abstract1", "doc_abstract2"},
+  };
 }
+
+constexpr Lookup kDocAbstract1 =
+    Abstract(" GetDocAbstract1:", Key("doc", "doc_registration", {.form = KeyForm::kEncoded}));
+// Padded, not formatted: only the stored eight-character form matches.
+constexpr Lookup kDocAbstract2 =
+    Abstract(" GetDocAbstract2:", Key("doc", "doc_internal_no", {.form = KeyForm::kEncoded}));
+
+const ColumnRead kRegistrationColumns[] = {
+    {"doc_registration", kBare, 0, kTrim, {}, "convert(char, doc_registration) as doc_registration"}};
+
+// Its own answer below: the row is read without a client cursor or a row test.
+constexpr Lookup kDocRegistration{
+    .table = Prefixed("doc"),
+    .columns = {.list = kRegistrationColumns},
+    .keys = {kEightDigits},
+    .spelling = kLowerCase,
+};
+
+const ColumnRead kPagesColumns[] = {{"doc_ipages"}};
+
+// Formatted, not cut: a longer number stays longer. The prefix comes without its separator.
+constexpr Lookup kDocIPages{
+    .table = {"doc", Home::kBarePrefixed},
+    .columns = {.list = kPagesColumns},
+    .keys = {{.column = "doc_internal_no", .form = KeyForm::kEncoded, .text = KeyText::kDigits,
+              .digits = "00000000"}},
+    .spelling = {.select = "select ", .join = {.from = "from ", .where = " where "}},
+};
 
 }  // namespace
 
 RecordsetPtr BusLogic::GetAuthorsName(std::string strDBPrefix, std::string strInternalNumber,
                                       ConnectionPtr conConnection, Variant* strError) {
-  return WithFailureHandler(" GetAuthorsName:", strError, [&] {
-    SqlFrame frame(*this);
-    auto d = frame.dialect();
-    std::string sql = frame.oracle() ? "select HEXTOCHAR(RAWTOHEX(doc_author)) as doc_author " : "select doc_author ";
-    sql += "From " + PrefixedTable(strDBPrefix, "doc") + " " + ByInternalNo(d, EightDigits(d, strInternalNumber));
-    return OpenStandardRecordset(sql, conConnection);
-  });
+  return RunLookup<RecordsetPtr>(*this, kAuthorsName, {strDBPrefix, {strInternalNumber}, conConnection, strError});
 }
 
 std::string BusLogic::GetDocAbstract1(std::string strDBPrefix, std::string docRegistration,
                                       ConnectionPtr conConnection, Variant* strError) {
-  return WithFailureHandler(" GetDocAbstract1:", strError, [&] {
-    SqlFrame frame(*this);
-    auto d = frame.dialect();
-    return AbstractOf(d, PrefixedTable(strDBPrefix, "doc"),
-                      "where doc_registration = " + KeyLiteral(d, docRegistration, kRegistrationWidth), conConnection);
-  });
+  return RunLookup<std::string>(*this, kDocAbstract1, {strDBPrefix, {docRegistration}, conConnection, strError});
 }
 
 std::string BusLogic::GetDocAbstract2(std::string strDBPrefix, std::string strInternalNo,
                                       ConnectionPtr conConnection, Variant* strError) {
-  return WithFailureHandler(" GetDocAbstract2:", strError, [&] {
-    SqlFrame frame(*this);
-    auto d = frame.dialect();
-    // Padded, not formatted: only the stored eight-character form matches.
-    return AbstractOf(d, PrefixedTable(strDBPrefix, "doc"), ByInternalNo(d, PadRight(strInternalNo, kInternalNoWidth)),
-                      conConnection);
-  });
+  return RunLookup<std::string>(*this, kDocAbstract2, {strDBPrefix, {strInternalNo}, conConnection, strError});
 }
 
 std::string BusLogic::GetDocRegistration(std::string strDBPrefix, std::string docInternalNo,
                                          ConnectionPtr conConnection, Variant* strError) {
   return WithFailureHandler(" GetDocRegistration:", strError, [&] {
     SqlFrame frame(*this);
-    auto d = frame.dialect();
-    std::string sql = frame.oracle()
-                          ? "select RTRIM(LTRIM(HEXTOCHAR(doc_registration),' '),' ') as doc_registration "
-                          : "select convert(char, doc_registration) as doc_registration ";
-    sql += "From " + PrefixedTable(strDBPrefix, "doc") + " " + ByInternalNo(d, EightDigits(d, docInternalNo));
+    std::string sql = LookupStatement(frame.dialect(), kDocRegistration, {strDBPrefix, {docInternalNo}});
     TraceMsg(sql);
     auto rs = std::make_shared<ado::Recordset>();
     rs->Open(sql, conConnection, ado::kCursorStatic, ado::kLockReadOnly, -1);
@@ -98,10 +108,8 @@ std::string BusLogic::GetDocRegistration(std::string strDBPrefix, std::string do
 
 std::string BusLogic::GetDocIPages(std::string dbPrefix, std::string doc_internal_no, ConnectionPtr conConnection) {
   SqlFrame frame(*this);
-  auto d = frame.dialect();
-  std::string sql = "select doc_ipages from " + BareTable(dbPrefix, "doc") + " " +
-                    ByInternalNo(d, Format(Variant(doc_internal_no), "00000000"));
-  RecordsetPtr rs = OpenStandardRecordset(sql, conConnection);
+  RecordsetPtr rs =
+      OpenStandardRecordset(LookupStatement(frame.dialect(), kDocIPages, {dbPrefix, {doc_internal_no}}), conConnection);
   std::string pages = "0";
   if (!rs->Bof() && !rs->Eof()) {
     Variant value = rs->FieldValue(0);

@@ -3,10 +3,7 @@
 // number of documents on a file part.
 #include "automation/convert.h"
 #include "calvexinary/buslogic.h"
-#include "component/failure.h"
-#include "component/prefix.h"
-#include "component/sql_frame.h"
-#include "component/statement_parts.h"
+#include "data_access/lookup.h"
 
 namespace nw {
 
@@ -16,14 +13,23 @@ const ColumnRead kRetentionColumns[] = {
     {"doc_registration", kChar, 0, kHex},
     {"doc_file_no", kChar, 0, kHex},
     {"doc_file_part_no", kChar, 0, kHex},
-    {"doc_no", kChar, 4, kHex},
+    CharColumn("doc", "doc_no"),
     {"doc_status", kBare, 0, kHex},
     {"doc_disposal", kBare, 0, kHex},
     {"doc_archive_d"},
     {"doc_active_until"},
     {"doc_on_file", kBare, 0, kHex},
-    {"RetentionName", kBare, 0, kBare, {}, "convert(char(70), R.code_part1) as RetentionName",
-     "HEXTOCHAR(RAWTOHEX(R.code_part1)) as RetentionName"},
+    {"R.code_part1", kBare, 0, kHex, "RetentionName", "convert(char(70), R.code_part1) as RetentionName"},
+};
+
+// Documents whose retention schedule is missing stay in the result.
+constexpr Lookup kDocRetention{
+    .label = " GetDocRetention:",
+    .table = Prefixed("doc", "D"),
+    .columns = {.list = kRetentionColumns},
+    .joins = {{Prefixed("code", "R"), "('S' + D.doc_disposal) = convert(char(11),R.code_key)", {},
+               {.text = "'S'", .after = " || D.doc_disposal = R.code_key (+)"}}},
+    .keys = {Key("doc", "D.doc_internal_no")},
 };
 
 const ColumnRead kWorkflowRecordColumns[] = {
@@ -34,12 +40,26 @@ const ColumnRead kWorkflowRecordColumns[] = {
     {"dwfl_new_duedate_3"},                 {"dwfl_authority_3", kBare, 0, kHex}, {"dwfl_reason_3", kBare, 0, kHex},
 };
 
+constexpr Lookup kDocWorkflowRecord{
+    .label = " GetDocWorkflowRecord:",
+    .table = Prefixed("dwfl"),
+    .columns = {.list = kWorkflowRecordColumns},
+    .keys = {Key("dwfl", "dwfl_internal_no")},
+};
+
 // SQL Server reads the sender's texts at the server's default char length of 30.
 const ColumnRead kSenderColumns[] = {
-    {"sndr_internal_no", kChar, 0, kHex}, {"sndr_senders_name", kChar, 0, kHex}, {"sndr_address", kChar, 200, kHex},
+    {"sndr_internal_no", kChar, 0, kHex}, {"sndr_senders_name", kChar, 0, kHex}, CharColumn("sndr", "sndr_address"),
     {"sndr_salutation", kChar, 0, kHex},  {"sndr_title", kChar, 0, kHex},        {"sndr_organisation", kChar, 0, kHex},
     {"sndr_phone", kChar, 0, kHex},       {"sndr_fax", kChar, 0, kHex},          {"sndr_email", kChar, 0, kHex},
     {"sndr_mobile", kChar, 0, kHex},      {"sndr_portfolio", kChar, 0, kHex},
+};
+
+constexpr Lookup kSenderRecord{
+    .label = " GetSenderRecord:",
+    .table = Prefixed("sndr"),
+    .columns = {.list = kSenderColumns},
+    .keys = {Key("sndr", "sndr_internal_no")},
 };
 
 constexpr int kByRegistration = 0;
@@ -47,13 +67,13 @@ constexpr int kByFile = 1;
 
 // The summary's columns and their places when found by registration number and by file;
 // doc_author_tp stands twice in both.
-const PlacedColumn kSummaryColumns[] = {
-    {{"doc_registration", kChar, 10, kHex}, {1, 1}},
-    {{"doc_file_no", kChar, 20, kHex}, {2, 2}},
-    {{"doc_file_part_no", kChar, 4, kHex}, {3, 3}},
-    {{"doc_no", kChar, 4, kHex}, {4, 4}},
-    {{"doc_barcode_no", kChar, 10, kHex}, {5, 5}},
-    {{"doc_internal_no", kChar, 8, kHex}, {6, 6}},
+constexpr PlacedColumn kSummaryColumns[] = {
+    {CharColumn("doc", "doc_registration"), {1, 1}},
+    {CharColumn("doc", "doc_file_no"), {2, 2}},
+    {CharColumn("doc", "doc_file_part_no"), {3, 3}},
+    {CharColumn("doc", "doc_no"), {4, 4}},
+    {CharColumn("doc", "doc_barcode_no"), {5, 5}},
+    {CharColumn("doc", "doc_internal_no"), {6, 6}},
     {{"doc_author", kBare, 0, kHex}, {7, 7}},
     {{"doc_author_tp", kBare, 0, kHex}, {8, 8}},
     {{"doc_del_no", kBare, 0, kHex}, {9, 9}},
@@ -86,106 +106,91 @@ const PlacedColumn kSummaryColumns[] = {
     {{"doc_abstract2", kBare, 0, kHex}, {35, 34}},
 };
 
-// The documents of one file part.
-std::string OnFilePart(sql::Dialect d, const std::string& file, const std::string& part) {
-  return KeyEquals(d, "doc_file_no", file, 20) + " And " + KeyEquals(d, "doc_file_part_no", part, 4);
-}
+constexpr Lookup kDocSummaryFromReg{
+    .label = " GetDocSummaryFromReg:",
+    .table = Prefixed("doc"),
+    .columns = {.placed = kSummaryColumns, .place = kByRegistration},
+    .keys = {Key("doc", "doc_registration")},
+};
+
+// The documents of one file part, or one of them.
+constexpr Lookup kDocSummaryFromFile{
+    .label = " GetDocSummaryFromFile:",
+    .table = Prefixed("doc"),
+    .columns = {.placed = kSummaryColumns, .place = kByFile},
+    .keys = {Key("doc", "doc_file_no"), Key("doc", "doc_file_part_no"), Key("doc", "doc_no")},
+    .spelling = {.and_keys = " And "},
+};
+
+const ColumnRead kCountColumns[] = {{"count(*)", kBare, 0, kBare, "fileCount"}};
+
+// The documents of one file part; the document number is not used.
+constexpr Lookup kDocCountFromFile{
+    .label = " GetDocCountFromFile:",
+    .table = Prefixed("doc"),
+    .columns = {.list = kCountColumns},
+    .keys = {Key("doc", "doc_file_no"), Key("doc", "doc_file_part_no")},
+    .spelling = {.select = "Select ", .and_keys = " And "},
+    .answer = Answer::kCount,
+    .fields = {"fileCount"},
+};
+
+// The same, and the documents whose linked file is that file.
+constexpr Lookup kDocCountFromFile2{
+    .label = " GetDocCountFromFile2:",
+    .table = Prefixed("doc"),
+    .columns = {.list = kCountColumns},
+    .keys = {Key("doc", "doc_file_no", {.before = "("}), Key("doc", "doc_file_part_no"),
+             Key("doc", "doc_lfile_no", {.key = 0, .before = ") or ("})},
+    .end = ")",
+    .spelling = {.select = "Select ", .and_keys = " And "},
+    .answer = Answer::kCount,
+    .fields = {"fileCount"},
+};
 
 }  // namespace
 
 RecordsetPtr BusLogic::GetDocRetention(std::string strDBPrefix, std::string strInternalNumber,
                                        ConnectionPtr conConnection, Variant* strError) {
-  return WithFailureHandler(" GetDocRetention:", strError, [&] {
-    SqlFrame frame(*this);
-    auto d = frame.dialect();
-    const OuterJoin schedule[] = {{PrefixedTable(strDBPrefix, "code"), "R",
-                                   "('S' + D.doc_disposal) = convert(char(11),R.code_key)",
-                                   "HEXTORAW(RAWTOHEX('S')) || D.doc_disposal = R.code_key (+)"}};
-    FromClause from = OuterJoined(d, PrefixedTable(strDBPrefix, "doc"), "D", schedule);
-    std::string sql = "SELECT " + SelectList(d, kRetentionColumns) + " " + from.from +
-                      from.Where(KeyEquals(d, "D.doc_internal_no", strInternalNumber, 8));
-    return OpenStandardRecordset(sql, conConnection);
-  });
+  return RunLookup<RecordsetPtr>(*this, kDocRetention, {strDBPrefix, {strInternalNumber}, conConnection, strError});
 }
 
 RecordsetPtr BusLogic::GetDocWorkflowRecord(std::string strDBPrefix, std::string strInternalNumber,
                                             ConnectionPtr conConnection, Variant* strError) {
-  return WithFailureHandler(" GetDocWorkflowRecord:", strError, [&] {
-    SqlFrame frame(*this);
-    auto d = frame.dialect();
-    std::string sql = "SELECT " + SelectList(d, kWorkflowRecordColumns) + " FROM " +
-                      PrefixedTable(strDBPrefix, "dwfl") + " WHERE " +
-                      KeyEquals(d, "dwfl_internal_no", strInternalNumber, 8);
-    return OpenStandardRecordset(sql, conConnection);
-  });
+  return RunLookup<RecordsetPtr>(*this, kDocWorkflowRecord,
+                                 {strDBPrefix, {strInternalNumber}, conConnection, strError});
 }
 
 RecordsetPtr BusLogic::GetSenderRecord(std::string strDBPrefix, std::string strInternalNumber,
                                        ConnectionPtr conConnection, Variant* strError) {
-  return WithFailureHandler(" GetSenderRecord:", strError, [&] {
-    SqlFrame frame(*this);
-    auto d = frame.dialect();
-    std::string sql = "SELECT " + SelectList(d, kSenderColumns) + " FROM " + PrefixedTable(strDBPrefix, "sndr") +
-                      " WHERE " + KeyEquals(d, "sndr_internal_no", strInternalNumber, 8);
-    return OpenStandardRecordset(sql, conConnection);
-  });
+  return RunLookup<RecordsetPtr>(*this, kSenderRecord, {strDBPrefix, {strInternalNumber}, conConnection, strError});
 }
 
 RecordsetPtr BusLogic::GetDocSummaryFromReg(std::string strDBPrefix, std::string strRegNumber,
                                             ConnectionPtr conConnection, Variant* strError) {
-  return WithFailureHandler(" GetDocSummaryFromReg:", strError, [&] {
-    SqlFrame frame(*this);
-    auto d = frame.dialect();
-    std::string sql = "SELECT " + SelectList(d, InPlaceOrder(kSummaryColumns, kByRegistration)) + " FROM " +
-                      PrefixedTable(strDBPrefix, "doc") + " WHERE " +
-                      KeyEquals(d, "doc_registration", strRegNumber, 10);
-    return OpenStandardRecordset(sql, conConnection);
-  });
+  return RunLookup<RecordsetPtr>(*this, kDocSummaryFromReg, {strDBPrefix, {strRegNumber}, conConnection, strError});
 }
 
 RecordsetPtr BusLogic::GetDocSummaryFromFile(std::string strDBPrefix, std::string strFileNumber,
                                              std::string strPartNumber, std::string strDocNumber,
                                              ConnectionPtr conConnection, Variant* strError) {
-  return WithFailureHandler(" GetDocSummaryFromFile:", strError, [&] {
-    SqlFrame frame(*this);
-    auto d = frame.dialect();
-    std::string sql = "SELECT " + SelectList(d, InPlaceOrder(kSummaryColumns, kByFile)) + " FROM " +
-                      PrefixedTable(strDBPrefix, "doc") + " WHERE " + OnFilePart(d, strFileNumber, strPartNumber);
-    // Without a document number: every document of the part.
-    if (!Trim(strDocNumber).empty()) sql += " And " + KeyEquals(d, "doc_no", strDocNumber, 4);
-    return OpenStandardRecordset(sql, conConnection);
-  });
+  LookupCall call{strDBPrefix, {strFileNumber, strPartNumber}, conConnection, strError};
+  // Without a document number: every document of the part.
+  if (!Trim(strDocNumber).empty()) call.keys[2] = strDocNumber;
+  return RunLookup<RecordsetPtr>(*this, kDocSummaryFromFile, call);
 }
 
 int16_t BusLogic::GetDocCountFromFile(std::string strDBPrefix, std::string strFileNumber, std::string strPartNumber,
                                       std::string strDocNumber, ConnectionPtr conConnection, Variant* strError) {
-  return WithFailureHandler(" GetDocCountFromFile:", strError, [&] {
-    SqlFrame frame(*this);
-    auto d = frame.dialect();
-    std::string sql = "Select count(*) as fileCount FROM " + PrefixedTable(strDBPrefix, "doc") + " WHERE " +
-                      OnFilePart(d, strFileNumber, strPartNumber);
-    RecordsetPtr rs = OpenStandardRecordset(sql, conConnection);
-    // A count always has its row; above 32767 the conversion overflows.
-    int16_t count = CInt(rs->Collect(Variant("fileCount")));
-    rs->Close();
-    return count;
-  });
+  return RunLookup<int16_t>(*this, kDocCountFromFile,
+                            {strDBPrefix, {strFileNumber, strPartNumber}, conConnection, strError});
 }
 
 int16_t BusLogic::GetDocCountFromFile2(std::string strDBPrefix, std::string strFileNumber,
                                        std::string strPartNumber, std::string strDocNumber,
                                        ConnectionPtr conConnection, Variant* strError) {
-  return WithFailureHandler(" GetDocCountFromFile2:", strError, [&] {
-    SqlFrame frame(*this);
-    auto d = frame.dialect();
-    std::string sql = "Select count(*) as fileCount FROM " + PrefixedTable(strDBPrefix, "doc") + " WHERE (" +
-                      OnFilePart(d, strFileNumber, strPartNumber) + ") or (" +
-                      KeyEquals(d, "doc_lfile_no", strFileNumber, 20) + ")";
-    RecordsetPtr rs = OpenStandardRecordset(sql, conConnection);
-    int16_t count = CInt(rs->Collect(Variant("fileCount")));
-    rs->Close();
-    return count;
-  });
+  return RunLookup<int16_t>(*this, kDocCountFromFile2,
+                            {strDBPrefix, {strFileNumber, strPartNumber}, conConnection, strError});
 }
 
 }  // namespace nw

@@ -4,6 +4,7 @@
 #include "component/failure.h"
 #include "component/host_services.h"
 #include "component/sql_frame.h"
+#include "component/statement.h"
 #include "data_access/generic_queries.h"
 #include "platform/host/event_log.h"
 
@@ -11,10 +12,7 @@ namespace nw {
 
 RecordsetPtr QueryRecords(BusLogic& self, const std::string& sql, const ConnectionPtr& conn, int16_t page_size) {
   SqlFrame frame(self);
-  if (frame.oracle() && page_size >= 1) {
-    return OpenStandardRecordset("select * from (" + sql + ") where rownum <= " + std::to_string(page_size), conn);
-  }
-  return OpenStandardRecordset(sql, conn);
+  return OpenStandardRecordset(LimitRows(frame.dialect(), sql, page_size), conn);
 }
 
 RecordsetPtr BusLogic::GetRecords(std::string strSQL, ConnectionPtr conConnection, int16_t intPageSize,

@@ -17,7 +17,7 @@ sql::Dialect SwitchEngine(BusLogic& self) {
 
 // The padding of the public helpers, written back into the caller's text.
 void PadInPlace(std::string& instring, const std::optional<int16_t>& iLength) {
-  if (iLength && *iLength != 0) instring = PadRight(instring, *iLength);
+  if (iLength && *iLength != 0) instring = Fitted(instring, *iLength, Fit::kPadded);
 }
 
 }  // namespace

@@ -6,13 +6,12 @@
 #include <cstdint>
 
 #include "automation/convert.h"
-#include "automation/error.h"
 #include "calvexinary/buslogic.h"
+#include "calvexinary/error.h"
 #include "component/failure.h"
-#include "component/literals.h"
 #include "component/prefix.h"
 #include "component/sql_frame.h"
-#include "component/statement_parts.h"
+#include "data_access/lookup.h"
 
 namespace nw {
 
@@ -27,36 +26,79 @@ int32_t WholeNumber(const std::string& text) {
 }
 
 const ColumnRead kFileMovementColumns[] = {
-    {"move_file_no", kChar, 20, kHex},      {"move_file_part_no", kChar, 4, kHex}, {"move_date", kBare, 0, kBare},
-    {"move_time", kChar, 4, kHex},          {"move_ao_no", kBare, 0, kHex},        {"move_source", kBare, 0, kHex},
-    {"ao_name", kChar, 30, kHex},
+    CharColumn("move", "move_file_no"), CharColumn("move", "move_file_part_no"), {"move_date"},
+    CharColumn("move", "move_time"),    {"move_ao_no", kBare, 0, kHex},          {"move_source", kBare, 0, kHex},
+    CharColumn("ao", "ao_name"),
+};
+
+constexpr Lookup kFileMovementRecord{
+    .label = " GetFileMovementRecord:",
+    .table = Prefixed("move"),
+    .columns = {.list = kFileMovementColumns},
+    .join_form = JoinForm::kListed,
+    .joins = {{Prefixed("ao"), "move_ao_no *= ao_no", "move_ao_no = ao_no (+)"}},
+    .keys = {Key("move", "move_file_no"), Key("move", "move_file_part_no")},
+    .order = " ORDER BY move_date DESC, move_time DESC",
+    .spelling = {.join = {.comma = ","}, .and_joins = " AND "},
 };
 
 const ColumnRead kDocMovementColumns[] = {
-    {"dm_internal_no", kChar, 8, kHex}, {"dm_date", kBare, 0, kBare},         {"dm_time", kChar, 4, kHex},
+    CharColumn("dm", "dm_internal_no"), {"dm_date"},                         CharColumn("dm", "dm_time"),
     {"dm_registration", kBare, 0, kHex}, {"dm_type", kBare, 0, kHex},         {"dm_move_to", kBare, 0, kHex},
-    {"ao_name", kChar, 30, kHex},       {"dm_move_to_part", kBare, 0, kHex}, {"dm_move_from", kBare, 0, kHex},
+    CharColumn("ao", "ao_name"),        {"dm_move_to_part", kBare, 0, kHex}, {"dm_move_from", kBare, 0, kHex},
     {"dm_move_part", kBare, 0, kHex},   {"dm_source", kBare, 0, kHex},
 };
 
+constexpr Lookup kDocMovementRecord{
+    .label = " GetDocMovementRecord:",
+    .table = Prefixed("dm", "D"),
+    .columns = {.list = kDocMovementColumns},
+    .joins = {{Prefixed("ao", "A"), "D.dm_move_to = A.ao_no", "D.dm_move_to = A.ao_no (+)"}},
+    .keys = {Key("dm", "D.dm_internal_no")},
+    .order = " ORDER BY D.dm_date desc, dm_time desc",
+};
+
 const ColumnRead kBoxMovementColumns[] = {
-    {"bm_box_no", kChar, 20, kHex}, {"bm_date", kBare, 0, kBare},    {"bm_time", kChar, 4, kHex},
-    {"bm_ao_no", kBare, 0, kHex},   {"bm_source", kBare, 0, kHex},   {"bm_space_no", kBare, 0, kHex},
-    {"ao_name", kChar, 30, kHex},
+    CharColumn("std_bm", "bm_box_no"), {"bm_date"},                   CharColumn("std_bm", "bm_time"),
+    {"bm_ao_no", kBare, 0, kHex},      {"bm_source", kBare, 0, kHex}, {"bm_space_no", kBare, 0, kHex},
+    CharColumn("std_ao", "ao_name"),
+};
+
+constexpr Lookup kBoxMovementRecord{
+    .label = " GetBoxMovementRecord ",
+    .table = Shared("std_bm"),
+    .columns = {.list = kBoxMovementColumns},
+    .join_form = JoinForm::kListed,
+    .joins = {{Shared("std_ao"), "bm_ao_no *= ao_no", "bm_ao_no = ao_no (+)"}},
+    .keys = {Key("std_bm", "bm_box_no")},
+    .order = " ORDER BY bm_date DESC, bm_time DESC",
+    .spelling = {.and_joins = " AND "},
 };
 
 // Oracle reads these bare as well.
 const ColumnRead kOfficerColumns[] = {
-    {"ao_no", kChar, 10},   {"ao_name", kChar, 30}, {"ao_orgn", kChar, 10}, {"ao_loc"},
-    {"ao_secure"},          {"ao_tele"},            {"ao_loc"},
+    CharColumn("ao", "ao_no", kBare), CharColumn("ao", "ao_name", kBare), CharColumn("ao", "ao_orgn", kBare),
+    {"ao_loc"},                       {"ao_secure"},                      {"ao_tele"},
+    {"ao_loc"},
 };
 
-// Oracle reads these bare as well; the last one is computed.
+// Every officer for "*"; Oracle compares with the raw literal of the number padded to its
+// width, every byte encoded.
+constexpr Lookup kAORecord{
+    .label = " GetAORecord ",
+    .table = Prefixed("ao"),
+    .columns = {.list = kOfficerColumns},
+    .keys = {Key("ao", "ao_no", {.form = KeyForm::kEncodedOnOracle, .star = Star::kNoFilter})},
+    .order = " ORDER BY ao_no, ao_name",
+};
+
+// Oracle reads these bare as well; the last one is computed. The file part, document and
+// officer numbers have always been read as 20 characters, wider than they are stored.
 const ColumnRead kActionColumns[] = {
-    {"doc_registration", kChar, 10},
+    CharColumn("doc", "doc_registration", kBare),
     {"doc_sec", kChar, 0},
-    {"doc_internal_no", kChar, 8},
-    {"act_file_no", kChar, 20},
+    CharColumn("doc", "doc_internal_no", kBare),
+    CharColumn("act", "act_file_no", kBare),
     {"act_doc_no", kChar, 20},
     {"act_date"},
     {"A.bookmark"},
@@ -74,28 +116,60 @@ const ColumnRead kActionColumns[] = {
      "decode(act_date, null, 1, 0) as sort"},
 };
 
+// The officer of an action, compared as GetAORecord compares it.
+constexpr KeyCondition kActionOfficerKey = Key("act", "A.act_ao_no", {.form = KeyForm::kEncodedOnOracle});
+
 const ColumnRead kResubmitColumns[] = {
-    {"bup_file_no", kChar, 20, kTrim},     {"file_internal_no", kChar, 8, kTrim}, {"bup_date"},
-    {"bup_ao_no", kChar, 10, kTrim},       {"bup_date_copy"},                     {"bup_end_date"},
-    {"bup_file_part_no", kChar, 4, kTrim}, {"bup_desc", kBare, 0, kHex},          {"F.File_Sec", kChar, 6, kHex},
+    CharColumn("bup", "bup_file_no", kTrim),
+    CharColumn("file", "file_internal_no", kTrim),
+    {"bup_date"},
+    CharColumn("bup", "bup_ao_no", kTrim),
+    {"bup_date_copy"},
+    {"bup_end_date"},
+    CharColumn("bup", "bup_file_part_no", kTrim),
+    {"bup_desc", kBare, 0, kHex},
+    {"F.File_Sec", kChar, ColumnWidth("file", "file_sec"), kHex},
+};
+
+// Resubmissions whose file part is gone stay in the result.
+constexpr Lookup kResubmitRecord{
+    .label = " GetResubmitRecord:",
+    .table = Prefixed("bup", "B"),
+    .columns = {.list = kResubmitColumns},
+    .joins = {{Prefixed("file", "F"), "(B.bup_file_no = F.file_no) and (B.bup_file_part_no = F.file_part_no)",
+               "(B.bup_file_no = F.file_no (+)) and (B.bup_file_part_no = F.file_part_no (+))"}},
+    .keys = {Key("bup", "B.bup_ao_no")},
 };
 
 const ColumnRead kWorkflowColumns[] = {
-    {"act_file_no", kChar, 20, kHex},
-    {"act_file_part_no", kChar, 4, kHex},
-    {"act_doc_no", kChar, 4, kHex},
+    CharColumn("act", "act_file_no"),
+    CharColumn("act", "act_file_part_no"),
+    CharColumn("act", "act_doc_no"),
     {"act_date"},
     {"act_complete"},
     {"act_priority", kBare, 0, kHex},
     {"act_action", kBare, 0, kHex},
     {"act_del_no", kBare, 0, kHex},
-    {"act_ao_no", kChar, 10, kHex},
+    CharColumn("act", "act_ao_no"),
     {"act_date_allocated"},
     {"act_type", kBare, 0, kHex},
     {"act_hours_bud", kBare, 0, kHex},
     {"act_hours_spent", kBare, 0, kHex},
-    {"AO.ao_name", kChar, 30, kHex, "AOName"},
-    {"del.ao_name", kChar, 30, kHex, "DelName"},
+    CharColumn("ao", "AO.ao_name", kHex, "AOName"),
+    CharColumn("ao", "del.ao_name", kHex, "DelName"),
+};
+
+// The delegating officer's number is wider than an officer's: on Oracle its first 10 bytes,
+// still raw, meet the officer's key.
+constexpr Lookup kDocWorkflow{
+    .label = " GetDocWorkflow:",
+    .table = Prefixed("act", "A"),
+    .columns = {.list = kWorkflowColumns},
+    .joins = {{Prefixed("ao", "AO"), "A.act_ao_no = AO.ao_no", "(A.act_ao_no = AO.ao_no (+))"},
+              {Prefixed("ao", "del"), "A.act_del_no = del.ao_no",
+               "(HEXTORAW(SUBSTR(RAWTOHEX(A.act_del_no),1,20)) = del.ao_no (+))"}},
+    .keys = {Key("act", "A.act_file_no"), Key("act", "A.act_file_part_no"), Key("act", "A.act_doc_no")},
+    .order = " ORDER BY act_date ASC",
 };
 
 }  // namespace
@@ -103,59 +177,24 @@ const ColumnRead kWorkflowColumns[] = {
 RecordsetPtr BusLogic::GetFileMovementRecord(std::string strDBPrefix, std::string strFolderNumber,
                                              std::string strPartNumber, ConnectionPtr conConnection,
                                              Variant* strError) {
-  return WithFailureHandler(" GetFileMovementRecord:", strError, [&] {
-    SqlFrame frame(*this);
-    auto d = frame.dialect();
-    std::string tables = PrefixedTable(strDBPrefix, "move") + "," + PrefixedTable(strDBPrefix, "ao") + " ";
-    std::string join = frame.oracle() ? "move_ao_no = ao_no (+)" : "move_ao_no *= ao_no";
-    std::string sql = "SELECT " + SelectList(d, kFileMovementColumns) + " FROM " + tables + "WHERE " + join +
-                      " AND " + KeyEquals(d, "move_file_no", strFolderNumber, 20) + " AND " +
-                      KeyEquals(d, "move_file_part_no", strPartNumber, 4) + " ORDER BY move_date DESC, move_time DESC";
-    return OpenStandardRecordset(sql, conConnection);
-  });
+  return RunLookup<RecordsetPtr>(*this, kFileMovementRecord,
+                                 {strDBPrefix, {strFolderNumber, strPartNumber}, conConnection, strError});
 }
 
 RecordsetPtr BusLogic::GetDocMovementRecord(std::string strDBPrefix, std::string strInternalNumber,
                                             ConnectionPtr conConnection, Variant* strError) {
-  return WithFailureHandler(" GetDocMovementRecord:", strError, [&] {
-    SqlFrame frame(*this);
-    auto d = frame.dialect();
-    const OuterJoin officer[] = {{PrefixedTable(strDBPrefix, "ao"), "A", "D.dm_move_to = A.ao_no",
-                                  "D.dm_move_to = A.ao_no (+)"}};
-    FromClause from = OuterJoined(d, PrefixedTable(strDBPrefix, "dm"), "D", officer);
-    std::string sql = "SELECT " + SelectList(d, kDocMovementColumns) + " " + from.from +
-                      from.Where(KeyEquals(d, "D.dm_internal_no", strInternalNumber, 8)) +
-                      " ORDER BY D.dm_date desc, dm_time desc";
-    return OpenStandardRecordset(sql, conConnection);
-  });
+  return RunLookup<RecordsetPtr>(*this, kDocMovementRecord,
+                                 {strDBPrefix, {strInternalNumber}, conConnection, strError});
 }
 
 RecordsetPtr BusLogic::GetBoxMovementRecord(std::string strBoxNumber, ConnectionPtr conConnection,
                                             Variant* strError) {
-  return WithFailureHandler(" GetBoxMovementRecord ", strError, [&] {
-    SqlFrame frame(*this);
-    auto d = frame.dialect();
-    std::string join = frame.oracle() ? "bm_ao_no = ao_no (+)" : "bm_ao_no *= ao_no";
-    std::string sql = "SELECT " + SelectList(d, kBoxMovementColumns) + " FROM std_bm, std_ao WHERE " + join +
-                      " AND " + KeyEquals(d, "bm_box_no", strBoxNumber, 20) + " ORDER BY bm_date DESC, bm_time DESC";
-    return OpenStandardRecordset(sql, conConnection);
-  });
+  return RunLookup<RecordsetPtr>(*this, kBoxMovementRecord, {{}, {strBoxNumber}, conConnection, strError});
 }
 
 RecordsetPtr BusLogic::GetAORecord(std::string strDBPrefix, std::string strAONumber, ConnectionPtr conConnection,
                                    Variant* strError) {
-  return WithFailureHandler(" GetAORecord ", strError, [&] {
-    SqlFrame frame(*this);
-    auto d = frame.dialect();
-    std::string sql = "SELECT " + SelectList(d, kOfficerColumns) + " FROM " + PrefixedTable(strDBPrefix, "ao");
-    if (strAONumber != "*") {
-      // Oracle compares with the raw literal of the number padded to 10, every byte encoded.
-      sql += " WHERE " + (frame.oracle() ? "ao_no = " + KeyLiteral(d, strAONumber, 10)
-                                         : KeyEquals(d, "ao_no", strAONumber, 10));
-    }
-    sql += " ORDER BY ao_no, ao_name";
-    return OpenStandardRecordset(sql, conConnection);
-  });
+  return RunLookup<RecordsetPtr>(*this, kAORecord, {strDBPrefix, {strAONumber}, conConnection, strError});
 }
 
 RecordsetPtr BusLogic::GetActionRecord(std::string strDBPrefix, std::string strSearchBy, std::string strSearchFor,
@@ -180,8 +219,7 @@ RecordsetPtr BusLogic::GetActionRecord(std::string strDBPrefix, std::string strS
     if (selector == "BOOKMARK") {
       add("A.BOOKMARK = " + std::to_string(WholeNumber(strSearchFor)));
     } else if (selector == "AONUMBER") {
-      add(frame.oracle() ? "A.act_ao_no = " + KeyLiteral(d, strSearchFor, 10)
-                         : KeyEquals(d, "A.act_ao_no", strSearchFor, 10));
+      add(KeyConditionText(d, kActionOfficerKey, strSearchFor));
     }
     if (bIncompleteOnly) add("act_complete is null");
     std::string sql = "SELECT " + SelectList(d, kActionColumns) + " " + from.from;
@@ -193,40 +231,13 @@ RecordsetPtr BusLogic::GetActionRecord(std::string strDBPrefix, std::string strS
 
 RecordsetPtr BusLogic::GetResubmitRecord(std::string strDBPrefix, std::string strAONumber,
                                          ConnectionPtr conConnection, Variant* strError) {
-  return WithFailureHandler(" GetResubmitRecord:", strError, [&] {
-    SqlFrame frame(*this);
-    auto d = frame.dialect();
-    // Resubmissions whose file part is gone stay in the result.
-    const OuterJoin file[] = {
-        {PrefixedTable(strDBPrefix, "file"), "F",
-         "(B.bup_file_no = F.file_no) and (B.bup_file_part_no = F.file_part_no)",
-         "(B.bup_file_no = F.file_no (+)) and (B.bup_file_part_no = F.file_part_no (+))"}};
-    FromClause from = OuterJoined(d, PrefixedTable(strDBPrefix, "bup"), "B", file);
-    std::string sql = "SELECT " + SelectList(d, kResubmitColumns) + " " + from.from +
-                      from.Where(KeyEquals(d, "B.bup_ao_no", strAONumber, 10));
-    return OpenStandardRecordset(sql, conConnection);
-  });
+  return RunLookup<RecordsetPtr>(*this, kResubmitRecord, {strDBPrefix, {strAONumber}, conConnection, strError});
 }
 
 RecordsetPtr BusLogic::GetDocWorkflow(std::string strDBPrefix, std::string strFileNumber, std::string strPartNumber,
                                       std::string strDocNumber, ConnectionPtr conConnection, Variant* strError) {
-  return WithFailureHandler(" GetDocWorkflow:", strError, [&] {
-    SqlFrame frame(*this);
-    auto d = frame.dialect();
-    // The delegating officer's number is wider than an officer's: on Oracle its first 10
-    // bytes, still raw, meet the officer's key.
-    const OuterJoin officers[] = {
-        {PrefixedTable(strDBPrefix, "ao"), "AO", "A.act_ao_no = AO.ao_no", "(A.act_ao_no = AO.ao_no (+))"},
-        {PrefixedTable(strDBPrefix, "ao"), "del", "A.act_del_no = del.ao_no",
-         "(HEXTORAW(SUBSTR(RAWTOHEX(A.act_del_no),1,20)) = del.ao_no (+))"}};
-    FromClause from = OuterJoined(d, PrefixedTable(strDBPrefix, "act"), "A", officers);
-    std::string sql = "SELECT " + SelectList(d, kWorkflowColumns) + " " + from.from +
-                      from.Where(KeyEquals(d, "A.act_file_no", strFileNumber, 20) + " AND " +
-                                 KeyEquals(d, "A.act_file_part_no", strPartNumber, 4) + " AND " +
-                                 KeyEquals(d, "A.act_doc_no", strDocNumber, 4)) +
-                      " ORDER BY act_date ASC";
-    return OpenStandardRecordset(sql, conConnection);
-  });
+  return RunLookup<RecordsetPtr>(*this, kDocWorkflow,
+                                 {strDBPrefix, {strFileNumber, strPartNumber, strDocNumber}, conConnection, strError});
 }
 
 }  // namespace nw

@@ -6,11 +6,12 @@
 
 #include "automation/convert.h"
 #include "automation/dates.h"
-#include "automation/error.h"
 #include "calvexinary/buslogic.h"
+#include "calvexinary/error.h"
 #include "component/failure.h"
 #include "component/host_services.h"
 #include "component/literals.h"
+#include "component/sql_frame.h"
 
 namespace nw {
 

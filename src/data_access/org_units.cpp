@@ -2,43 +2,37 @@
 // or parent unit.
 #include "automation/convert.h"
 #include "calvexinary/buslogic.h"
-#include "component/failure.h"
-#include "component/prefix.h"
-#include "component/sql_frame.h"
-#include "component/statement_parts.h"
+#include "data_access/lookup.h"
 
 namespace nw {
 
 namespace {
 
-constexpr int kOrgKeyWidth = 10;
-
 const ColumnRead kOrgColumns[] = {
-    {"org_within", kChar, 10, kHex}, {"org_no", kChar, 10, kHex},   {"org_name", kBare, 0, kHex},
-    {"org_loc", kBare, 0, kHex},     {"org_tele", kBare, 0, kHex},  {"org_manager", kChar, 10, kHex},
+    CharColumn("org", "org_within"), CharColumn("org", "org_no"),  {"org_name", kBare, 0, kHex},
+    {"org_loc", kBare, 0, kHex},     {"org_tele", kBare, 0, kHex}, CharColumn("org", "org_manager"),
 };
 
-// The column a selector compares; empty for any other selector, "*" included.
-std::string_view SelectedColumn(const std::string& strSearchBy) {
-  const std::string by = UCase(Trim(strSearchBy));
-  if (by == "MANAGER") return "org_manager";
-  if (by == "ORGNUMBER") return "org_no";
-  if (by == "WITHIN") return "org_within";
-  return {};
-}
+// The selectors, in the order of the keys below.
+constexpr std::string_view kSelectors[] = {"MANAGER", "ORGNUMBER", "WITHIN"};
+
+// One of the keys is given, by the selector; any other selector, "*" included, gives none.
+constexpr Lookup kOrgRecord{
+    .label = " GetOrgRecord:",
+    .table = Prefixed("org"),
+    .columns = {.list = kOrgColumns},
+    .keys = {Key("org", "org_manager"), Key("org", "org_no"), Key("org", "org_within")},
+};
 
 }  // namespace
 
 RecordsetPtr BusLogic::GetOrgRecord(std::string strDBPrefix, std::string strSearchBy, std::string strSearchFor,
                                     ConnectionPtr conConnection, Variant* strError) {
-  return WithFailureHandler(" GetOrgRecord:", strError, [&] {
-    SqlFrame frame(*this);
-    auto d = frame.dialect();
-    std::string sql = "SELECT " + SelectList(d, kOrgColumns) + " FROM " + PrefixedTable(strDBPrefix, "org");
-    std::string_view column = SelectedColumn(strSearchBy);
-    if (!column.empty()) sql += " WHERE " + KeyEquals(d, column, strSearchFor, kOrgKeyWidth);
-    return OpenStandardRecordset(sql, conConnection);
-  });
+  LookupCall call{strDBPrefix, {}, conConnection, strError};
+  const std::string by = UCase(Trim(strSearchBy));
+  for (size_t i = 0; i < std::size(kSelectors); ++i)
+    if (by == kSelectors[i]) call.keys[i] = strSearchFor;
+  return RunLookup<RecordsetPtr>(*this, kOrgRecord, call);
 }
 
 }  // namespace nw

@@ -7,6 +7,7 @@
 #include "component/failure.h"
 #include "component/prefix.h"
 #include "component/sql_frame.h"
+#include "component/statement.h"
 
 namespace nw {
 
@@ -107,10 +108,9 @@ void BusLogic::GetPrompt(std::string PromptType, std::string strDBPrefix, Connec
       arrPrompt = EmptyPrompts(*kind);
       const std::string table = kind->per_database ? PrefixedTable(strDBPrefix, "conf") : std::string("std_conf");
       const std::string key(kind->key);
-      if (frame.oracle())
-        sql += " from " + table + " where     conf_key = HEXTORAW(RAWTOHEX('" + key + "'))";
-      else
-        sql += " from " + table + " where     convert(char(3), conf_key) = '" + key + "'";
+      sql += " from " + table + " where     ";
+      sql += frame.oracle() ? "conf_key = " + RawKey(frame.dialect(), key, 0, Fit::kAsIs)
+                            : "convert(char(3), conf_key) = " + QuotedText(key);
     }
     // An unknown type sends the column list alone, which the database rejects.
     RecordsetPtr rs = OpenStandardRecordset(

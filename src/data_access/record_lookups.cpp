@@ -1,37 +1,17 @@
-// The lookups of files, boxes, spaces, box types and record centres: one statement in each
-// dialect, the caller's key as a fixed-width key literal, the standard recordset, and the
-// recordset itself or one value of its first row as the answer.
+// The lookups of files, boxes, spaces, box types and record centres: one statement each,
+// the caller's key compared at its column's width, and the recordset itself or one value of
+// its rows as the answer.
 #include "automation/convert.h"
 #include "calvexinary/buslogic.h"
-#include "component/failure.h"
-#include "component/host_services.h"
-#include "component/literals.h"
-#include "component/prefix.h"
-#include "component/sql_frame.h"
+#include "data_access/lookup.h"
 
 namespace nw {
 
 namespace {
 
-// "RTRIM(LTRIM(HEXTOCHAR(col),' '),' ') as alias": a raw column read as trimmed text.
-std::string TrimmedRaw(std::string_view col, std::string_view alias) {
-  return "RTRIM(LTRIM(HEXTOCHAR(" + std::string(col) + "),' '),' ') as " + std::string(alias);
-}
-
-std::string Hex(std::string_view col) { return "HEXTOCHAR(RAWTOHEX(" + std::string(col) + ")) as " + std::string(col); }
-
-std::string Char(int width, std::string_view col) {
-  return "CONVERT(char(" + std::to_string(width) + ")," + std::string(col) + ") as " + std::string(col);
-}
-
-// The database prefix compared with DB.db_prefix: the first three characters, trimmed.
-std::string PrefixCompare(sql::Dialect d, const std::string& strDBPrefix) {
-  std::string prefix = Trim(Left(strDBPrefix, 3));
-  if (d == sql::Dialect::kOracle) return "DB.db_prefix = HEXTORAW(RAWTOHEX('" + SQLQuote(Variant(prefix)) + "'))";
-  return "DB.db_prefix = '" + SQLQuote(Variant(prefix)) + "'";
-}
-
-std::string DispositionWord(const std::string& code) {
+// The word for a disposition code, the first three characters of a file part's second key.
+std::string DispositionWord(const std::string& key2) {
+  const std::string code = Left(key2, 3);
   if (code == "003") return "Archives";
   if (code == "004") return "Intermediate storage";
   if (code == "005") return "Destroyed";
@@ -39,232 +19,223 @@ std::string DispositionWord(const std::string& code) {
   return "Registry";
 }
 
+const ColumnRead kDispositionColumns[] = {
+    CharColumn("file", "file_no", kTrim, "FileNum"),
+    CharColumn("file", "file_part_no", kTrim, "FilePartNum"),
+    CharColumn("file", "file_key2", kTrim),
+};
+
+constexpr Lookup kFileDisposition{
+    .label = " GetFileDisposition:",
+    .table = Prefixed("file"),
+    .columns = {.list = kDispositionColumns},
+    .keys = {Key("file", "file_no"), Key("file", "file_part_no")},
+    .answer = Answer::kFirstRow,
+    .fields = {"file_key2"},
+    .no_row = "Unknown",
+    .wording = DispositionWord,
+};
+
+// Box content rows of the database the prefix names; a row whose database is gone still
+// counts on SQL Server's side of the join.
+constexpr JoinedTable kContentDatabase = {Shared("std_db", "DB"), "box.bxct_db_name = DB.db_name",
+                                          "box.bxct_db_name = DB.db_name(+)"};
+constexpr KeyCondition kContentPrefix = {
+    .column = "DB.db_prefix", .form = KeyForm::kText, .key = kPrefixKey, .text = KeyText::kFirstThree};
+constexpr Spelling kContentSpelling = {.join = {.as = " as "}, .and_joins = " AND "};
+
+const ColumnRead kFileBoxColumns[] = {
+    CharColumn("std_bxct", "box.bxct_file_no"),
+    CharColumn("std_bxct", "box.bxct_part_no"),
+    CharColumn("std_bxct", "box.bxct_db_name"),
+    CharColumn("std_bxct", "box.bxct_box_no"),
+};
+// Oracle reads the box number alone.
+const ColumnRead kFileBoxOracleColumns[] = {CharColumn("std_bxct", "box.bxct_box_no", kTrim)};
+
+constexpr Lookup kFileBoxNumber{
+    .label = " GetFileBoxNumber:",
+    .table = Shared("std_bxct", "box"),
+    .columns = {.list = kFileBoxColumns},
+    .oracle_columns = kFileBoxOracleColumns,
+    .joins = {kContentDatabase},
+    // SQL Server's file key literal closes with a blank before its parenthesis.
+    .keys = {Key("std_bxct", "box.bxct_file_no", {.blanks = {.before_close = true}}),
+             Key("std_bxct", "box.bxct_part_no"), kContentPrefix},
+    .spelling = kContentSpelling,
+    .answer = Answer::kFirstRow,
+    .fields = {"bxct_box_no"},
+    .trim = true,
+};
+
+const ColumnRead kDocBoxColumns[] = {
+    CharColumn("std_bxct", "box.bxct_doc_regno", kTrim),
+    CharColumn("std_bxct", "box.bxct_db_name", kTrim),
+    CharColumn("std_bxct", "box.bxct_box_no", kTrim),
+};
+
+constexpr Lookup kDocBoxNumber{
+    .label = " GetDocBoxNumber:",
+    .table = Shared("std_bxct", "box"),
+    .columns = {.list = kDocBoxColumns},
+    .joins = {kContentDatabase},
+    .keys = {Key("std_bxct", "box.bxct_doc_regno"), kContentPrefix},
+    .spelling = kContentSpelling,
+    .answer = Answer::kFirstRow,
+    .fields = {"bxct_box_no"},
+    .trim = true,
+};
+
+const ColumnRead kRecordCenterColumns[] = {
+    CharColumn("std_space", "space_no"),
+    CharColumn("std_space", "space_repos_code"),
+};
+
+constexpr Lookup kRecordCenter{
+    .label = " GetRecordCenter:",
+    .table = Shared("std_space"),
+    .columns = {.list = kRecordCenterColumns},
+    .keys = {Key("std_space", "space_no")},
+    .answer = Answer::kFirstRow,
+    .fields = {"space_repos_code"},
+    .trim = true,
+};
+
+// SQL Server reads the keys at the server's default char length of 30.
+const ColumnRead kOtherContentColumns[] = {
+    {"cont_box_no", kChar, 0, kHex},
+    {"cont_sect_no", kChar, 0, kHex},
+    {"cont_content1", kBare, 0, kHex},
+    {"cont_content2", kBare, 0, kHex},
+};
+
+constexpr Lookup kBoxOtherContent{
+    .label = " GetBoxOtherContent ",
+    .table = Shared("std_cont"),
+    .columns = {.list = kOtherContentColumns},
+    .keys = {Key("std_cont", "cont_box_no")},
+    .sql_server_end = " ",
+    .answer = Answer::kEveryRow,
+    .fields = {"cont_content1", "cont_content2"},
+    .trim = true,
+};
+
+const ColumnRead kBoxContentColumns[] = {
+    CharColumn("std_bxct", "bxct_box_no"),    CharColumn("std_bxct", "bxct_file_no"),
+    CharColumn("std_bxct", "bxct_part_no"),   CharColumn("std_bxct", "bxct_doc_regno"),
+    CharColumn("std_bxct", "bxct_db_name"),
+};
+
+constexpr Lookup kBoxContentRecord{
+    .label = " GetBoxContentRecord ",
+    .first_trace = "GetBoxContentRecord",
+    .table = Shared("std_bxct"),
+    .columns = {.list = kBoxContentColumns},
+    .keys = {Key("std_bxct", "bxct_box_no")},
+    .order = " ORDER BY bxct_file_no, bxct_part_no",
+};
+
+const ColumnRead kSpaceColumns[] = {
+    CharColumn("std_space", "space_no", kHex, "SPACE_NO"),
+    {"space_rc_no", kBare, 0, kHex},
+    CharColumn("std_space", "space_repos_code"),
+    CharColumn("std_space", "space_barcode_no"),
+    {"space_floor", kBare, 0, kHex},
+    {"space_room", kBare, 0, kHex},
+    {"space_row", kBare, 0, kHex},
+    {"space_bay", kBare, 0, kHex},
+    {"space_shelf", kBare, 0, kHex},
+    {"space_slot", kBare, 0, kHex},
+    {"space_capacity", kBare, 0, kHex},
+    CharColumn("std_space", "space_left"),
+    {"space_boxes_present", kBare, 0, kHex},
+    CharColumn("std_space", "space_box_type"),
+};
+
+constexpr Lookup kSpaceRecord{
+    .label = " GetSpaceRecord:",
+    .table = Shared("std_space"),
+    .columns = {.list = kSpaceColumns},
+    .keys = {Key("std_space", "space_no", {.star = Star::kEveryRow})},
+};
+
+const ColumnRead kBoxTypeColumns[] = {CharColumn("std_boxt", "boxt_type"), {"boxt_type_descr", kBare, 0, kHex}};
+
+constexpr Lookup kBoxTypeRecord{
+    .label = " GetBoxTypeRecord:",
+    .table = Shared("std_boxt"),
+    .columns = {.list = kBoxTypeColumns},
+    .keys = {Key("std_boxt", "boxt_type", {.star = Star::kEveryRow})},
+};
+
+const ColumnRead kRecordCentreColumns[] = {CharColumn("std_rpst", "rpst_id"), {"rpst_address", kBare, 0, kHex}};
+
+constexpr Lookup kRecordCenterRecord{
+    .label = " GetRecordCenterRecord:",
+    .table = Shared("std_rpst"),
+    .columns = {.list = kRecordCentreColumns},
+    .keys = {Key("std_rpst", "rpst_id", {.star = Star::kEveryRow})},
+};
+
+const ColumnRead kBoxSpaceColumns[] = {CharColumn("std_box", "box_number"), CharColumn("std_box", "box_space_no")};
+
+constexpr Lookup kBoxSpaceNumber{
+    .label = " GetBoxSpaceNumber:",
+    .table = Shared("std_box"),
+    .columns = {.list = kBoxSpaceColumns},
+    .keys = {Key("std_box", "box_number")},
+    .answer = Answer::kFirstRow,
+    .fields = {"box_space_no"},
+    .trim = true,
+};
+
 }  // namespace
 
 std::string BusLogic::GetFileDisposition(std::string strDBPrefix, std::string strFolderNumber,
                                          std::string strPartNumber, ConnectionPtr conConnection, Variant* strError) {
-  std::string result;
-  // A failure keeps the answer reached so far.
-  WithFailureHandler(" GetFileDisposition:", strError, [&] {
-    SqlFrame frame(*this);
-    auto d = frame.dialect();
-    std::string table = PrefixedTable(strDBPrefix, "file");
-    std::string sql;
-    if (frame.oracle()) {
-      sql = "SELECT " + TrimmedRaw("file_no", "FileNum") + ", " + TrimmedRaw("file_part_no", "FilePartNum") + ", " +
-            TrimmedRaw("file_key2", "file_key2") + " FROM " + table + " WHERE " +
-            KeyEquals(d, "file_no", strFolderNumber, 20) + " AND " + KeyEquals(d, "file_part_no", strPartNumber, 4);
-    } else {
-      sql = "SELECT CONVERT(char(20),file_no) as FileNum, CONVERT(char(4),file_part_no) as FilePartNum, "
-            "CONVERT(char(64),file_key2) as file_key2 FROM " +
-            table + " WHERE " + KeyEquals(d, "file_no", strFolderNumber, 20) + " AND " +
-            KeyEquals(d, "file_part_no", strPartNumber, 4);
-    }
-    RecordsetPtr rs = OpenStandardRecordset(sql, conConnection);
-    if (rs->Eof()) {
-      result = "Unknown";
-    } else {
-      rs->MoveFirst();
-      result = DispositionWord(Left(FieldText(rs->Collect(Variant("file_key2"))), 3));
-    }
-    rs->Close();
-    return 0;
-  });
-  return result;
+  return RunLookup<std::string>(*this, kFileDisposition,
+                                {strDBPrefix, {strFolderNumber, strPartNumber}, conConnection, strError});
 }
-
-namespace {
-
-std::string BoxOfContents(sql::Dialect d, const std::string& strDBPrefix, const std::string& key_filter,
-                          const std::string& ss_columns, const std::string& ora_columns) {
-  if (d == sql::Dialect::kOracle)
-    return "SELECT " + ora_columns + " FROM std_bxct box, std_db DB WHERE box.bxct_db_name = DB.db_name(+) AND " +
-           key_filter + " AND " + PrefixCompare(d, strDBPrefix);
-  return "SELECT " + ss_columns +
-         " FROM std_bxct as box LEFT OUTER JOIN std_db as DB ON box.bxct_db_name = DB.db_name WHERE " + key_filter +
-         " AND " + PrefixCompare(d, strDBPrefix);
-}
-
-}  // namespace
 
 std::string BusLogic::GetFileBoxNumber(std::string strDBPrefix, std::string strFolderNumber,
                                        std::string strPartNumber, ConnectionPtr conConnection, Variant* strError) {
-  return WithFailureHandler(" GetFileBoxNumber:", strError, [&] {
-    SqlFrame frame(*this);
-    auto d = frame.dialect();
-    std::string filter;
-    if (frame.oracle()) {
-      filter = KeyEquals(d, "box.bxct_file_no", strFolderNumber, 20) + " AND " +
-               KeyEquals(d, "box.bxct_part_no", strPartNumber, 4);
-    } else {
-      // The file key literal closes with a blank before its parenthesis.
-      filter = "box.bxct_file_no = convert(binary(20),'" + SQLQuote(Variant(strFolderNumber)) + Space(20) +
-               "' ) AND " + KeyEquals(d, "box.bxct_part_no", strPartNumber, 4);
-    }
-    std::string sql = BoxOfContents(
-        d, strDBPrefix, filter,
-        "CONVERT(char(20),box.bxct_file_no) as bxct_file_no, CONVERT(char(4),box.bxct_part_no) as bxct_part_no, "
-        "CONVERT(char(10),box.bxct_db_name) as bxct_db_name, CONVERT(char(20),box.bxct_box_no) as bxct_box_no",
-        TrimmedRaw("box.bxct_box_no", "bxct_box_no"));
-    RecordsetPtr rs = OpenStandardRecordset(sql, conConnection);
-    std::string box = FirstRowText(*rs, "bxct_box_no");
-    rs->Close();
-    return box;
-  });
+  return RunLookup<std::string>(*this, kFileBoxNumber,
+                                {strDBPrefix, {strFolderNumber, strPartNumber}, conConnection, strError});
 }
 
 std::string BusLogic::GetDocBoxNumber(std::string strDBPrefix, std::string strRegNumber, ConnectionPtr conConnection,
                                       Variant* strError) {
-  std::string result;
-  // A failure keeps the answer reached so far.
-  WithFailureHandler(" GetDocBoxNumber:", strError, [&] {
-    SqlFrame frame(*this);
-    auto d = frame.dialect();
-    std::string sql = BoxOfContents(
-        d, strDBPrefix, KeyEquals(d, "box.bxct_doc_regno", strRegNumber, 10),
-        "CONVERT(char(10),box.bxct_doc_regno) as bxct_doc_regno, CONVERT(char(10),box.bxct_db_name) as bxct_db_name, "
-        "CONVERT(char(20),box.bxct_box_no) as bxct_box_no",
-        TrimmedRaw("box.bxct_doc_regno", "bxct_doc_regno") + ", " + TrimmedRaw("box.bxct_db_name", "bxct_db_name") +
-            ", " + TrimmedRaw("box.bxct_box_no", "bxct_box_no"));
-    RecordsetPtr rs = OpenStandardRecordset(sql, conConnection);
-    result = FirstRowText(*rs, "bxct_box_no");
-    rs->Close();
-    return 0;
-  });
-  return result;
+  return RunLookup<std::string>(*this, kDocBoxNumber, {strDBPrefix, {strRegNumber}, conConnection, strError});
 }
 
 std::string BusLogic::GetRecordCenter(std::string strSpaceNumber, ConnectionPtr conConnection, Variant* strError) {
-  return WithFailureHandler(" GetRecordCenter:", strError, [&] {
-    SqlFrame frame(*this);
-    std::string sql;
-    if (frame.oracle()) {
-      sql = "SELECT HEXTOCHAR(RAWTOHEX(space_no)) as space_no, HEXTOCHAR(RAWTOHEX(space_repos_code)) as "
-            "space_repos_code FROM std_space WHERE space_no = HEXTORAW(RAWTOHEX('" +
-            SQLQuote(Variant(Left(strSpaceNumber + Space(20), 20))) + "'))";
-    } else {
-      sql = "SELECT CONVERT(char(20),space_no) as space_no, CONVERT(char(20),space_repos_code) as space_repos_code "
-            "FROM std_space WHERE space_no = convert(binary(20),'" +
-            SQLQuote(Variant(strSpaceNumber)) + Space(20) + "')";
-    }
-    RecordsetPtr rs = OpenStandardRecordset(sql, conConnection);
-    std::string centre = FirstRowText(*rs, "space_repos_code");
-    rs->Close();
-    return centre;
-  });
+  return RunLookup<std::string>(*this, kRecordCenter, {{}, {strSpaceNumber}, conConnection, strError});
 }
 
 std::string BusLogic::GetBoxOtherContent(std::string strBoxInternalNumber, std::string strBoxContSect,
                                          ConnectionPtr conConnection, Variant* strError) {
-  return WithFailureHandler(" GetBoxOtherContent ", strError, [&] {
-    SqlFrame frame(*this);
-    auto d = frame.dialect();
-    std::string sql;
-    if (frame.oracle()) {
-      sql = "SELECT " + Hex("cont_box_no") + ", " + Hex("cont_sect_no") + ", " + Hex("cont_content1") + ", " +
-            Hex("cont_content2") + " FROM std_cont WHERE " + KeyEquals(d, "cont_box_no", strBoxInternalNumber, 8);
-    } else {
-      sql = "SELECT convert(char,cont_box_no) as cont_box_no, convert(char,cont_sect_no) as cont_sect_no, "
-            "cont_content1, cont_content2 FROM std_cont WHERE " +
-            KeyEquals(d, "cont_box_no", strBoxInternalNumber, 8) + " ";
-    }
-    RecordsetPtr rs = OpenStandardRecordset(sql, conConnection);
-    std::string text;
-    if (!rs->Eof()) {
-      rs->MoveFirst();
-      for (; !rs->Eof(); rs->MoveNext()) {
-        text += Trim(FieldText(rs->Collect(Variant("cont_content1"))));
-        text += Trim(FieldText(rs->Collect(Variant("cont_content2"))));
-      }
-    }
-    rs->Close();
-    return text;
-  });
+  return RunLookup<std::string>(*this, kBoxOtherContent, {{}, {strBoxInternalNumber}, conConnection, strError});
 }
 
 RecordsetPtr BusLogic::GetBoxContentRecord(std::string strBoxNumber, ConnectionPtr conConnection, Variant* strError) {
-  return WithFailureHandler(" GetBoxContentRecord ", strError, [&] {
-    TraceMsg("GetBoxContentRecord");
-    SqlFrame frame(*this);
-    auto d = frame.dialect();
-    std::string cols = frame.oracle() ? Hex("bxct_box_no") + ", " + Hex("bxct_file_no") + ", " +
-                                            Hex("bxct_part_no") + ", " + Hex("bxct_doc_regno") + ", " +
-                                            Hex("bxct_db_name")
-                                      : Char(20, "bxct_box_no") + ", " + Char(20, "bxct_file_no") + ", " +
-                                            Char(4, "bxct_part_no") + ", " + Char(10, "bxct_doc_regno") + ", " +
-                                            Char(10, "bxct_db_name");
-    std::string sql = "SELECT " + cols + " FROM std_bxct WHERE " + KeyEquals(d, "bxct_box_no", strBoxNumber, 20) +
-                      " ORDER BY bxct_file_no, bxct_part_no";
-    return OpenStandardRecordset(sql, conConnection);
-  });
+  return RunLookup<RecordsetPtr>(*this, kBoxContentRecord, {{}, {strBoxNumber}, conConnection, strError});
 }
-
-namespace {
-
-// A lookup whose key "*" (exactly) means every row.
-std::string KeyOrAll(sql::Dialect d, std::string_view col, const std::string& key, int width) {
-  return key == "*" ? KeyAll(d, col, width) : KeyEquals(d, col, key, width);
-}
-
-}  // namespace
 
 RecordsetPtr BusLogic::GetSpaceRecord(std::string strSpaceNumber, ConnectionPtr conConnection, Variant* strError) {
-  return WithFailureHandler(" GetSpaceRecord:", strError, [&] {
-    SqlFrame frame(*this);
-    auto d = frame.dialect();
-    std::string cols;
-    if (frame.oracle()) {
-      cols = "HEXTOCHAR(RAWTOHEX(space_no)) as SPACE_NO";
-      for (const char* c : {"space_rc_no", "space_repos_code", "space_barcode_no", "space_floor", "space_room",
-                            "space_row", "space_bay", "space_shelf", "space_slot", "space_capacity", "space_left",
-                            "space_boxes_present", "space_box_type"})
-        cols += ", " + Hex(c);
-    } else {
-      cols = "CONVERT(char(20),space_no) as SPACE_NO, space_rc_no, " + Char(20, "space_repos_code") + ", " +
-             Char(20, "space_barcode_no") +
-             ", space_floor, space_room, space_row, space_bay, space_shelf, space_slot, space_capacity, " +
-             Char(4, "space_left") + ", space_boxes_present, " + Char(10, "space_box_type");
-    }
-    std::string sql = "SELECT " + cols + " FROM std_space WHERE " + KeyOrAll(d, "space_no", strSpaceNumber, 20);
-    return OpenStandardRecordset(sql, conConnection);
-  });
+  return RunLookup<RecordsetPtr>(*this, kSpaceRecord, {{}, {strSpaceNumber}, conConnection, strError});
 }
 
 RecordsetPtr BusLogic::GetBoxTypeRecord(std::string strBoxType, ConnectionPtr conConnection, Variant* strError) {
-  return WithFailureHandler(" GetBoxTypeRecord:", strError, [&] {
-    SqlFrame frame(*this);
-    auto d = frame.dialect();
-    std::string cols = frame.oracle() ? Hex("boxt_type") + ", " + Hex("boxt_type_descr")
-                                      : Char(10, "boxt_type") + ", boxt_type_descr";
-    std::string sql = "SELECT " + cols + " FROM std_boxt WHERE " + KeyOrAll(d, "boxt_type", strBoxType, 10);
-    return OpenStandardRecordset(sql, conConnection);
-  });
+  return RunLookup<RecordsetPtr>(*this, kBoxTypeRecord, {{}, {strBoxType}, conConnection, strError});
 }
 
 RecordsetPtr BusLogic::GetRecordCenterRecord(std::string strRecordCenter, ConnectionPtr conConnection,
                                              Variant* strError) {
-  return WithFailureHandler(" GetRecordCenterRecord:", strError, [&] {
-    SqlFrame frame(*this);
-    auto d = frame.dialect();
-    std::string cols =
-        frame.oracle() ? Hex("rpst_id") + ", " + Hex("rpst_address") : Char(20, "rpst_id") + ", rpst_address";
-    std::string sql = "SELECT " + cols + " FROM std_rpst WHERE " + KeyOrAll(d, "rpst_id", strRecordCenter, 20);
-    return OpenStandardRecordset(sql, conConnection);
-  });
+  return RunLookup<RecordsetPtr>(*this, kRecordCenterRecord, {{}, {strRecordCenter}, conConnection, strError});
 }
 
 std::string BusLogic::GetBoxSpaceNumber(std::string strBoxNumber, ConnectionPtr conConnection, Variant* strError) {
-  return WithFailureHandler(" GetBoxSpaceNumber:", strError, [&] {
-    SqlFrame frame(*this);
-    auto d = frame.dialect();
-    std::string cols = frame.oracle() ? Hex("box_number") + ", " + Hex("box_space_no")
-                                      : Char(20, "box_number") + ", " + Char(20, "box_space_no");
-    std::string sql = "SELECT " + cols + " FROM std_box WHERE " + KeyEquals(d, "box_number", strBoxNumber, 20);
-    RecordsetPtr rs = OpenStandardRecordset(sql, conConnection);
-    std::string space = FirstRowText(*rs, "box_space_no");
-    rs->Close();
-    return space;
-  });
+  return RunLookup<std::string>(*this, kBoxSpaceNumber, {{}, {strBoxNumber}, conConnection, strError});
 }
 
 }  // namespace nw

@@ -1,34 +1,38 @@
 // The summaries: the stored row of one file part or one box, columns in the order and read
 // forms of item_columns.h.
 #include "calvexinary/buslogic.h"
-#include "component/failure.h"
-#include "component/prefix.h"
-#include "component/sql_frame.h"
 #include "data_access/item_columns.h"
+#include "data_access/lookup.h"
 
 namespace nw {
 
+namespace {
+
+constexpr Lookup kFileSummary{
+    .label = " GetFileSummary:",
+    .table = Prefixed("file"),
+    .columns = {.placed = kFileColumns, .place = kSummaryPlace},
+    .keys = {Key("file", "file_no"), Key("file", "file_part_no")},
+    .trace_name = "GetFileSummary",
+};
+
+constexpr Lookup kBoxSummary{
+    .label = " GetBoxSummary:",
+    .table = Shared("std_box"),
+    .columns = {.placed = kBoxColumns, .place = kSummaryPlace},
+    .keys = {Key("std_box", "box_number")},
+};
+
+}  // namespace
+
 RecordsetPtr BusLogic::GetFileSummary(std::string strDBPrefix, std::string strFolderNumber,
                                       std::string strPartNumber, ConnectionPtr conConnection, Variant* strError) {
-  return WithFailureHandler(" GetFileSummary:", strError, [&] {
-    SqlFrame frame(*this);
-    auto d = frame.dialect();
-    std::string sql = "SELECT " + SelectList(d, InPlaceOrder(FileColumns(), kSummaryPlace)) + " FROM " +
-                      PrefixedTable(strDBPrefix, "file") + " WHERE " + KeyEquals(d, "file_no", strFolderNumber, 20) +
-                      " AND " + KeyEquals(d, "file_part_no", strPartNumber, 4);
-    return OpenStandardRecordset(sql, conConnection,
-                                 "GetFileSummary(" + strFolderNumber + ", " + strPartNumber + ") -> " + sql);
-  });
+  return RunLookup<RecordsetPtr>(*this, kFileSummary,
+                                 {strDBPrefix, {strFolderNumber, strPartNumber}, conConnection, strError});
 }
 
 RecordsetPtr BusLogic::GetBoxSummary(std::string strBoxNumber, ConnectionPtr conConnection, Variant* strError) {
-  return WithFailureHandler(" GetBoxSummary:", strError, [&] {
-    SqlFrame frame(*this);
-    auto d = frame.dialect();
-    std::string sql = "SELECT " + SelectList(d, InPlaceOrder(BoxColumns(), kSummaryPlace)) +
-                      " FROM std_box WHERE " + KeyEquals(d, "box_number", strBoxNumber, 20);
-    return OpenStandardRecordset(sql, conConnection);
-  });
+  return RunLookup<RecordsetPtr>(*this, kBoxSummary, {{}, {strBoxNumber}, conConnection, strError});
 }
 
 }  // namespace nw

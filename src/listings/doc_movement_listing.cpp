@@ -2,20 +2,22 @@
 // back in time from the boundary movement, latest first; any other direction forward,
 // earliest first.
 #include "automation/convert.h"
-#include "automation/error.h"
 #include "calvexinary/buslogic.h"
+#include "calvexinary/error.h"
 #include "component/failure.h"
 #include "component/literals.h"
 #include "component/prefix.h"
+#include "component/column_catalogue.h"
 #include "component/sql_frame.h"
+#include "component/statement.h"
 #include "listings/profile_paging.h"
 
 namespace nw {
 
 namespace {
 
-constexpr int kInternalWidth = 8;
-constexpr int kTimeWidth = 4;
+constexpr int kInternalWidth = ColumnWidth("dm", "dm_internal_no");
+constexpr int kTimeWidth = ColumnWidth("dm", "dm_time");
 
 const ColumnRead kMovementColumns[] = {
     CharColumn("dm", "dm_internal_no"),      {"dm_date"},
@@ -25,11 +27,6 @@ const ColumnRead kMovementColumns[] = {
     {"dm_move_from", kBare, 0, kHex},        {"dm_move_part", kBare, 0, kHex},
     {"dm_source", kBare, 0, kHex},
 };
-
-// The text of the value, padded with blanks and cut to width, quote-doubled.
-std::string Exact(std::string_view value, int width) {
-  return SQLQuote(Variant(Left(PadRight(value, width), width)));
-}
 
 }  // namespace
 
@@ -48,28 +45,25 @@ RecordsetPtr BusLogic::GetDocMovementProfileRecord(std::string strDBPrefix, std:
     const bool ora = frame.oracle();
     const bool next = Direction == "NEXT";
     const int32_t size = PageSize(NumberOfRecord);
-    std::string sql = ora ? "select /*+ FIRST_ROWS */ " : "select TOP " + std::to_string(size) + " ";
+    std::string sql = LimitedSelect(d, "select", size);
     sql += SelectList(d, kMovementColumns);
     const std::string moves = PrefixedTable(strDBPrefix, "dm"), officers = PrefixedTable(strDBPrefix, "ao");
     if (ora) {
       sql += " From " + moves + " D" + "     , " + officers + " A" +
-             " where D.dm_move_to = A.ao_no (+) and D.dm_internal_no = HEXTORAW(RAWTOHEX('" +
-             Exact(InternalNumber, kInternalWidth) + "'))";
+             " where D.dm_move_to = A.ao_no (+) and D.dm_internal_no = " + RawKey(d, InternalNumber, kInternalWidth);
     } else {
       sql += " From " + moves + " as D" + "     left outer join " + officers + " as A" +
-             "     on D.dm_move_to = A.ao_no" + " where D.dm_internal_no = convert(binary(8),'" +
-             Exact(InternalNumber, kInternalWidth) + "')";
+             "     on D.dm_move_to = A.ao_no" + " where D.dm_internal_no = " + RawKey(d, InternalNumber, kInternalWidth);
     }
     if (bounded) {
       const char* op = next ? " < " : " > ";
-      const std::string time = ora ? "HEXTORAW(RAWTOHEX('" + Exact(MoveTime, kTimeWidth) + "'))"
-                                   : "convert(binary(4),'" + Exact(MoveTime, kTimeWidth) + "')";
+      const std::string time = RawKey(d, MoveTime, kTimeWidth);
       const std::string same_day = (ora && next) ? date : date + " ";
       // One condition, so that the boundary never reaches the movements of other documents.
       sql += " and ((dm_date = '" + same_day + "' and dm_time" + op + time + ") or (dm_date" + op + "'" + date +
              "'))";
     }
-    const std::string time_column = ora ? "HEXTOCHAR(RAWTOHEX(D.dm_time))" : "convert(char(4),D.dm_time)";
+    const std::string time_column = ora ? RawAsText("D.dm_time") : "convert(char(4),D.dm_time)";
     sql += next ? " order by D.dm_date desc, " + time_column + " desc"
                 : " order by D.dm_date asc, " + time_column + " asc";
     return OpenStandardRecordset(LimitRows(d, sql, size), conConnection);

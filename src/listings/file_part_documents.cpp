@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "automation/convert.h"
-#include "automation/error.h"
 #include "calvexinary/buslogic.h"
+#include "calvexinary/error.h"
 #include "component/failure.h"
 #include "component/host_services.h"
 #include "component/literals.h"

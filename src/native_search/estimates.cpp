@@ -4,13 +4,14 @@
 #include <string>
 
 #include "automation/convert.h"
+#include "calvexinary/zelole.h"
 #include "component/failure.h"
 #include "component/literals.h"
 #include "component/on_exit.h"
-#include "native_search/zelole.h"
 #include "platform/host/event_log.h"
 #include "platform/wordindex/word_index.h"
 #include "record_files/file_table.h"
+#include "record_files/layer.h"
 
 namespace nw {
 
@@ -167,17 +168,17 @@ void clsZELOLE::Estimate(const EstimateMember& m, const Variant* vntUseSyn, cons
       ToStandardLocation();
     }
     if (OpenSearchFiles(label) != 0) return fail(CStr(label));
-    if (int16_t rc = layer_.vb_index_open(); rc != 0) {
+    if (int16_t rc = layer_->vb_index_open(); rc != 0) {
       return fail(ErrorIn(m, "Database Error during index_open. Erc:" + std::to_string(rc)));
     }
-    layer_.vb_io_setfield(Field::CONF_0_3, Variant("C00"));
-    layer_.vb_io_read(recordfiles::kCONF, 0, 0);
-    if (layer_.vb_io_erc() != 0) {
-      return fail(ErrorIn(m, "Error reading CONF. record. Erc:" + std::to_string(layer_.vb_io_erc())));
+    layer_->vb_io_setfield(Field::CONF_0_3, Variant("C00"));
+    layer_->vb_io_read(recordfiles::kCONF, 0, 0);
+    if (layer_->vb_io_erc() != 0) {
+      return fail(ErrorIn(m, "Error reading CONF. record. Erc:" + std::to_string(layer_->vb_io_erc())));
     }
     auto conf = [&](Field f) {
       Variant v;
-      layer_.vb_io_getfield(f, v);
+      layer_->vb_io_getfield(f, v);
       return v;
     };
     const int32_t start = CLng(conf(m.start));
@@ -186,7 +187,7 @@ void clsZELOLE::Estimate(const EstimateMember& m, const Variant* vntUseSyn, cons
     const int16_t option_b = yes(Field::CONF_869_1);
     const int16_t option_c = CInt(conf(Field::CONF_868_1));
     SafeArray important;
-    layer_.vb_io_getarray(Field::CONF_443_12x30, important);
+    layer_->vb_io_getarray(Field::CONF_443_12x30, important);
 
     if (m.event_line) host::LogEvent(host::EventType::kWarning, m.event_line);
     InitStopWords();

@@ -4,13 +4,14 @@
 // No password reaches a message, the trace or the event log.
 #include "automation/convert.h"
 #include "automation/dates.h"
+#include "calvexinary/zelole.h"
 #include "component/failure.h"
 #include "component/host_services.h"
 #include "component/on_exit.h"
 #include "native_search/text_rules.h"
-#include "native_search/zelole.h"
 #include "platform/recfile/io.h"
 #include "platform/recfile/status.h"
+#include "record_files/layer.h"
 
 namespace nw {
 
@@ -42,9 +43,9 @@ bool clsZELOLE::NWChangePassword(Variant& strUserID, Variant& strPassword, Varia
   // to the selected database.
   OnExit back([this] { BackToDatabase(); });
   OnExit release([&] {
-    if (locked) layer_.vb_io_unlock(kUID);
-    if (uid_open) layer_.vb_io_close(kUID);
-    if (conf_open) layer_.vb_io_close(kCONF);
+    if (locked) layer_->vb_io_unlock(kUID);
+    if (uid_open) layer_->vb_io_close(kUID);
+    if (conf_open) layer_->vb_io_close(kCONF);
   });
   auto clear_new = [&] {
     strNewPassword = Variant("");
@@ -54,45 +55,45 @@ bool clsZELOLE::NWChangePassword(Variant& strUserID, Variant& strPassword, Varia
     // A signed-on object changes the password on its own main connection.
     if (MainHandle_ <= 0) {
       recfile::io_setAppPath(GetAppPath());
-      layer_.vb_io_connect(0, MainHandle_);
-      if (layer_.vb_io_erc() != 0) {
-        strMessage = Variant("Error in CheckSignOn. Cannot make main connection. Error " + Status(layer_.vb_io_erc()) +
+      layer_->vb_io_connect(0, MainHandle_);
+      if (layer_->vb_io_erc() != 0) {
+        strMessage = Variant("Error in CheckSignOn. Cannot make main connection. Error " + Status(layer_->vb_io_erc()) +
                              ": " + LibraryError());
         return false;
       }
-      layer_.vb_io_setup(MainHandle_);
-      if (layer_.vb_io_erc() != 0) {
+      layer_->vb_io_setup(MainHandle_);
+      if (layer_->vb_io_erc() != 0) {
         strMessage = Variant("Error in CheckSignOn: Cannot setup main connection handle. Error " +
-                             Status(layer_.vb_io_erc()) + ": " + LibraryError());
+                             Status(layer_->vb_io_erc()) + ": " + LibraryError());
         return false;
       }
     }
     ToStandardLocation();
 
-    layer_.vb_io_open(kUID, "");
-    if (layer_.vb_io_erc() != 0) {
-      strMessage = Variant("ERROR: UID file could not be opened. (vb_io_erc " + Status(layer_.vb_io_erc()) + ")");
+    layer_->vb_io_open(kUID, "");
+    if (layer_->vb_io_erc() != 0) {
+      strMessage = Variant("ERROR: UID file could not be opened. (vb_io_erc " + Status(layer_->vb_io_erc()) + ")");
       return false;
     }
     uid_open = true;
-    layer_.vb_io_open(kCONF, "");
-    conf_open = layer_.vb_io_erc() == 0;
+    layer_->vb_io_open(kCONF, "");
+    conf_open = layer_->vb_io_erc() == 0;
 
-    layer_.vb_io_setfield(Field::UID_0_30, strUserID);
-    layer_.vb_io_read(kUID, 0, kReadLocked);
-    if (layer_.vb_io_erc() == recfile::kLocked) {
+    layer_->vb_io_setfield(Field::UID_0_30, strUserID);
+    layer_->vb_io_read(kUID, 0, kReadLocked);
+    if (layer_->vb_io_erc() == recfile::kLocked) {
       strMessage = Variant("Record is being locked.");
       return false;
     }
-    if (layer_.vb_io_erc() != 0) {
-      strMessage = Variant("ERROR: UID file could not be accessed. (vb_io_erc " + Status(layer_.vb_io_erc()) + ")");
+    if (layer_->vb_io_erc() != 0) {
+      strMessage = Variant("ERROR: UID file could not be accessed. (vb_io_erc " + Status(layer_->vb_io_erc()) + ")");
       return false;
     }
     locked = true;
 
     Variant stored_id, stored_password;
-    layer_.vb_io_getfield(Field::UID_0_30, stored_id);
-    layer_.vb_io_getfield(Field::UID_60_10, stored_password);
+    layer_->vb_io_getfield(Field::UID_0_30, stored_id);
+    layer_->vb_io_getfield(Field::UID_60_10, stored_password);
     strUserID = Variant(RTrim(CStr(stored_id)));
     if (UCase(RTrim(CStr(stored_password))) != UCase(CStr(strPassword))) {
       strPassword = Variant("");
@@ -129,17 +130,17 @@ bool clsZELOLE::NWChangePassword(Variant& strUserID, Variant& strPassword, Varia
       return false;
     }
 
-    layer_.vb_io_setfield(Field::UID_60_10, Variant(new_password));
-    layer_.vb_io_setfield(Field::UID_165_10, Variant(Format(Variant(Today()), kChangeDatePattern)));
-    layer_.vb_io_rewrite(kUID);
-    const int16_t rewrite_status = layer_.vb_io_erc();
+    layer_->vb_io_setfield(Field::UID_60_10, Variant(new_password));
+    layer_->vb_io_setfield(Field::UID_165_10, Variant(Format(Variant(Today()), kChangeDatePattern)));
+    layer_->vb_io_rewrite(kUID);
+    const int16_t rewrite_status = layer_->vb_io_erc();
     if (rewrite_status != 0) strMessage = Variant("'vb_io_rewrite' generated error code: " + StrOf(rewrite_status));
 
-    layer_.vb_io_unlock(kUID);
+    layer_->vb_io_unlock(kUID);
     locked = false;
-    layer_.vb_io_close(kUID);
+    layer_->vb_io_close(kUID);
     uid_open = false;
-    if (conf_open) layer_.vb_io_close(kCONF);
+    if (conf_open) layer_->vb_io_close(kCONF);
     conf_open = false;
     strPassword = Variant("");
     strNewPassword = Variant("");
@@ -152,11 +153,11 @@ bool clsZELOLE::NWChangePassword(Variant& strUserID, Variant& strPassword, Varia
 }
 
 int16_t clsZELOLE::getMinPasswordLength() {
-  layer_.vb_io_setfield(Field::CONF_0_3, Variant("C00"));
-  layer_.vb_io_read(kCONF, 0, 0);
-  if (layer_.vb_io_erc() != 0) return -1;
+  layer_->vb_io_setfield(Field::CONF_0_3, Variant("C00"));
+  layer_->vb_io_read(kCONF, 0, 0);
+  if (layer_->vb_io_erc() != 0) return -1;
   Variant field;
-  layer_.vb_io_getfield(Field::CONF_1201_2, field);
+  layer_->vb_io_getfield(Field::CONF_1201_2, field);
   int16_t v = CInt(field);
   return v >= 0 && v <= kLargestMinLength ? v : 0;
 }
@@ -165,25 +166,25 @@ bool clsZELOLE::CheckPasswordLife(std::string& strUserID, Variant& vntMessage) {
   bool uid_open = false, conf_open = false;
   OnExit back([this] { BackToDatabase(); });
   OnExit release([&] {
-    if (uid_open) layer_.vb_io_close(kUID);
-    if (conf_open) layer_.vb_io_close(kCONF);
+    if (uid_open) layer_->vb_io_close(kUID);
+    if (conf_open) layer_->vb_io_close(kCONF);
   });
   ToStandardLocation();
-  layer_.vb_io_open(kUID, "");
-  if (layer_.vb_io_erc() != 0) return false;
+  layer_->vb_io_open(kUID, "");
+  if (layer_->vb_io_erc() != 0) return false;
   uid_open = true;
-  layer_.vb_io_open(kCONF, "");
-  if (layer_.vb_io_erc() != 0) return false;
+  layer_->vb_io_open(kCONF, "");
+  if (layer_->vb_io_erc() != 0) return false;
   conf_open = true;
 
-  layer_.vb_io_setfield(Field::CONF_0_3, Variant("C00"));
-  layer_.vb_io_read(kCONF, 0, 0);
-  if (layer_.vb_io_erc() != 0) {
+  layer_->vb_io_setfield(Field::CONF_0_3, Variant("C00"));
+  layer_->vb_io_read(kCONF, 0, 0);
+  if (layer_->vb_io_erc() != 0) {
     vntMessage = Variant("Error: Password Life could not be read.");
     return false;
   }
   Variant life;
-  layer_.vb_io_getfield(Field::CONF_1115_4, life);
+  layer_->vb_io_getfield(Field::CONF_1115_4, life);
   const int16_t days = CInt(life);
   if (days == 0) return true;
   if (days < kShortestLife || days > kLongestLife) {
@@ -191,14 +192,14 @@ bool clsZELOLE::CheckPasswordLife(std::string& strUserID, Variant& vntMessage) {
     return false;
   }
 
-  layer_.vb_io_setfield(Field::UID_0_30, Variant(strUserID));
-  layer_.vb_io_read(kUID, 0, 0);
-  if (layer_.vb_io_erc() != 0) {
+  layer_->vb_io_setfield(Field::UID_0_30, Variant(strUserID));
+  layer_->vb_io_read(kUID, 0, 0);
+  if (layer_->vb_io_erc() != 0) {
     vntMessage = Variant("Can't read UID file");
     return false;
   }
   Variant changed_text;
-  layer_.vb_io_getfield(Field::UID_165_10, changed_text);
+  layer_->vb_io_getfield(Field::UID_165_10, changed_text);
   // Written as day/month/year, so read as day/month/year whatever the host's order.
   std::optional<Date> changed = native_search::ParseDayMonthYear(CStr(changed_text));
   if (!changed) return true;

@@ -4,9 +4,10 @@
 #include <span>
 
 #include "automation/convert.h"
-#include "native_search/zelole.h"
+#include "calvexinary/zelole.h"
 #include "platform/wordindex/noise.h"
 #include "record_files/file_table.h"
+#include "record_files/layer.h"
 
 namespace nw {
 
@@ -54,38 +55,38 @@ void CloseSet(Layer& layer, std::span<const SearchFile> set) {
 
 int16_t clsZELOLE::OpenSearchFiles(Variant& message) {
   message = Variant("");
-  return OpenSet(layer_, kSearchSet, message);
+  return OpenSet(*layer_, kSearchSet, message);
 }
 
-void clsZELOLE::CloseSearchFiles() { CloseSet(layer_, kSearchSet); }
+void clsZELOLE::CloseSearchFiles() { CloseSet(*layer_, kSearchSet); }
 
 int16_t clsZELOLE::OpenBoxSearchFiles(Variant& message) {
   message = Variant("");
   ToStandardLocation();
-  if (int16_t status = OpenSet(layer_, kBoxSet, message); status != 0) return status;
+  if (int16_t status = OpenSet(*layer_, kBoxSet, message); status != 0) return status;
   BackToDatabase();
   return 0;
 }
 
 void clsZELOLE::CloseBoxSearchFiles() {
-  layer_.vb_io_setAllHandles(MainHandle_);
-  CloseSet(layer_, kBoxSet);
-  layer_.vb_io_setAllHandles(DbHandle_);
+  layer_->vb_io_setAllHandles(MainHandle_);
+  CloseSet(*layer_, kBoxSet);
+  layer_->vb_io_setAllHandles(DbHandle_);
 }
 
 void clsZELOLE::InitStopWords() {
   wordindex::clear_noise();
-  layer_.vb_io_setfield(recordfiles::Field::STOP_0_20, Variant(" "));
+  layer_->vb_io_setfield(recordfiles::Field::STOP_0_20, Variant(" "));
   // From the blank key on, every stop word in key order.
-  layer_.vb_io_start(recordfiles::kSTOP, 0, -1, 1025);
-  layer_.vb_io_next(recordfiles::kSTOP, 0);
-  while (layer_.vb_io_erc() == 0) {
+  layer_->vb_io_start(recordfiles::kSTOP, 0, -1, 1025);
+  layer_->vb_io_next(recordfiles::kSTOP, 0);
+  while (layer_->vb_io_erc() == 0) {
     Variant word;
-    layer_.vb_io_getfield(recordfiles::Field::STOP_0_20, word);
+    layer_->vb_io_getfield(recordfiles::Field::STOP_0_20, word);
     wordindex::index_noise(CStr(word));
-    layer_.vb_io_next(recordfiles::kSTOP, 0);
+    layer_->vb_io_next(recordfiles::kSTOP, 0);
   }
-  layer_.vb_io_endstart(recordfiles::kSTOP);
+  layer_->vb_io_endstart(recordfiles::kSTOP);
 }
 
 }  // namespace nw

@@ -5,7 +5,7 @@
 
 #include "automation/convert.h"
 #include "automation/dates.h"
-#include "automation/error.h"
+#include "calvexinary/error.h"
 
 namespace nw::native_search {
 

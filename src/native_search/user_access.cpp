@@ -4,6 +4,9 @@
 #include "automation/convert.h"
 #include <optional>
 
+#include "calvexinary/connection.h"
+#include "calvexinary/recordset.h"
+#include "calvexinary/zelole.h"
 #include "component/failure.h"
 #include "component/globals.h"
 #include "component/literals.h"
@@ -12,11 +15,9 @@
 #include "component/sql_frame.h"
 #include "component/statement.h"
 #include "native_search/text_rules.h"
-#include "native_search/zelole.h"
-#include "platform/ado/connection.h"
-#include "platform/ado/recordset.h"
 #include "platform/host/event_log.h"
 #include "platform/recfile/status.h"
+#include "record_files/layer.h"
 
 namespace nw {
 
@@ -89,21 +90,21 @@ void clsZELOLE::GetUserAccessDetails(Variant& vntUserID, Variant& vntPassword, V
   vntMessage = Variant("");
   // UID lies at the standard location; the slots go back to the selected database after.
   OnExit back([this] { BackToDatabase(); });
-  OnExit close_uid([this] { layer_.vb_io_close(kUID); });
+  OnExit close_uid([this] { layer_->vb_io_close(kUID); });
   std::optional<OwnConnection> own;  // closed on every way out
   try {
     ToStandardLocation();
-    layer_.vb_io_open(kUID, "");
-    if (layer_.vb_io_erc() != 0) {
-      layer_.SetError(kCannotOpenUid, "Cannot open UID file.");
+    layer_->vb_io_open(kUID, "");
+    if (layer_->vb_io_erc() != 0) {
+      layer_->SetError(kCannotOpenUid, "Cannot open UID file.");
       vntMessage = Variant("Error in property GetUserAccessDetails: Cannot open UID file.");
       vntSuccess = Variant(false);
       return;
     }
     vntDBCount = Variant(int16_t{0});
-    layer_.vb_io_setfield(Field::UID_0_30, vntUserID);
-    layer_.vb_io_read(kUID, 0, 0);
-    if (int16_t status = layer_.vb_io_erc(); status != 0) {
+    layer_->vb_io_setfield(Field::UID_0_30, vntUserID);
+    layer_->vb_io_read(kUID, 0, 0);
+    if (int16_t status = layer_->vb_io_erc(); status != 0) {
       vntSuccess = Variant(false);
       if (status == recfile::kNotFound) {
         vntMessage = Variant("User not found.");
@@ -114,8 +115,8 @@ void clsZELOLE::GetUserAccessDetails(Variant& vntUserID, Variant& vntPassword, V
       }
       return;
     }
-    layer_.vb_io_getfield(Field::UID_60_10, vntPassword);
-    layer_.vb_io_getfield(Field::UID_155_10, vntAOID);
+    layer_->vb_io_getfield(Field::UID_60_10, vntPassword);
+    layer_->vb_io_getfield(Field::UID_155_10, vntAOID);
 
     setupDBType();
     const bool oracle = Globals().gintDBType != 0;

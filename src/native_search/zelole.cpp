@@ -1,11 +1,12 @@
 // The sign-on object's frame: creation, release, the per-thread limit of sorted records and
 // the event-log helper.
-#include "native_search/zelole.h"
+#include "calvexinary/zelole.h"
 
 #include "automation/convert.h"
 #include "component/host_services.h"
 #include "platform/host/event_log.h"
 #include "record_files/file_table.h"
+#include "record_files/layer.h"
 
 namespace nw {
 
@@ -19,7 +20,7 @@ thread_local int16_t t_max_sort_rec = 0;
 
 }  // namespace
 
-clsZELOLE::clsZELOLE() {
+clsZELOLE::clsZELOLE() : layer_(std::make_unique<recordfiles::Layer>(recordfiles::Copy::kClass)) {
   TraceMsg("zelole Class_Initialize");
   // A failure of the set-up does not stop the creation.
   try {
@@ -32,7 +33,7 @@ clsZELOLE::~clsZELOLE() {
   // The word index belongs to the creating thread; from any other there is nothing to close.
   try {
     CheckApartment();
-    layer_.vb_index_close();
+    layer_->vb_index_close();
   } catch (...) {
   }
   try {
@@ -43,19 +44,19 @@ clsZELOLE::~clsZELOLE() {
 }
 
 void clsZELOLE::InitTables() {
-  layer_.SetError(0, "");
-  layer_.vb_io_initFileTable();
-  layer_.vb_io_initFieldInfo();
+  layer_->SetError(0, "");
+  layer_->vb_io_initFileTable();
+  layer_->vb_io_initFieldInfo();
 }
 
 void clsZELOLE::DebugLogEvent(std::string strMessage) { host::LogEvent(host::EventType::kInformation, strMessage); }
 
 void clsZELOLE::GetMaxSortRec() {
-  layer_.vb_io_setfield(recordfiles::Field::CONF_0_3, Variant("C00"));
-  layer_.vb_io_read(recordfiles::kCONF, 0, 0);
-  if (layer_.vb_io_erc() != 0) return;
+  layer_->vb_io_setfield(recordfiles::Field::CONF_0_3, Variant("C00"));
+  layer_->vb_io_read(recordfiles::kCONF, 0, 0);
+  if (layer_->vb_io_erc() != 0) return;
   Variant field;
-  layer_.vb_io_getfield(recordfiles::Field::CONF_843_4, field);
+  layer_->vb_io_getfield(recordfiles::Field::CONF_843_4, field);
   Variant v(CStr(field));
   if (IsNumeric(v) && Val(v.str()) > kDefaultMaxSortRec - 1 && Val(v.str()) < kLargestMaxSortRec + 1) {
     t_max_sort_rec = CInt(v);

@@ -6,7 +6,7 @@
 // concerned filled. CONF "C00" stays locked from its read until the entry is written.
 #include <string>
 
-#include "automation/variant.h"
+#include "calvexinary/variant.h"
 
 namespace nw::recordfiles {
 

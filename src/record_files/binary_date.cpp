@@ -1,7 +1,7 @@
 #include "record_files/binary_date.h"
 
 #include "automation/dates.h"
-#include "automation/error.h"
+#include "calvexinary/error.h"
 
 namespace nw::recordfiles {
 namespace {

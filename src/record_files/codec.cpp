@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "automation/convert.h"
-#include "automation/error.h"
+#include "calvexinary/error.h"
 #include "platform/host/trace.h"
 #include "record_files/binary_date.h"
 #include "record_files/layer.h"
@@ -126,8 +126,9 @@ void Layer::vb_io_setfield(Field field, const Variant& value) {
   const FieldInfo& fi = fieldInfo(field);
   try {
     SetField(field, fi, value);
+    failed_fields_[fi.File].erase(field);
   } catch (const ComError& e) {
-    if (fi.File >= 0 && fi.File < slots()) field_failed_[fi.File] = true;
+    if (fi.File >= 0 && fi.File < slots()) failed_fields_[fi.File].insert(field);
     if (copy_ == Copy::kModule) throw;
     ErrorCode_ = kSetFieldFailed;
     ErrorText_ = "Internal error in vb_io_setfield - " + e.description();
@@ -151,8 +152,9 @@ void Layer::vb_io_setarray(Field field, const SafeArray& values) {
   const FieldInfo& fi = fieldInfo(field);
   try {
     SetArray(field, fi, values);
+    if (fi.Count > 0) failed_fields_[fi.File].erase(field);
   } catch (const ComError& e) {
-    if (fi.File >= 0 && fi.File < slots()) field_failed_[fi.File] = true;
+    if (fi.File >= 0 && fi.File < slots()) failed_fields_[fi.File].insert(field);
     ErrorCode_ = kSetArrayFailed;
     ErrorText_ = "Internal error in vb_io_setarray - " + e.description();
   }

@@ -1,6 +1,6 @@
 // Setting up the field dictionaries from the generated table, and the descriptor check.
 #include "automation/dates.h"
-#include "automation/error.h"
+#include "calvexinary/error.h"
 #include "platform/host/event_log.h"
 #include "record_files/layer.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "automation/error.h"
+#include "calvexinary/error.h"
 
 namespace nw::recordfiles {
 namespace {
@@ -24,7 +24,7 @@ size_t RecordLength(const recfile::FCB& fcb) {
 Layer::Layer(Copy copy)
     : copy_(copy),
       table_(copy == Copy::kModule ? kModuleSlots : kClassSlots),
-      field_failed_(table_.size(), false),
+      failed_fields_(table_.size()),
       SpareBuffer_(kBufferSize, '\0'),
       dictionary_(kFieldCount) {}
 
@@ -48,7 +48,7 @@ const recfile::FCB& Layer::block(int16_t slot) const {
 
 void Layer::vb_io_initFileTable() {
   // A new run of the module copy starts here: failed field writes of an earlier run are over.
-  field_failed_.assign(table_.size(), false);
+  failed_fields_.assign(table_.size(), {});
   for (int slot = 1; slot < slots(); ++slot) table_[slot].SubFile = 0;
   int last = copy_ == Copy::kModule ? kModuleLastCoded : kClassLastCoded;
   for (int slot = 1; slot <= last; ++slot) {
@@ -78,7 +78,7 @@ int16_t Layer::vb_io_getHandle() const {
 void Layer::vb_io_clearRecord(int16_t slot) {
   CheckSlot(slot);
   std::memset(table_[slot].Buffer, ' ', kBufferSize);
-  field_failed_[slot] = false;
+  failed_fields_[slot].clear();
 }
 
 void Layer::vb_io_copyRecord(int16_t source, int16_t target) {
@@ -88,7 +88,7 @@ void Layer::vb_io_copyRecord(int16_t source, int16_t target) {
   CheckSlot(target);
   if (source == target) return;
   std::memcpy(table_[target].Buffer, table_[source].Buffer, kBufferSize);
-  field_failed_[target] = field_failed_[source];
+  failed_fields_[target] = failed_fields_[source];
 }
 
 void Layer::vb_io_saveRecord(int16_t slot) {
@@ -101,7 +101,7 @@ void Layer::vb_io_restoreRecord(int16_t slot) {
   Require(Copy::kClass);
   CheckSlot(slot);
   std::memcpy(table_[slot].Buffer, SpareBuffer_.data(), kBufferSize);
-  field_failed_[slot] = false;
+  failed_fields_[slot].clear();
 }
 
 std::string Layer::vb_io_getRecord(int16_t slot) const {
@@ -117,7 +117,7 @@ void Layer::vb_io_setRecord(int16_t slot, std::string_view text) {
   size_t n = std::min(RecordLength(fcb), text.size());
   std::memcpy(fcb.Buffer, text.data(), n);
   std::memset(fcb.Buffer + n, ' ', kBufferSize - n);
-  field_failed_[slot] = false;
+  failed_fields_[slot].clear();
 }
 
 int16_t Layer::vb_io_cloneFile(int16_t slot) {
@@ -125,7 +125,7 @@ int16_t Layer::vb_io_cloneFile(int16_t slot) {
   CheckSlot(slot);
   table_[kCloneSlot] = table_[slot];
   table_[kCloneSlot].SubFile = static_cast<int16_t>(table_[slot].SubFile + 1);
-  field_failed_[kCloneSlot] = field_failed_[slot];
+  failed_fields_[kCloneSlot] = failed_fields_[slot];
   return kCloneSlot;
 }
 

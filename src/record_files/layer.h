@@ -12,13 +12,14 @@
 // A number too long for its digits field is refused, not cut, and when a field write fails,
 // the next operation on that slot that reads a key from the buffer or writes the buffer (read,
 // start, startRange, add, rewrite, rewrec) fails with status kFieldNotSet instead of using the
-// stale field. The layer's trace names files and fields, never record contents.
+// stale field, unless that field has since taken a value or the buffer was filled afresh. The layer's trace names files and fields, never record contents.
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "automation/variant.h"
+#include "calvexinary/variant.h"
 #include "platform/recfile/fcb.h"
 #include "record_files/field_info.h"
 #include "record_files/file_table.h"
@@ -159,7 +160,9 @@ class Layer {
 
   Copy copy_;
   std::vector<recfile::FCB> table_;
-  std::vector<bool> field_failed_;  // per slot: a field write failed since the last fill
+  // Per slot: the fields whose last write was refused since the buffer was last filled; an
+  // accepted write of the field takes it off again.
+  std::vector<std::set<Field>> failed_fields_;
   std::string SpareBuffer_;
   int16_t vb_io_erc_ = 0;
   std::vector<FieldInfo> dictionary_;

@@ -2,7 +2,7 @@
 // in the store's byte form throughout), so whatever the store leaves in it stays in the slot.
 #include <string>
 
-#include "automation/error.h"
+#include "calvexinary/error.h"
 #include "platform/host/trace.h"
 #include "platform/recfile/io.h"
 #include "platform/recfile/status.h"
@@ -29,10 +29,10 @@ template <typename Fn>
 void Layer::Run(const char* op, int16_t slot, bool uses_buffer, bool is_open, Fn&& call) {
   CheckSlot(slot);
   recfile::FCB& fcb = table_[slot];
-  if (uses_buffer && field_failed_[slot]) {
+  if (uses_buffer && !failed_fields_[slot].empty()) {
     // The buffer holds a field the caller meant to change but could not: using it would read
     // another record, or write a wrong one, as if it were the one meant.
-    field_failed_[slot] = false;
+    failed_fields_[slot].clear();
     vb_io_erc_ = kFieldNotSet;
     host::Trace(std::string("record files: ") + op + " on " + CodeOf(fcb) +
                 " refused: a field of the record could not be set");
@@ -44,7 +44,11 @@ void Layer::Run(const char* op, int16_t slot, bool uses_buffer, bool is_open, Fn
 }
 
 void Layer::vb_io_open(int16_t slot, const std::string& name) {
-  Run("vb_io_open", slot, false, true, [&](recfile::FCB& f) { return recfile::io_open(f, name); });
+  // A file opened afresh starts with no refused field, whatever the slot held before.
+  Run("vb_io_open", slot, false, true, [&](recfile::FCB& f) {
+    failed_fields_[slot].clear();
+    return recfile::io_open(f, name);
+  });
 }
 
 void Layer::vb_io_close(int16_t slot) {
@@ -58,7 +62,7 @@ void Layer::vb_io_read(int16_t slot, int16_t key, int16_t lock) {
 void Layer::vb_io_readrec(int16_t slot, int32_t& bookmark, int16_t key) {
   Run("vb_io_readrec", slot, false, false, [&](recfile::FCB& f) {
     int16_t st = recfile::io_readrec(f, bookmark, key);
-    if (st == recfile::kOk) field_failed_[slot] = false;
+    if (st == recfile::kOk) failed_fields_[slot].clear();
     return st;
   });
 }
@@ -66,7 +70,7 @@ void Layer::vb_io_readrec(int16_t slot, int32_t& bookmark, int16_t key) {
 void Layer::vb_io_next(int16_t slot, int16_t key) {
   Run("vb_io_next", slot, false, false, [&](recfile::FCB& f) {
     int16_t st = recfile::io_next(f, key);
-    if (st == recfile::kOk) field_failed_[slot] = false;
+    if (st == recfile::kOk) failed_fields_[slot].clear();
     return st;
   });
 }

@@ -10,6 +10,7 @@
 #include "component/literals.h"
 #include "component/own_connection.h"
 #include "component/prefix.h"
+#include "component/sql_frame.h"
 #include "security/security_model.h"
 #include "security/security_sql.h"
 

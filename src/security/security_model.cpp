@@ -6,6 +6,7 @@
 #include "calvexinary/buslogic.h"
 #include "component/host_services.h"
 #include "component/prefix.h"
+#include "component/sql_frame.h"
 #include "security/security_sql.h"
 
 namespace nw {

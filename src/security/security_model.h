@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "automation/variant.h"
+#include "calvexinary/variant.h"
 #include "component/sql_frame.h"
 #include "platform/sql/dialect.h"
 

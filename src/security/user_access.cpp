@@ -8,6 +8,7 @@
 #include "component/literals.h"
 #include "component/own_connection.h"
 #include "component/prefix.h"
+#include "component/sql_frame.h"
 #include "platform/host/event_log.h"
 #include "security/security_sql.h"
 

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "automation/registration.h"
-#include "automation/server_abi.h"
+#include "calvexinary/server_abi.h"
 #include "server/served_classes.h"
 
 #define NW_EXPORT extern "C" __attribute__((visibility("default")))

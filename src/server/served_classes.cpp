@@ -1,9 +1,9 @@
 #include "server/served_classes.h"
 
 #include "calvexinary/buslogic.h"
-#include "native_search/zelole.h"
-#include "platform/ado/connection.h"
-#include "platform/ado/recordset.h"
+#include "calvexinary/connection.h"
+#include "calvexinary/recordset.h"
+#include "calvexinary/zelole.h"
 
 namespace nw {
 

@@ -3,8 +3,8 @@
 #include <string_view>
 #include <vector>
 
-#include "automation/identity.h"
-#include "automation/object.h"
+#include "calvexinary/identity.h"
+#include "calvexinary/object.h"
 
 namespace nw {
 

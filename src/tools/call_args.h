@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "automation/object.h"
+#include "calvexinary/object.h"
 
 namespace nw::tools {
 

@@ -15,7 +15,7 @@
 
 #include "automation/activation.h"
 #include "automation/encoding.h"
-#include "automation/error.h"
+#include "calvexinary/error.h"
 #include "tools/call_args.h"
 #include "tools/render.h"
 

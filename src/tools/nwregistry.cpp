@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "automation/error.h"
+#include "calvexinary/error.h"
 #include "tools/registry_builder.h"
 
 int main(int argc, char** argv) {

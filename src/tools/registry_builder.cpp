@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "automation/error.h"
+#include "calvexinary/error.h"
 #include "platform/host/setup_record.h"
 #include "tools/sample_database.h"
 #include "tools/sample_record_files.h"

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "automation/variant.h"
+#include "calvexinary/variant.h"
 
 namespace nw::tools {
 

@@ -9,7 +9,7 @@
 #include <charconv>
 #include <filesystem>
 
-#include "automation/error.h"
+#include "calvexinary/error.h"
 #include "tools/sample_registry.h"
 #include "tools/sample_seed.h"
 

@@ -4,7 +4,7 @@
 
 #include "automation/convert.h"
 #include "automation/dates.h"
-#include "automation/error.h"
+#include "calvexinary/error.h"
 #include "platform/recfile/fixture.h"
 #include "platform/recfile/io.h"
 #include "platform/recfile/location.h"

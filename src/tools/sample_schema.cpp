@@ -1,6 +1,6 @@
 #include "tools/sample_schema.h"
 
-#include "automation/error.h"
+#include "calvexinary/error.h"
 
 namespace nw::tools {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "automation/error.h"
+#include "calvexinary/error.h"
 #include "platform/fulltext/indexer.h"
 #include "tools/sample_registry.h"
 

@@ -9,10 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "automation/error.h"
+#include "calvexinary/error.h"
+#include "automation/convert.h"
 #include "component/literals.h"
-#include "data_access/lookup_fixture.h"
 #include "platform/host/paths.h"
+#include "support/registry_fixture.h"
 
 namespace nw::test {
 
@@ -47,8 +48,9 @@ inline std::string EveryByte() {
   return bytes;
 }
 
-class AttachmentTest : public LookupTest {
+class AttachmentTest : public EngineTest {
  protected:
+  void Native(const std::string& sql) { reg_.Native(sql); }
   // A path under the component folder, as a Linux path.
   std::filesystem::path Local(std::string_view relative) const {
     return std::filesystem::path(reg_.dir()) / std::string(relative);

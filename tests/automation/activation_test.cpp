@@ -2,7 +2,7 @@
 
 #include <array>
 #include <cstdio>
-#include <fstream>
+#include <span>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -16,16 +16,33 @@ namespace {
 
 std::string Library() { return test::BuildDir() + "/lib/libcalvexinary.so"; }
 
-std::vector<std::string> ReadLines(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<std::string> lines;
-  for (std::string l; std::getline(in, l);)
-    if (!l.empty()) lines.push_back(l);
-  return lines;
-}
+// A member of an interface as its class's slot list declares it.
+struct Slot {
+  const char* name;
+  bool built;
+};
 
-std::string SourceFile(const char* name) {
-  return test::SourceDir() + "/tests/automation/" + name;
+#define NW_MEMBER(result, name, params) {#name, true},
+#define NW_UNBUILT(name) {#name, false},
+const Slot kBusLogicSlots[] = {
+#include "calvexinary/buslogic_slots.inc"
+};
+const Slot kZeloleSlots[] = {
+#include "calvexinary/zelole_slots.inc"
+};
+#undef NW_MEMBER
+#undef NW_UNBUILT
+
+// FNV-1a over the names in slot order: the interface clients bind to. Providing an unbuilt
+// member leaves it unchanged; moving, renaming or dropping an entry changes it.
+uint64_t InterfaceFingerprint(std::span<const Slot> slots) {
+  uint64_t h = 14695981039346656037ull;
+  for (const Slot& slot : slots)
+    for (const char* c = slot.name;; ++c) {
+      h = (h ^ static_cast<unsigned char>(*c)) * 1099511628211ull;
+      if (*c == '\0') break;
+    }
+  return h;
 }
 
 class Activation : public ::testing::Test {
@@ -61,17 +78,37 @@ TEST_F(Activation, RegistersAndCreatesBothClassesByProgId) {
   EXPECT_FALSE(FindRegistration("QuorvixNWBO.BusLogic"));
 }
 
-TEST_F(Activation, InterfacesKeepTheirSlotOrder) {
+// The live tables, reached through activation, follow the slot lists: same names in the same
+// slots, and every unbuilt member answers 445.
+TEST_F(Activation, InterfacesFollowTheirSlotLists) {
   ASSERT_EQ(RegisterServerLibrary(Library(), false), 0);
-  const std::pair<const char*, const char*> classes[] = {{"QuorvixNWBO.BusLogic", "bus_logic_slots.txt"},
-                                                         {"QuorvixNWBO.clsZELOLE", "zelole_slots.txt"}};
-  for (const auto& [progid, file] : classes) {
+  struct Interface {
+    const char* progid;
+    std::span<const Slot> slots;
+    uint64_t fingerprint;
+  };
+  const Interface interfaces[] = {{"QuorvixNWBO.BusLogic", kBusLogicSlots, 0x448a07bb8950aee7ull},
+                                  {"QuorvixNWBO.clsZELOLE", kZeloleSlots, 0xffdc94a7a5bc3791ull}};
+  for (const auto& [progid, slots, fingerprint] : interfaces) {
+    SCOPED_TRACE(progid);
+    EXPECT_EQ(InterfaceFingerprint(slots), fingerprint);
     ObjectPtr obj = CreateObject(progid);
-    std::vector<std::string> expected = ReadLines(SourceFile(file));
-    std::vector<std::string> actual;
-    for (const auto& e : obj->methods().entries()) actual.push_back(e.name);
-    EXPECT_EQ(actual, expected) << progid;
-    EXPECT_EQ(obj->methods().firstSlot(), 7);
+    const MethodTable& table = obj->methods();
+    EXPECT_EQ(table.firstSlot(), 7);
+    ASSERT_EQ(table.entries().size(), slots.size());
+    for (size_t i = 0; i < slots.size(); ++i) {
+      const MethodEntry& entry = table.entries()[i];
+      EXPECT_STREQ(entry.name, slots[i].name) << "slot " << table.firstSlot() + i;
+      EXPECT_EQ(entry.thunk != nullptr, slots[i].built) << slots[i].name;
+      if (slots[i].built) continue;
+      std::vector<Variant> none;
+      try {
+        Call(*obj, slots[i].name, none);
+        ADD_FAILURE() << slots[i].name << " answered";
+      } catch (const ComError& e) {
+        EXPECT_EQ(e.number(), kErrActionNotSupported) << slots[i].name;
+      }
+    }
   }
 }
 

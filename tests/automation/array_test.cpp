@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "automation/error.h"
-#include "automation/variant.h"
+#include "calvexinary/error.h"
+#include "calvexinary/variant.h"
 
 namespace nw {
 namespace {

@@ -4,22 +4,24 @@
 
 #include "automation/base64.h"
 #include "automation/convert.h"
-#include "automation/error.h"
+#include "calvexinary/error.h"
 
 namespace nw {
 namespace {
 
 using namespace std::string_literals;
 
+// Stored codes must read the same from release to release: the 64 characters are written
+// out here, not taken from the constant under test.
 TEST(Base64, OwnAlphabetOfSixtyFourPrintableCharacters) {
-  ASSERT_EQ(kBase64Alphabet.size(), 64u);
-  EXPECT_EQ(std::set<char>(kBase64Alphabet.begin(), kBase64Alphabet.end()).size(), 64u);
-  EXPECT_EQ(kBase64Alphabet.find(' '), std::string_view::npos);
-  EXPECT_NE(kBase64Alphabet, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
-  // Each character codes its position.
+  const std::string_view kStored = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-_";
+  ASSERT_EQ(kStored.size(), 64u);
+  EXPECT_EQ(std::set<char>(kStored.begin(), kStored.end()).size(), 64u);
+  // Each character codes its position, both ways.
   for (size_t i = 0; i < 64; ++i) {
     std::string bytes = "\0\0"s + static_cast<char>(i);
-    EXPECT_EQ(Base64Encode(bytes), "000"s + kBase64Alphabet[i]);
+    EXPECT_EQ(Base64Encode(bytes), "000"s + kStored[i]) << i;
+    EXPECT_EQ(Base64Decode("000"s + kStored[i]), Trim("\0\0"s + static_cast<char>(i))) << i;
   }
 }
 

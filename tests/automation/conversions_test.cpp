@@ -4,7 +4,7 @@
 
 #include "automation/convert.h"
 #include "automation/dates.h"
-#include "automation/error.h"
+#include "calvexinary/error.h"
 #include "support/temp_dir.h"
 
 namespace nw {
@@ -35,7 +35,7 @@ TEST(Conversions, CIntRoundsToEvenAndRaisesClassicErrors) {
       {Variant(32767.4), 32767, false},  {Variant(32767.5), kErrOverflow, true},
       {Variant(-32768.5), -32768, false}, {Variant(int32_t{40000}), kErrOverflow, true},
       {Variant("abc"), kErrTypeMismatch, true}, {Variant(""), kErrTypeMismatch, true},
-      {Variant::Null(), kErrInvalidUseOfNull, true},
+      {Variant::Null(), kErrInvalidUseOfNull, true}, {Variant(std::nan("")), kErrOverflow, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in.typeName() + " " + (c.in.isString() ? c.in.str() : ""));
@@ -50,6 +50,7 @@ TEST(Conversions, CIntRoundsToEvenAndRaisesClassicErrors) {
 TEST(Conversions, CLngAndCDblAndCBool) {
   EXPECT_EQ(CLng(Variant(2147483647.0)), 2147483647);
   EXPECT_EQ(ErrorOf([] { CLng(Variant(2147483647.5)); }), kErrOverflow);
+  EXPECT_EQ(ErrorOf([] { CLng(Variant(std::nan(""))); }), kErrOverflow);
   EXPECT_EQ(CLng(Variant("1e3")), 1000);
   EXPECT_DOUBLE_EQ(CDbl(Variant("-1.25")), -1.25);
   EXPECT_EQ(ErrorOf([] { CDbl(Variant("1.2.3")); }), kErrTypeMismatch);
@@ -115,6 +116,26 @@ TEST(Conversions, CDateReadsTextByTheRegionalOrder) {
         << c.text;
   }
   EXPECT_EQ(ErrorOf([] { CDate(Variant("not a date")); }), kErrTypeMismatch);
+}
+
+// A number converted to a date, as text or as a number, must name a day from the year 100
+// to 9999.
+TEST(Conversions, CDateOfANumberChecksTheRange) {
+  const IntCase cases[] = {
+      {Variant("2958465"), 0, false},     {Variant(2958465.0), 0, false},
+      {Variant("-657434"), 0, false},     {Variant("2958466"), kErrOverflow, true},
+      {Variant("3000000"), kErrOverflow, true}, {Variant("1e300"), kErrOverflow, true},
+      {Variant("-657435"), kErrOverflow, true}, {Variant(1e300), kErrOverflow, true},
+      {Variant(std::nan("")), kErrOverflow, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in.typeName() + " " + (c.in.isString() ? c.in.str() : ""));
+    if (c.error) {
+      EXPECT_EQ(ErrorOf([&] { CDate(c.in); }), c.expected);
+    } else {
+      EXPECT_EQ(CDate(c.in).serial, CDbl(c.in));
+    }
+  }
 }
 
 TEST(Dates, SerialsMatchTheAutomationEpoch) {

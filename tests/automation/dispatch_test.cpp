@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "automation/object.h"
+#include "calvexinary/object.h"
 
 namespace nw {
 namespace {

@@ -16,9 +16,9 @@
 
 #include "automation/activation.h"
 #include "automation/encoding.h"
-#include "automation/error.h"
 #include "calls/call_file.h"
 #include "calls/exact_form.h"
+#include "calvexinary/error.h"
 #include "platform/ado/statement_log.h"
 #include "server/served_classes.h"
 #include "support/temp_dir.h"

@@ -47,6 +47,8 @@ TEST(StatementForms, EachFormSpellsItsDialect) {
        "convert(binary(2), 'ABC  ')", "HEXTORAW(RAWTOHEX('AB'))"},
       {"blank before close", [](Dialect d) { return RawKey(d, "A", 2, Fit::kFilled, {.before_close = true}); },
        "convert(binary(2),'A  ' )", "HEXTORAW(RAWTOHEX('A '))"},
+      {"capitals", [](Dialect d) { return RawKey(d, "D", 1, Fit::kExact, {.capitals = true}); },
+       "CONVERT(BINARY(1),'D')", "HEXTORAW(RAWTOHEX('D'))"},
       {"lowest key", [](Dialect d) { return LowestKey(d, 10); }, "convert(binary(10),'')",
        "HEXTORAW('00000000000000000000') "},
       {"key equals", [](Dialect d) { return KeyEquals(d, "c", "K'", 3); }, "c = convert(binary(3),'K''   ')",

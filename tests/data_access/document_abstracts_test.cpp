@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "automation/error.h"
+#include "calvexinary/error.h"
 #include "component/literals.h"
 #include "data_access/lookup_fixture.h"
 #include "platform/host/event_log.h"

@@ -153,7 +153,7 @@ TEST_F(HostServices, CopyReplacesButNeverLosesTheDestination) {
     EXPECT_EQ(e.path().filename().string().find(".nwcopy"), std::string::npos);  // no temporary left
 }
 
-TEST_F(HostServices, CopyFailuresReportAsSpecified) {
+TEST_F(HostServices, FsoCopyReplacesTheReportStdCopyAppendsToItAndLogs) {
   const std::string src = folder_.path("missing.txt"), dst = folder_.path("d.txt");
   Variant err("x");
   EXPECT_FALSE(bus_->fsoFileCopy(src, dst, &err));

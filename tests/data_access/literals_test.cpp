@@ -4,8 +4,8 @@
 
 #include "automation/base64.h"
 #include "automation/dates.h"
-#include "automation/error.h"
 #include "calvexinary/buslogic.h"
+#include "calvexinary/error.h"
 #include "component/literals.h"
 #include "data_access/component_folder.h"
 #include "platform/host/trace.h"

@@ -2,7 +2,6 @@
 // A sample registry per test for the lookup suites, parameterised over the two engines, with
 // the small readers those suites share.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <string>
 #include <string_view>
@@ -23,12 +22,7 @@ class LookupTest : public EngineTest {
     return values;
   }
   // Runs SQLite text straight on the registry file, for rows the seed does not hold.
-  void Native(const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((reg_.dir() + "/" + std::string(tools::sample::kDatabaseFile)).c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db) << "\n" << sql;
-    sqlite3_close(db);
-  }
+  void Native(const std::string& sql) { reg_.Native(sql); }
   // The field names in order.
   static std::vector<std::string> Names(ado::Recordset& rs) {
     std::vector<std::string> names;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
@@ -73,6 +74,44 @@ TEST(Nwcall, HelpersAnswerOnRegistriesOfBothEngines) {
   while (std::getline(log, line)) last = line;
   EXPECT_EQ(json::parse(last)["text"], text);
   EXPECT_EQ(json::parse(last)["type"], 1);
+}
+
+// Write-ahead logs under root that still hold data: a folder copied without them, or one
+// that lost them, would lose those records.
+std::vector<std::string> FilledLogs(const std::string& root) {
+  std::vector<std::string> logs;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string name = e.path().filename().string();
+    const bool log = name.ends_with("-wal") || name.ends_with("-journal");
+    if (log && e.is_regular_file() && e.file_size() > 0) logs.push_back(e.path().string());
+  }
+  return logs;
+}
+
+// A process that finished, by its own end or by releasing its last object, leaves each store
+// self-contained: every record in the store files themselves.
+TEST(Nwcall, FinishedProcessesLeaveEveryRecordInTheStoreFiles) {
+  test::TempDir dir;
+  test::ScopedEnv registry("NW_REGISTRY", dir.str() + "/registry");
+  const std::string bin = test::BuildDir() + "/bin/";
+  int status = 0;
+  RunCommand(bin + "nwcall --register " + test::BuildDir() + "/lib/libcalvexinary.so", status);
+  ASSERT_EQ(status, 0);
+  const std::string root = dir.str() + "/S";
+  RunCommand(bin + "nwregistry create " + root + " --engine S >/dev/null", status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(FilledLogs(root), std::vector<std::string>{});
+  test::ScopedEnv app("NW_APP_PATH", root);
+  // A record-file write (a password change) and a provider write.
+  std::string out = RunCommand(bin +
+                                   "nwcall QuorvixNWBO.clsZELOLE CheckSignOn empty empty empty empty --then "
+                                   "NWChangePassword JSMITH Secret1 Changed2 Changed2 empty",
+                               status);
+  EXPECT_NE(out.find("call: NWChangePassword\nresult: Boolean True"), std::string::npos) << out;
+  EXPECT_EQ(FilledLogs(root), std::vector<std::string>{});
+  RunCommand(bin + "nwcall QuorvixNWBO.BusLogic GetRecords \"update std_space set space_floor = '9'\" conn i:0", status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(FilledLogs(root), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -86,12 +86,30 @@ TEST_P(DocListings, RestrictedPagingReturnsEveryVisibleDocumentOnce) {
     SCOPED_TRACE(user);
     std::vector<std::string> expected = RegistrationsWithIds(ids);
     ASSERT_FALSE(expected.empty());
-    test::PageFn page = [&](const std::string& extra, const std::string& direction) {
+    test::PageFn page = [&, user = user](const std::string& extra, const std::string& direction) {
       return Restricted(user, "RegNumber", "*", extra, "4", direction);
     };
     EXPECT_EQ(WalkAll(page, "rs_doc_registration", 4, true), expected);
     EXPECT_EQ(WalkAll(page, "rs_doc_registration", 4, false), expected);
   }
+}
+
+// A user holding a thousand ids: the filter names them all, and the engines take it.
+TEST_P(DocListings, RestrictedPagingTakesAThousandIds) {
+  const std::string table = prefix_ + "asec";
+  reg_.Native("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 998) INSERT INTO " + table +
+              " (asec_id, asec_orgao) SELECT printf('Z%05d', i), printf('%-10s', '" + str(s::kAoSmith) + "') FROM n");
+  // The last id granted marks one document that no other id of the user shows.
+  reg_.Native("UPDATE " + prefix_ + "doc SET doc_sec = 'Z00998' WHERE doc_registration = (SELECT min(doc_registration) FROM " +
+              prefix_ + "doc WHERE doc_sec = '" + str(s::kSecTopSecret) + "')");
+  std::vector<std::string> expected =
+      RegistrationsWithIds({str(s::kSecInternal), str(s::kSecRestricted), "Z00998"});
+  ASSERT_EQ(expected.size(), RegistrationsWithIds({str(s::kSecInternal), str(s::kSecRestricted)}).size() + 1);
+  test::PageFn page = [&](const std::string& extra, const std::string& direction) {
+    return Restricted(s::kUserWithIds, "RegNumber", "*", extra, "50", direction);
+  };
+  EXPECT_EQ(WalkAll(page, "rs_doc_registration", 50, true), expected);
+  EXPECT_EQ(WalkAll(page, "rs_doc_registration", 50, false), expected);
 }
 
 TEST_P(DocListings, PatternsAndSingleValues) {

@@ -16,7 +16,6 @@
 namespace nw::test {
 namespace {
 
-constexpr int kUidPassword = 60;
 constexpr int kUidChangeDate = 165;
 constexpr int kConfLife = 1115;
 

@@ -96,6 +96,20 @@ TEST_F(SignOn, SetDirectorySelectsADatabaseBelowTheStoreRootOnly) {
   EXPECT_EQ(text, Variant());
 }
 
+// The store holds at most 1,024 connections in the process: an object that signs on again
+// must give back its earlier pair, or after 512 sign-ons nobody could sign on.
+TEST_F(SignOn, SigningOnAgainClosesTheEarlierConnections) {
+  auto z = std::make_shared<clsZELOLE>();
+  Variant none, handle, success, message;
+  for (int i = 0; i < 2000; ++i) {
+    z->CheckSignOn(none, handle, success, message);
+    ASSERT_EQ(success, Variant(true)) << i << " " << ZeloleTest::CStrOf(message);
+  }
+  EXPECT_EQ(recfile::io_setup(z->main_handle()), 0);
+  auto other = t_.SignedOn();
+  EXPECT_GT(other->main_handle(), 0);
+}
+
 TEST_F(SignOn, SignOffReportsEachDisconnection) {
   auto z = t_.SignedOn();
   const int16_t main = z->main_handle();

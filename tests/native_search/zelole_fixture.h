@@ -6,10 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "native_search/zelole.h"
+#include "calvexinary/zelole.h"
 #include "platform/recfile/fcb.h"
 #include "platform/recfile/fixture.h"
 #include "platform/wordindex/builder.h"
+#include "record_files/layer.h"
 #include "support/registry_fixture.h"
 #include "tools/sample_registry.h"
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "automation/dates.h"
-#include "automation/error.h"
+#include "calvexinary/error.h"
 #include "platform/host/event_log.h"
 #include "platform/host/trace.h"
 #include "record_files/binary_date.h"
@@ -200,15 +200,17 @@ TEST_F(CodecTest, RefusedValues) {
     Variant value;
     int32_t error;
     const char* description;
+    Variant accepted;  // a value the field takes
   };
   const std::vector<Case> cases = {
-      {"number too long", Field::FACT_20_4, Variant(int32_t{12345}), kErrOverflow, "Overflow"},
+      {"number too long", Field::FACT_20_4, Variant(int32_t{12345}), kErrOverflow, "Overflow", Variant(int16_t{2})},
       // The sign comes on top of the zero-padded digits, so no negative number fits.
-      {"negative number", Field::FACT_20_4, Variant(int16_t{-5}), kErrOverflow, "Overflow"},
-      {"numeric text too long", Field::FACT_20_4, Variant("123456"), kErrOverflow, "Overflow"},
-      {"huge number", Field::DOCS_24_8, Variant(1e20), kErrOverflow, "Overflow"},
-      {"Null text", Field::FACT_0_20, Variant::Null(), kErrInvalidUseOfNull, "Invalid use of Null"},
-      {"Null digits", Field::FACT_20_4, Variant::Null(), kErrInvalidUseOfNull, "Invalid use of Null"},
+      {"negative number", Field::FACT_20_4, Variant(int16_t{-5}), kErrOverflow, "Overflow", Variant(int16_t{5})},
+      {"numeric text too long", Field::FACT_20_4, Variant("123456"), kErrOverflow, "Overflow", Variant("1234")},
+      {"huge number", Field::DOCS_24_8, Variant(1e20), kErrOverflow, "Overflow", Variant(1e7)},
+      {"Null text", Field::FACT_0_20, Variant::Null(), kErrInvalidUseOfNull, "Invalid use of Null", Variant("")},
+      {"Null digits", Field::FACT_20_4, Variant::Null(), kErrInvalidUseOfNull, "Invalid use of Null",
+       Variant(int16_t{0})},
   };
   for (const Case& c : cases) {
     const FieldInfo& fi = mod_.fieldInfo(c.field);
@@ -237,6 +239,15 @@ TEST_F(CodecTest, RefusedValues) {
     EXPECT_EQ(cls_.ErrorText(), std::string("Internal error in vb_io_setfield - ") + c.description);
     EXPECT_EQ(cls_.vb_io_getErrorText(), Variant(std::string("Internal error in vb_io_setfield - ") + c.description));
     EXPECT_EQ(Peek(cls_, fi.File, fi.Offset, fi.Length), before.substr(0, static_cast<size_t>(fi.Length)));
+    // The refusal stands until that field takes a value: a keyed call in between is refused,
+    // one after an accepted write goes on (here to a file that is not open).
+    cls_.vb_io_setfield(c.field, c.value);
+    cls_.vb_io_read(fi.File, 0, 0);
+    EXPECT_EQ(cls_.vb_io_erc(), kFieldNotSet) << c.name;
+    cls_.vb_io_setfield(c.field, c.value);
+    cls_.vb_io_setfield(c.field, c.accepted);
+    cls_.vb_io_read(fi.File, 0, 0);
+    EXPECT_NE(cls_.vb_io_erc(), kFieldNotSet) << c.name;
   }
 }
 

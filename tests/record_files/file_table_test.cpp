@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "automation/error.h"
+#include "calvexinary/error.h"
 #include "record_files/layer.h"
 
 namespace nw::recordfiles {

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "automation/dates.h"
-#include "automation/error.h"
+#include "calvexinary/error.h"
 #include "platform/host/trace.h"
 #include "platform/recfile/io.h"
 #include "platform/recfile/status.h"
@@ -338,6 +338,24 @@ TEST_F(OperationsTest, FailedFieldWriteFailsTheNextKeyedCall) {
   cls_.vb_io_read(kDOCS, 1, 0);
   EXPECT_EQ(cls_.vb_io_erc(), 0);
   EXPECT_EQ(Get(cls_, Field::DOCS_20_4), Variant(int32_t{2}));
+
+  // A later accepted write of the refused field clears the refusal; of another field, not.
+  cls_.vb_io_setfield(Field::DOCS_632_6, Variant(int32_t{1234567}));
+  cls_.vb_io_setfield(Field::DOCS_632_6, Variant(int16_t{2}));
+  cls_.vb_io_setfield(Field::DOCS_24_8, Variant(int16_t{8}));
+  cls_.vb_io_read(kDOCS, 1, 0);
+  EXPECT_EQ(cls_.vb_io_erc(), 0);
+  cls_.vb_io_setfield(Field::DOCS_632_6, Variant(int32_t{1234567}));
+  cls_.vb_io_setfield(Field::DOCS_24_8, Variant(int16_t{8}));
+  cls_.vb_io_read(kDOCS, 1, 0);
+  EXPECT_EQ(cls_.vb_io_erc(), kFieldNotSet);
+  // Nor does a refusal outlive closing and opening the file again.
+  cls_.vb_io_setfield(Field::DOCS_632_6, Variant(int32_t{1234567}));
+  cls_.vb_io_close(kDOCS);
+  Open(cls_, kDOCS);
+  cls_.vb_io_setfield(Field::DOCS_24_8, Variant(int16_t{8}));
+  cls_.vb_io_read(kDOCS, 1, 0);
+  EXPECT_EQ(cls_.vb_io_erc(), 0);
 
   // The same for a write of the record, and for a scan's start.
   cls_.vb_io_setfield(Field::DOCS_632_6, Variant(int32_t{1234567}));

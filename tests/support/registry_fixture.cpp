@@ -1,5 +1,7 @@
 #include "support/registry_fixture.h"
 
+#include <sqlite3.h>
+
 #include "automation/convert.h"
 #include "tools/registry_builder.h"
 
@@ -54,6 +56,17 @@ std::vector<std::string> Column(ado::Recordset& rs, const std::string& field) {
   for (; !rs.Eof(); rs.MoveNext()) values.push_back(Text(rs.Collect(Variant(field))));
   if (!values.empty()) rs.MoveFirst();
   return values;
+}
+
+}  // namespace nw::test
+
+namespace nw::test {
+
+void SampleRegistry::Native(const std::string& sql) const {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_str_ + "/" + std::string(tools::sample::kDatabaseFile)).c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db) << "\n" << sql;
+  sqlite3_close(db);
 }
 
 }  // namespace nw::test

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "calvexinary/buslogic.h"
+#include "component/sql_frame.h"
 #include "support/temp_dir.h"
 #include "tools/sample_registry.h"
 
@@ -31,6 +32,8 @@ class SampleRegistry {
   const ConnectionPtr& conn() { return conn_; }
   // A connection that has been opened and closed again.
   ConnectionPtr ClosedConnection();
+  // Runs SQLite text straight on the registry file, for rows the seed does not hold.
+  void Native(const std::string& sql) const;
 
  private:
   char engine_;

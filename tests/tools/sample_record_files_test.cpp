@@ -19,7 +19,7 @@
 
 #include "automation/convert.h"
 #include "automation/dates.h"
-#include "automation/error.h"
+#include "calvexinary/error.h"
 #include "platform/recfile/admin.h"
 #include "platform/recfile/io.h"
 #include "support/temp_dir.h"

@@ -1,10 +1,11 @@
-#include "platform/ado/connection.h"
+#include "calvexinary/connection.h"
 
 #include <cctype>
 
+#include "calvexinary/recordset.h"
 #include "platform/ado/data_source.h"
 #include "platform/ado/errors.h"
-#include "platform/ado/recordset.h"
+#include "platform/sql/database.h"
 
 namespace nw::ado {
 namespace {
@@ -19,6 +20,7 @@ std::string Upper(std::string_view s) {
 
 }  // namespace
 
+Connection::Connection() = default;
 Connection::~Connection() = default;
 
 void Connection::Open(std::string_view connection_string, std::string_view, std::string_view, int32_t) {
@@ -47,7 +49,6 @@ void Connection::Open(std::string_view connection_string, std::string_view, std:
   } catch (const sql::Error&) {
     RaiseError(kErrProviderFailed, ProviderSource(dialect), "Cannot open the data source '" + *name + "'");
   }
-  dialect_ = dialect;
 }
 
 void Connection::OpenDispatch(std::optional<std::string> connection_string, std::optional<std::string> user,
@@ -91,8 +92,7 @@ void Connection::SetConnectionString(std::string text) {
 }
 
 sql::Dialect Connection::dialect() const {
-  if (!database_) RaiseAdo(kErrConnectionInvalid, "ADODB.Recordset");
-  return dialect_;
+  return database().dialect();
 }
 
 sql::Database& Connection::database() const {

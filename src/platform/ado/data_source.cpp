@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "automation/error.h"
+#include "calvexinary/error.h"
 #include "platform/ado/errors.h"
 #include "platform/host/paths.h"
 #include "platform/host/settings.h"
@@ -71,7 +71,7 @@ ConnectionString ConnectionString::Parse(std::string_view text) {
       value = std::string(Strip(text.substr(j, end == std::string_view::npos ? std::string_view::npos : end - j)));
       j = end == std::string_view::npos ? text.size() : end;
     }
-    out.pairs_.emplace_back(std::move(key), std::move(value));
+    out.pairs_.push_back({std::move(key), std::move(value), std::string(Strip(text.substr(i, j - i)))});
     i = j < text.size() ? j + 1 : j;
   }
   return out;
@@ -79,19 +79,19 @@ ConnectionString ConnectionString::Parse(std::string_view text) {
 
 std::optional<std::string> ConnectionString::Get(std::string_view key) const {
   const std::string wanted = Lower(key);
-  for (const auto& [k, v] : pairs_) {
-    if (Lower(k) == wanted) return v;
+  for (const Pair& p : pairs_) {
+    if (Lower(p.key) == wanted) return p.value;
   }
   return std::nullopt;
 }
 
 std::string ConnectionString::WithoutPassword() const {
   std::string out;
-  for (const auto& [k, v] : pairs_) {
-    const std::string lk = Lower(k);
+  for (const Pair& p : pairs_) {
+    const std::string lk = Lower(p.key);
     if (lk == "password" || lk == "pwd") continue;
     if (!out.empty()) out += ";";
-    out += k + "=" + v;
+    out += p.text;
   }
   return out;
 }

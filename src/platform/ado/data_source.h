@@ -20,11 +20,17 @@ class ConnectionString {
 
   // The value of a key, nullopt when absent.
   std::optional<std::string> Get(std::string_view key) const;
-  // The string without its password, as it may be shown again.
+  // The string without its password, as it may be shown again; every other pair stays as
+  // written, quotes and all, so that the text parses again to the same values.
   std::string WithoutPassword() const;
 
  private:
-  std::vector<std::pair<std::string, std::string>> pairs_;
+  struct Pair {
+    std::string key;
+    std::string value;
+    std::string text;  // the pair as written, blanks around it removed
+  };
+  std::vector<Pair> pairs_;
 };
 
 // Throws ComError (provider failure) for a name that is not a plain name, such as one that

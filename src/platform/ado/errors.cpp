@@ -1,6 +1,6 @@
 #include "platform/ado/errors.h"
 
-#include "automation/error.h"
+#include "calvexinary/error.h"
 
 namespace nw::ado {
 namespace {

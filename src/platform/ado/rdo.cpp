@@ -1,4 +1,4 @@
-#include "platform/ado/rdo.h"
+#include "calvexinary/rdo.h"
 
 #include "platform/ado/errors.h"
 

@@ -1,12 +1,13 @@
-#include "platform/ado/recordset.h"
+#include "calvexinary/recordset.h"
 
 #include <cctype>
 #include <limits>
 
 #include "automation/dates.h"
-#include "platform/ado/connection.h"
+#include "calvexinary/connection.h"
 #include "platform/ado/errors.h"
 #include "platform/ado/statement_log.h"
+#include "platform/sql/database.h"
 #include "platform/sql/dates.h"
 #include "platform/sql/error.h"
 

@@ -20,6 +20,8 @@ constexpr std::array<std::string_view, 72> kStopWords = {
     "were",  "what",  "when",  "where", "which", "who",   "why",   "will",  "with",  "would",
     "you",   "your"};
 
+constexpr int kMaxNesting = 100;
+
 bool IsStopWord(std::string_view term) {
   return std::find(kStopWords.begin(), kStopWords.end(), term) != kStopWords.end();
 }
@@ -171,21 +173,30 @@ class FindParser {
     return Node{Xapian::Query(Xapian::Query::OP_AND_NOT, required, excluded)};
   }
 
+  // A run of NOTs is counted, not recursed into; parentheses nest at most kMaxNesting deep,
+  // since queries come straight from a search form.
   std::optional<Node> ParseUnary() {
-    if (Peek() == TokenKind::kNot) {
+    int nots = 0;
+    while (Peek() == TokenKind::kNot) {
       ++pos_;
       if (!StartsOperand()) return Unexpected();
-      ++negations_;
-      std::optional<Node> inner = ParseUnary();
-      --negations_;
-      if (!inner) return std::nullopt;
-      inner->negated = !inner->negated;
-      return inner;
+      ++nots;
     }
+    negations_ += nots;
+    std::optional<Node> inner = ParseOperand();
+    negations_ -= nots;
+    if (inner && nots % 2 == 1) inner->negated = !inner->negated;
+    return inner;
+  }
+
+  std::optional<Node> ParseOperand() {
     if (Peek() == TokenKind::kOpen) {
       ++pos_;
       if (Peek() == TokenKind::kClose) return Fail("The query has empty parentheses.");
+      if (depth_ == kMaxNesting) return Fail("The query nests parentheses too deeply.");
+      ++depth_;
       std::optional<Node> inner = ParseOr();
+      --depth_;
       if (!inner) return std::nullopt;
       if (Peek() != TokenKind::kClose) return Fail("The query has a '(' without its ')'.");
       ++pos_;
@@ -227,6 +238,7 @@ class FindParser {
   bool conflate_;
   std::size_t pos_ = 0;
   int negations_ = 0;
+  int depth_ = 0;
   HitPattern hits_;
   std::string error_;
 };

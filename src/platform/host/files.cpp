@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "automation/error.h"
+#include "calvexinary/error.h"
 #include "platform/host/paths.h"
 
 namespace nw::host {

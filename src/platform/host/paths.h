@@ -1,6 +1,7 @@
 #pragma once
-// The component's folders and the product's path forms. The component composes paths with
-// "\" as the product did; ToLocalPath turns one into a Linux path where a file is opened.
+// The component's folders and its path forms. Paths stored in the registry and passed by
+// callers use "\" and drive letters, so the component composes them that way too and
+// ToLocalPath turns one into a Linux path only where a file is opened.
 #include <string>
 #include <string_view>
 

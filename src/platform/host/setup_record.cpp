@@ -7,7 +7,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "automation/error.h"
+#include "calvexinary/error.h"
 #include "platform/host/paths.h"
 
 namespace nw::host {

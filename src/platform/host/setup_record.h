@@ -1,7 +1,8 @@
 #pragma once
 // The protected setup record: 198 bytes, 15 fixed-width fields back to back, kept in the
-// file "nwsetup.rec" of a folder and readable only by its owner. Copyp reads it in the role
-// of the maker's library; a record that group or others may read is refused (not filled).
+// file "nwsetup.rec" of a folder and readable only by its owner, because it holds the
+// database password. Copyp reads it; a record that group or others may read is refused
+// (not filled), so a leaked copy of the password is never used.
 #include <array>
 #include <cstdint>
 #include <string>

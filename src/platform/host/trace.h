@@ -1,5 +1,5 @@
 #pragma once
-// The trace: one plain line per call, the way the product wrote to the debugger output.
+// The trace: one plain line per call, for following a page's calls while it runs.
 // Off by default; NW_TRACE=stderr or NW_TRACE=/path/file turns it on. Tests capture lines
 // with a TraceCapture. Secrets (passwords) must never be handed to it.
 #include <string>

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -110,9 +111,12 @@ std::atomic<bool> g_forked{false};
 
 void MarkForked() { g_forked.store(true); }
 
+void CloseAllAtExit();
+
 Registry& Reg() {
   static Registry& reg = [] () -> Registry& {
     ::pthread_atfork(nullptr, nullptr, MarkForked);
+    std::atexit(CloseAllAtExit);
     return *new Registry;
   }();
   return reg;
@@ -132,6 +136,29 @@ void ForkCheck(Registry& r) {
   r.conns.clear();
   for (auto& [path, loc] : r.locations) r.abandoned.push_back(loc.db);
   r.locations.clear();
+}
+
+void CloseFile(uint32_t id);
+
+// Closing a store's last connection moves its write-ahead log into the store file, so a
+// component folder left by a finished process holds every record in its .zdb files.
+void CloseStores(Registry& r) {
+  while (!r.files.empty()) CloseFile(r.files.begin()->first);
+  r.conns.clear();
+  r.locations.clear();
+}
+
+// At the last release: no connection and no file open in the process.
+void CloseStoresWhenIdle(Registry& r) {
+  if (r.conns.empty() && r.files.empty()) r.locations.clear();
+}
+
+void CloseAllAtExit() {
+  // A thread stopped inside a call keeps the mutex; its stores stay as they are.
+  std::unique_lock<std::mutex> lk(Reg().mu, std::try_to_lock);
+  if (!lk.owns_lock()) return;
+  ForkCheck(Reg());  // a forked child leaves its parent's stores alone
+  CloseStores(Reg());
 }
 
 std::unique_lock<std::mutex> Enter() {
@@ -436,6 +463,7 @@ int16_t io_disconnect(int16_t kind, int16_t handle) {
     std::set<uint32_t> files = it->second.files;
     for (uint32_t id : files) CloseFile(id);
     r.conns.erase(handle);
+    CloseStoresWhenIdle(r);
   }
   Trace(kTrConnect, "io_disconnect", "", -1, st, 0);
   return st;
@@ -503,6 +531,7 @@ int16_t io_close(FCB& fcb) {
   } else {
     CloseFile(of->id);
     Untag(fcb);
+    CloseStoresWhenIdle(Reg());
   }
   TraceFile(kTrOpen, "io_close", fcb, -1, st, 0);
   return st;

@@ -23,7 +23,7 @@ enum class ExprType {
   kColumn,    // qualifier (may be empty) . text
   kStar,      // qualifier.* or *, in a select list or count(*)
   kUnary,     // text: "-", "+", "~", "NOT"
-  kBinary,    // text: the operator, upper-cased for AND/OR; args[0], args[1]
+  kBinary,    // text: the operator, upper-cased for AND/OR; args[0], args[1] (AND, OR: args[0..n])
   kFunction,  // text: the name as written; args; distinct
   kCast,      // args[0] AS type
   kConvert,   // SQL Server CONVERT(type, args[0] [, args[1] style])
@@ -60,6 +60,7 @@ struct Expr {
   bool case_else = false;        // CASE ... ELSE ...
   std::string collate;           // comparison rule attached by a rewrite
   size_t offset = 0;             // where it starts in the statement
+  int height = 1;                // levels of the parsed tree from here down (the parser's depth check)
 };
 
 enum class JoinType { kFirst, kComma, kInner, kLeft, kRight, kFull, kCross };
@@ -99,6 +100,7 @@ struct Select {
   std::vector<SelectCore> cores;
   std::vector<std::string> compound_ops;  // "UNION", "UNION ALL", between cores
   std::vector<OrderItem> order_by;
+  int height = 1;  // as Expr::height, over every expression and sub-select it holds
 };
 
 enum class StatementType { kNone, kSelect, kInsert, kUpdate, kDelete };

@@ -150,29 +150,44 @@ uint64_t Database::SchemaKey() {
 std::unique_ptr<Query> Database::Prepare(std::string_view statement) {
   // The schema check and the statement share one transaction, so the file is locked once
   // per statement and the schema cannot change between the check and the run.
-  bool own_transaction = sqlite3_get_autocommit(db_) != 0;
+  const bool own_transaction = sqlite3_get_autocommit(db_) != 0;
   if (own_transaction) ExecuteNative("BEGIN");
   try {
-    uint64_t key = SchemaKey();
-    auto translation = TranslationCache::Shared().Get(dialect_, key, statement, *schema_);
-    if (translation->sql.empty()) {
+    Compiled compiled = Compile(statement);
+    if (own_transaction && compiled.stmt && !sqlite3_stmt_readonly(compiled.stmt)) {
+      // A transaction that has read cannot wait for the write lock: SQLite refuses the
+      // upgrade at once while another writer holds it. A writer starts over holding the
+      // write lock from the first, which waits its turn within the busy timeout, as the
+      // servers make a writer wait.
+      sqlite3_finalize(compiled.stmt);
+      compiled.stmt = nullptr;
+      ExecuteNative("ROLLBACK");
+      ExecuteNative("BEGIN IMMEDIATE");
+      compiled = Compile(statement);
+    }
+    if (!compiled.stmt) {
       if (own_transaction) EndTransaction(db_);
       return nullptr;
     }
-    sqlite3_stmt* stmt = nullptr;
-    const char* tail = nullptr;
-    int rc =
-        sqlite3_prepare_v2(db_, translation->sql.c_str(), static_cast<int>(translation->sql.size()), &stmt, &tail);
-    if (rc != SQLITE_OK) {
-      std::string message = sqlite3_errmsg(db_);
-      sqlite3_finalize(stmt);
-      throw Error(ErrorCode::kEngine, message);
-    }
-    return std::make_unique<Query>(db_, stmt, std::move(translation), own_transaction);
+    return std::make_unique<Query>(db_, compiled.stmt, std::move(compiled.translation), own_transaction);
   } catch (...) {
     if (own_transaction) EndTransaction(db_);
     throw;
   }
+}
+
+Database::Compiled Database::Compile(std::string_view statement) {
+  Compiled out;
+  out.translation = TranslationCache::Shared().Get(dialect_, SchemaKey(), statement, *schema_);
+  if (out.translation->sql.empty()) return out;
+  const std::string& sql = out.translation->sql;
+  int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &out.stmt, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string message = sqlite3_errmsg(db_);
+    sqlite3_finalize(out.stmt);
+    throw Error(ErrorCode::kEngine, message);
+  }
+  return out;
 }
 
 void Database::ExecuteNative(const std::string& sql) {

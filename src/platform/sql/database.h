@@ -44,6 +44,14 @@ class Database {
   // A key that changes whenever the declared tables change.
   uint64_t SchemaKey();
 
+  // The statement translated for the schema as it is now and prepared; stmt is null when
+  // it has nothing to run. Throws sql::Error.
+  struct Compiled {
+    std::shared_ptr<const Translation> translation;
+    sqlite3_stmt* stmt = nullptr;
+  };
+  Compiled Compile(std::string_view statement);
+
   Dialect dialect_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* schema_version_ = nullptr;

@@ -23,6 +23,14 @@ bool IsReserved(std::string_view upper) {
   return std::find(kReserved.begin(), kReserved.end(), upper) != kReserved.end();
 }
 
+[[noreturn]] void TooDeep(Dialect dialect) {
+  throw Error(ErrorCode::kSyntax,
+              dialect == Dialect::kSqlServer
+                  ? "Some part of your SQL statement is nested too deeply. Rewrite the query or break it up into "
+                    "smaller queries."
+                  : "The statement is nested too deeply; rewrite the query or break it up into smaller queries");
+}
+
 class Parser {
  public:
   Parser(Dialect dialect, std::string_view text)
@@ -129,6 +137,7 @@ class Parser {
 
   // ---- statements ----
   SelectPtr ParseSelect() {
+    Nested nested(*this);
     auto sel = std::make_unique<Select>();
     sel->cores.push_back(ParseCore());
     for (;;) {
@@ -157,6 +166,7 @@ class Parser {
         sel->order_by.push_back(std::move(item));
       } while (AcceptOp(","));
     }
+    Seal(*sel);
     return sel;
   }
 
@@ -356,6 +366,38 @@ class Parser {
   }
 
   // ---- expressions ----
+  // Every node records its height as it is made, and one taller than the limit is refused
+  // before anything is built on it: the walks over the tree (rewrites, printing, freeing)
+  // recurse once a level.
+  int Checked(int height) const {
+    if (height > kMaxHeight) TooDeep(dialect_);
+    return height;
+  }
+  ExprPtr Sealed(ExprPtr e) const {
+    int below = e->select ? e->select->height : 0;
+    for (const auto& a : e->args) below = std::max(below, a->height);
+    e->height = Checked(below + 1);
+    return e;
+  }
+  void Seal(Select& sel) const {
+    int below = 0;
+    auto take = [&below](const Expr* e) {
+      if (e) below = std::max(below, e->height);
+    };
+    for (const auto& core : sel.cores) {
+      for (const auto& item : core.items) take(item.expr.get());
+      for (const auto& ref : core.from) {
+        take(ref.on.get());
+        if (ref.subquery) below = std::max(below, ref.subquery->height);
+      }
+      take(core.where.get());
+      for (const auto& g : core.group_by) take(g.get());
+      take(core.having.get());
+    }
+    for (const auto& o : sel.order_by) take(o.expr.get());
+    sel.height = Checked(below + 1);
+  }
+
   ExprPtr MakeBinary(std::string op, ExprPtr a, ExprPtr b, size_t offset) {
     auto e = std::make_unique<Expr>();
     e->type = ExprType::kBinary;
@@ -363,45 +405,59 @@ class Parser {
     e->offset = offset;
     e->args.push_back(std::move(a));
     e->args.push_back(std::move(b));
-    return e;
+    return Sealed(std::move(e));
   }
 
-  ExprPtr ParseExpr() { return ParseOr(); }
+  ExprPtr ParseExpr() {
+    Nested nested(*this);
+    return ParseOr();
+  }
 
-  ExprPtr ParseOr() {
-    ExprPtr left = ParseAnd();
-    while (IsWord("OR")) {
-      size_t off = Peek().offset;
+  // AND and OR chains are one node each, however long: callers OR together hundreds of
+  // keys, and a tree as deep as the chain would outgrow every walk over it.
+  ExprPtr ParseChain(const char* word, ExprPtr (Parser::*operand)()) {
+    ExprPtr first = (this->*operand)();
+    if (!IsWord(word)) return first;
+    auto e = std::make_unique<Expr>();
+    e->type = ExprType::kBinary;
+    e->text = word;
+    e->offset = Peek().offset;
+    e->args.push_back(std::move(first));
+    while (AcceptWord(word)) e->args.push_back((this->*operand)());
+    return Sealed(std::move(e));
+  }
+
+  ExprPtr ParseOr() { return ParseChain("OR", &Parser::ParseAnd); }
+
+  ExprPtr ParseAnd() { return ParseChain("AND", &Parser::ParseNot); }
+
+  // Prefix operators are read in a loop and nest outward, so a run of them costs no stack.
+  ExprPtr ParsePrefixed(bool (Parser::*at_prefix)() const, ExprPtr (Parser::*operand)()) {
+    std::vector<std::pair<std::string, size_t>> prefixes;
+    while ((this->*at_prefix)()) {
+      prefixes.emplace_back(Upper(Peek().text), Peek().offset);
       ++pos_;
-      left = MakeBinary("OR", std::move(left), ParseAnd(), off);
     }
-    return left;
-  }
-
-  ExprPtr ParseAnd() {
-    ExprPtr left = ParseNot();
-    while (IsWord("AND")) {
-      size_t off = Peek().offset;
-      ++pos_;
-      left = MakeBinary("AND", std::move(left), ParseNot(), off);
-    }
-    return left;
-  }
-
-  ExprPtr ParseNot() {
-    if (IsWord("NOT")) {
+    ExprPtr inner = (this->*operand)();
+    for (auto it = prefixes.rbegin(); it != prefixes.rend(); ++it) {
       auto e = std::make_unique<Expr>();
       e->type = ExprType::kUnary;
-      e->text = "NOT";
-      e->offset = Peek().offset;
-      ++pos_;
-      e->args.push_back(ParseNot());
-      return e;
+      e->text = it->first;
+      e->offset = it->second;
+      e->args.push_back(std::move(inner));
+      inner = Sealed(std::move(e));
     }
-    return ParseComparison();
+    return inner;
   }
 
-  ExprPtr ParseComparison() {
+  bool AtNot() const { return IsWord("NOT"); }
+  bool AtSign() const { return IsOp("-") || IsOp("+") || IsOp("~"); }
+
+  ExprPtr ParseNot() { return ParsePrefixed(&Parser::AtNot, &Parser::ParseComparison); }
+
+  ExprPtr ParseComparison() { return Sealed(ParseComparisonNode()); }
+
+  ExprPtr ParseComparisonNode() {
     ExprPtr left = ParseAdditive();
     const Token& t = Peek();
     size_t off = t.offset;
@@ -500,18 +556,9 @@ class Parser {
     return left;
   }
 
-  ExprPtr ParseUnary() {
-    if (IsOp("-") || IsOp("+") || IsOp("~")) {
-      auto e = std::make_unique<Expr>();
-      e->type = ExprType::kUnary;
-      e->text = Peek().text;
-      e->offset = Peek().offset;
-      ++pos_;
-      e->args.push_back(ParseUnary());
-      return e;
-    }
-    return ParsePrimary();
-  }
+  ExprPtr ParseUnary() { return ParsePrefixed(&Parser::AtSign, &Parser::ParsePrimary); }
+
+  ExprPtr ParsePrimary() { return Sealed(ParsePrimaryNode()); }
 
   TypeName ParseTypeName() {
     TypeName type;
@@ -536,7 +583,7 @@ class Parser {
     return type;
   }
 
-  ExprPtr ParsePrimary() {
+  ExprPtr ParsePrimaryNode() {
     const Token& t = Peek();
     auto e = std::make_unique<Expr>();
     e->offset = t.offset;
@@ -697,10 +744,25 @@ class Parser {
     return e;
   }
 
+  // Counts the levels of recursion open (expressions and selects within each other).
+  class Nested {
+   public:
+    explicit Nested(Parser& parser) : parser_(parser) {
+      if (++parser_.depth_ > kMaxNesting) TooDeep(parser_.dialect_);
+    }
+    ~Nested() { --parser_.depth_; }
+    Nested(const Nested&) = delete;
+    Nested& operator=(const Nested&) = delete;
+
+   private:
+    Parser& parser_;
+  };
+
   Dialect dialect_;
   std::string_view text_;
   std::vector<Token> tokens_;
   size_t pos_ = 0;
+  int depth_ = 0;
 };
 
 }  // namespace

@@ -9,6 +9,15 @@
 
 namespace nw::sql {
 
+// How deep a statement may nest; deeper ones fail with a syntax error, as the servers refuse
+// them, and no walk over a parsed statement (rewrites, printing, freeing) goes deeper than a
+// worker thread's stack allows. Nesting counts expressions within parentheses and function
+// calls, and sub-selects (two levels each); height counts every level of the parsed tree,
+// runs of NOT or signs and the terms of an arithmetic chain included. A chain of AND or OR
+// is one level, however long.
+constexpr int kMaxNesting = 32;
+constexpr int kMaxHeight = 100;
+
 // Throws sql::Error (kSyntax or kUnsupported).
 Statement Parse(Dialect dialect, std::string_view statement);
 

@@ -238,9 +238,11 @@ class Printer {
         break;
       case ExprType::kBinary:
         out_ += "(";
-        Expression(*e.args[0]);
-        out_ += " " + e.text + " ";
-        Expression(*e.args[1]);
+        if (e.args.size() > 2 || e.text == "AND" || e.text == "OR") {
+          Chain(e.text, e.args.data(), e.args.size());
+        } else {
+          LeftAssociative(e);
+        }
         out_ += ")";
         break;
       case ExprType::kFunction:
@@ -328,6 +330,40 @@ class Printer {
         out_ += ")";
         break;
     }
+  }
+
+  // "a op b op c" without a parenthesis per term: SQLite's parser stack holds under a
+  // hundred open parentheses. Its expression trees hold a thousand levels, so a long
+  // chain is cut into halves until each part is short.
+  void Chain(const std::string& op, const ExprPtr* args, size_t n) {
+    constexpr size_t kFlatTerms = 256;
+    if (n > kFlatTerms) {
+      const size_t half = n / 2;
+      out_ += "(";
+      Chain(op, args, half);
+      out_ += ") " + op + " (";
+      Chain(op, args + half, n - half);
+      out_ += ")";
+      return;
+    }
+    for (size_t i = 0; i < n; ++i) {
+      if (i) out_ += " " + op + " ";
+      Expression(*args[i]);
+    }
+  }
+
+  // A left operand with the same arithmetic operator reads the same without its parentheses.
+  void LeftAssociative(const Expr& e) {
+    const Expr& left = *e.args[0];
+    const bool arithmetic = e.text == "+" || e.text == "-" || e.text == "*" || e.text == "/" || e.text == "%" ||
+                            e.text == "||";
+    if (arithmetic && left.type == ExprType::kBinary && left.text == e.text && left.collate.empty()) {
+      LeftAssociative(left);
+    } else {
+      Expression(left);
+    }
+    out_ += " " + e.text + " ";
+    Expression(*e.args[1]);
   }
 
   std::string out_;

@@ -84,25 +84,17 @@ ExprPtr Call2(std::string name, ExprPtr a, ExprPtr b) {
 }
 
 ExprPtr AndChain(std::vector<ExprPtr> parts) {
-  ExprPtr out;
-  for (auto& p : parts) {
-    if (!out) {
-      out = std::move(p);
-      continue;
-    }
-    auto e = NewExpr(ExprType::kBinary, out->offset);
-    e->text = "AND";
-    e->args.push_back(std::move(out));
-    e->args.push_back(std::move(p));
-    out = std::move(e);
-  }
-  return out;
+  if (parts.empty()) return nullptr;
+  if (parts.size() == 1) return std::move(parts.front());
+  auto e = NewExpr(ExprType::kBinary, parts.front()->offset);
+  e->text = "AND";
+  e->args = std::move(parts);
+  return e;
 }
 
 void SplitAnd(ExprPtr e, std::vector<ExprPtr>& out) {
   if (e->type == ExprType::kBinary && e->text == "AND") {
-    SplitAnd(std::move(e->args[0]), out);
-    SplitAnd(std::move(e->args[1]), out);
+    for (auto& a : e->args) SplitAnd(std::move(a), out);
     return;
   }
   out.push_back(std::move(e));
@@ -169,7 +161,7 @@ struct Scope {
 class Rewriter {
  public:
   Rewriter(Dialect dialect, const Schema& schema)
-      : dialect_(dialect), schema_(schema), sqlserver_(dialect == Dialect::kSqlServer) {}
+      : schema_(schema), sqlserver_(dialect == Dialect::kSqlServer) {}
 
   ResultKinds Run(Statement& st) {
     ResultKinds result;
@@ -858,12 +850,15 @@ class Rewriter {
       e = NewCall("ora_concat", std::move(parts));
       return Kind::kText;
     }
+    if (op == "AND" || op == "OR") {
+      for (auto& a : e->args) RewriteExpr(a, scope);
+      return Kind::kNumber;
+    }
     if (op == "%" && (e->args[0]->type == ExprType::kHex || e->args[1]->type == ExprType::kHex)) {
       Unsupported("The data types varbinary and varchar are incompatible in the modulo operator.");
     }
     Kind lk = RewriteExpr(e->args[0], scope);
     Kind rk = RewriteExpr(e->args[1], scope);
-    if (op == "AND" || op == "OR") return Kind::kNumber;
     if (op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=") {
       Compare(e->args[0], lk, e->args[1], rk);
       AttachCollation(*e->args[0], lk, rk == Kind::kNumber, rk == Kind::kText, rk == Kind::kKey);
@@ -1229,7 +1224,6 @@ class Rewriter {
     ConvertOperand(value, vk, target, k);
   }
 
-  Dialect dialect_;
   const Schema& schema_;
   const bool sqlserver_;
 };

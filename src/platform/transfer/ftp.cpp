@@ -21,6 +21,7 @@ namespace {
 
 using detail::CurlErrorText;
 using detail::HasLineBreakOrNul;
+using detail::Printable;
 
 thread_local std::string t_last_error;
 
@@ -34,7 +35,7 @@ bool Succeed() {
   return true;
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string Quoted(std::string_view text) { return "\"" + Printable(text) + "\""; }
 
 // One logged-in FTP session; its mutex keeps two threads off the same easy handle.
 struct Connection {

@@ -99,15 +99,6 @@ std::string MessageIdHeader() {
   return text;
 }
 
-// The text with control characters shown as "?", fit for an error message.
-std::string Printable(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) < 0x20) c = '?';
-  }
-  return out;
-}
-
 std::string TrimBlanks(std::string_view text) {
   size_t begin = text.find_first_not_of(" \t");
   if (begin == std::string_view::npos) return "";
@@ -122,7 +113,7 @@ std::string CheckedAddress(std::string_view raw, const char* role) {
   bool bad = address.empty() ||
              address.find_first_of(std::string_view("\r\n\0<>,;", 7)) != std::string::npos;
   if (bad) {
-    throw MailError(std::string("Mail not sent: bad ") + role + " address \"" + Printable(raw) +
+    throw MailError(std::string("Mail not sent: bad ") + role + " address \"" + detail::Printable(raw) +
                     "\"");
   }
   return address;
@@ -185,7 +176,7 @@ void NewMail::Send() {
   }
   std::string host = detail::UrlHost(relay_.server);
   if (host.empty() || relay_.port < 1 || relay_.port > 65535) {
-    throw MailError("Mail not sent: bad mail relay \"" + Printable(relay_.server) + "\" port " +
+    throw MailError("Mail not sent: bad mail relay \"" + detail::Printable(relay_.server) + "\" port " +
                     std::to_string(relay_.port));
   }
   std::string where = host + ":" + std::to_string(relay_.port);

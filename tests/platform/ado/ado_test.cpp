@@ -1,20 +1,25 @@
 // The data-access objects on a real SQLite file opened through both providers.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "automation/dates.h"
-#include "automation/error.h"
-#include "platform/ado/connection.h"
+#include "calvexinary/connection.h"
+#include "calvexinary/error.h"
+#include "calvexinary/rdo.h"
+#include "calvexinary/recordset.h"
 #include "platform/ado/data_source.h"
 #include "platform/ado/errors.h"
-#include "platform/ado/rdo.h"
-#include "platform/ado/recordset.h"
 #include "platform/ado/statement_log.h"
 #include "platform/sql/database.h"
+#include "support/fault_vfs.h"
+#include "support/small_stack.h"
 
 namespace nw::ado {
 namespace {
@@ -230,6 +235,138 @@ TEST_F(AdoTest, CursorsLimitsAndWrites) {
   EXPECT_EQ(server->Collect(Variant(int32_t{0})), Variant(int32_t{1}));
 }
 
+std::string Repeat(std::string_view piece, int n) {
+  std::string out;
+  out.reserve(piece.size() * static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) out += piece;
+  return out;
+}
+
+// Statements that nest beyond what the servers take, as a hostile page may send them:
+// a provider error each, on a worker's small stack too, never a crash.
+TEST_F(AdoTest, NestingBeyondTheLimitIsAProviderError) {
+  const std::vector<std::string> statements = {
+      "select " + Repeat("(", 10000) + "1" + Repeat(")", 10000),
+      "select 1" + Repeat(" + 1", 5000),
+      "select 1 from std_ao where ao_name = ''" + Repeat(" + 'x'", 5000),
+      "select 1 from std_ao where " + Repeat("NOT ", 5000) + "1 = 1",
+      "select " + Repeat("- ", 5000) + "1",
+      "select " + Repeat("abs(", 2000) + "1" + Repeat(")", 2000),
+      "select 1 from std_ao where " + Repeat("1 = (select ", 2000) + "1" + Repeat(")", 2000),
+      "select * from " + Repeat("(select * from ", 2000) + "std_ao" + Repeat(") t", 2000),
+      "select 1" + Repeat(" * (1 + 1", 300) + Repeat(")", 300),
+      "select 1" + Repeat(" + 1", 100),
+  };
+  for (const char* provider : {kSqlServer, kOracle}) {
+    const char* text = provider == kSqlServer ? "Some part of your SQL statement is nested too deeply"
+                                              : "The statement is nested too deeply";
+    auto check = [&] {
+      auto conn = Open(provider);
+      for (const auto& sql : statements) {
+        ComError e = ErrorOf([&] { conn->Execute(sql); });
+        EXPECT_EQ(e.number(), kErrInCommand) << sql.substr(0, 40);
+        EXPECT_NE(e.description().find(text), std::string::npos) << e.description() << " " << sql.substr(0, 40);
+      }
+    };
+    check();
+    test::RunOnSmallStack(check);
+    // Within the limit the same shapes run.
+    auto conn = Open(provider);
+    EXPECT_EQ(Query(conn, "select " + Repeat("(", 30) + "2" + Repeat(")", 30))->Collect(Variant(int32_t{0})),
+              Variant(int32_t{2}));
+    EXPECT_EQ(Query(conn, "select 1" + Repeat(" + 1", 90))->Collect(Variant(int32_t{0})), Variant(int32_t{91}));
+  }
+}
+
+// AND and OR chains are one level however long, and run on the engine.
+TEST_F(AdoTest, LongAndOrChainsRun) {
+  std::string ors;
+  for (int i = 0; i < 2000; ++i) ors += (i ? " OR bookmark = " : "bookmark = ") + std::to_string(i % 3 == 0 ? 0 : i);
+  for (const char* provider : {kSqlServer, kOracle}) {
+    auto run = [&] {
+      auto conn = Open(provider);
+      EXPECT_EQ(Query(conn, "select count(*) from std_space where " + ors)->Collect(Variant(int32_t{0})),
+                Variant(int32_t{2}));
+      EXPECT_EQ(Query(conn, "select count(*) from std_space where bookmark > 0" + Repeat(" AND bookmark <> 2", 2000))
+                    ->Collect(Variant(int32_t{0})),
+                Variant(int32_t{2}));
+    };
+    run();
+    test::RunOnSmallStack(run);
+  }
+}
+
+// Writers in several processes at once: each write waits its turn within the busy timeout,
+// none fails, and no update is lost.
+TEST_F(AdoTest, ConcurrentWritersInProcessesWaitTheirTurn) {
+  constexpr int kProcesses = 4;
+  constexpr int kUpdates = 25;
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int failures = 0;
+      try {
+        auto conn = Open(p % 2 ? kOracle : kSqlServer);
+        for (int i = 0; i < kUpdates; ++i) {
+          try {
+            conn->Execute("update std_space set space_ratio = space_ratio + 1 where bookmark = 1");
+          } catch (const ComError&) {
+            ++failures;
+          }
+        }
+      } catch (...) {
+        failures = kUpdates;
+      }
+      ::_exit(failures);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "failed updates in one process";
+  }
+  auto conn = Open(kSqlServer);
+  EXPECT_EQ(Query(conn, "select space_ratio from std_space where bookmark = 1")->Collect(Variant(int32_t{0})),
+            Variant(0.5 + kProcesses * kUpdates));
+}
+
+// Each write or sync of the engine in turn fails: the statement is a provider error, its
+// change is whole or absent, and the data source reads on.
+TEST_F(AdoTest, StorageFaultsAreProviderErrors) {
+  test::FaultyFiles faults;
+  int points = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    auto conn = Open(kSqlServer);
+    faults.FailAt(n);
+    ComError update = ErrorOf([&] { conn->Execute("update std_space set space_rc_no = 'NEW', space_floor = '9' where bookmark = 1"); });
+    ComError insert = ErrorOf([&] { conn->Execute("insert into std_ao (ao_no, ao_name) values ('A2        ', 'Jones')"); });
+    const bool fired = faults.fired();
+    faults.FailAt(0);
+    for (const ComError& e : {update, insert}) {
+      EXPECT_TRUE(e.number() == 0 || e.number() == kErrInCommand) << e.number() << " " << e.description();
+    }
+    EXPECT_EQ(update.number() == 0 && insert.number() == 0, !fired);
+    conn->Close();
+    conn = Open(kSqlServer);
+    auto row = Query(conn, "select space_rc_no, space_floor from std_space where bookmark = 1");
+    const Variant rc = row->Collect(Variant(int32_t{0})), floor = row->Collect(Variant(int32_t{1}));
+    EXPECT_TRUE((rc == Text("NEW") && floor == Text("9")) || (rc == Text("RC1") && update.number() != 0));
+    const Variant jones = Query(conn, "select count(*) from std_ao where ao_name = 'Jones'")->Collect(Variant(int32_t{0}));
+    EXPECT_TRUE(jones == Variant(int32_t{1}) || (jones == Variant(int32_t{0}) && insert.number() != 0));
+    conn->Execute("update std_space set space_rc_no = 'RC1', space_floor = '' where bookmark = 1");
+    conn->Execute("delete from std_ao where ao_name = 'Jones'");
+    conn->Close();
+    if (!fired) break;
+    ++points;
+  }
+  EXPECT_GE(points, 4);
+}
+
 TEST_F(AdoTest, ClosedObjectsRefuseWork) {
   auto ss = Open(kSqlServer);
   EXPECT_EQ(ss->State(), kStateOpen);
@@ -274,6 +411,15 @@ TEST_F(AdoTest, ConnectionStringsNeverShowThePassword) {
   }
   conn->Open("Provider=MSDASQL.1;User ID=quorvix;Password='s3;cr3t';Data Source=quorvix4");
   EXPECT_EQ(conn->ConnectionString(), "Provider=MSDASQL.1;User ID=quorvix;Data Source=quorvix4");
+  // What is kept opens again as it was given: quoted values keep their quotes.
+  conn->Close();
+  conn->Open(" Provider=MSDASQL.1; Extended Properties='a;b' ;pwd=x;Data Source=\"quorvix4\"");
+  const std::string kept = "Provider=MSDASQL.1;Extended Properties='a;b';Data Source=\"quorvix4\"";
+  EXPECT_EQ(conn->ConnectionString(), kept);
+  conn->Close();
+  conn->Open("");
+  EXPECT_EQ(conn->State(), kStateOpen);
+  EXPECT_EQ(conn->ConnectionString(), kept);
 }
 
 TEST_F(AdoTest, DataSourcesResolveThroughTheIniFile) {

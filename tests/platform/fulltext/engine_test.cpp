@@ -11,6 +11,7 @@
 #include <xapian.h>
 
 #include "platform/fulltext/corpus.h"
+#include "support/small_stack.h"
 
 namespace nw::fulltext {
 namespace {
@@ -332,6 +333,38 @@ TEST_F(EngineTest, BadQueryGivesMessageAndEmptyFoundList) {
   Perform_English_Find("the and of", 0, found, error);
   EXPECT_EQ(Message(error), "The query has no words to search for.");
   EXPECT_EQ(found.FoundCount, 0);
+}
+
+// Queries come straight from a search page: nesting past the limit is a parse failure, on a
+// worker's small stack too, and a run of NOTs of any length only counts its parity.
+TEST_F(EngineTest, DeepQueriesFailCleanly) {
+  auto repeat = [](std::string_view piece, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += piece;
+    return out;
+  };
+  const std::vector<std::string> too_deep = {
+      repeat("(", 20000) + "cat" + repeat(")", 20000),
+      repeat("(", 2000) + "cat",
+      repeat("(cat OR ", 5000) + "cat" + repeat(")", 5000),
+  };
+  ScopedInstance shared;
+  OpenIndex();
+  auto check = [&] {
+    shared.MakeCurrent();
+    for (const auto& query : too_deep) {
+      ErrorRecord error{};
+      ISYSFoundList found{};
+      found.FoundCount = 5;
+      Perform_Find(query.c_str(), 0, 0, found, error);
+      EXPECT_EQ(Message(error), "The query nests parentheses too deeply.");
+      EXPECT_EQ(found.FoundCount, 0);
+    }
+    EXPECT_EQ(Find((repeat("NOT ", 100000) + "cat").c_str(), 0), std::vector<std::string>({k102}));
+    EXPECT_EQ(Find((repeat("(", 100) + "cat" + repeat(")", 100)).c_str(), 0), std::vector<std::string>({k102}));
+  };
+  check();
+  test::RunOnSmallStack(check);
 }
 
 TEST_F(EngineTest, EnglishFindDropsStopWordsAndRanks) {

@@ -1,4 +1,5 @@
 // The record sort as the first-page methods use it.
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -37,11 +38,22 @@ TEST(SortTest, OrdersWholeRecordsAscendingOrDescending) {
   }
 }
 
-TEST(SortTest, StableForRecordsThatCompareEqual) {
-  ASSERT_EQ(sort_begin(2, 1), 0);
-  for (const char* r : {"B1", "A1", "B1", "C1"}) ASSERT_EQ(sort_release(r), 0);
-  EXPECT_EQ(Drain(2), (std::vector<std::string>{"C1", "B1", "B1", "A1"}));
-  sort_end();
+// Records equal over the sort's length are indistinguishable, so what can go wrong with them
+// is losing copies; beside that, bytes compare unsigned (Windows-1252 letters above 0x7F
+// sort after ASCII) and a NUL byte is a byte like any other, not the end of the record.
+TEST(SortTest, KeepsEveryCopyAndComparesEveryByteUnsigned) {
+  const std::string nul_low("A\0" "1", 3), nul_high("A\0" "2", 3);
+  const std::vector<std::string> input = {"B1 ", "\xE9" "1 ", "B1 ", nul_high, "A1 ", "B1 ", nul_low, "\x7F" "1 "};
+  const std::vector<std::string> ascending = {nul_low, nul_high, "A1 ", "B1 ", "B1 ", "B1 ", "\x7F" "1 ", "\xE9" "1 "};
+  for (int16_t order : {0, 1}) {
+    SCOPED_TRACE(order);
+    ASSERT_EQ(sort_begin(3, order), 0);
+    for (const std::string& r : input) ASSERT_EQ(sort_release(r), 0);
+    std::vector<std::string> expected = ascending;
+    if (order == 1) std::reverse(expected.begin(), expected.end());
+    EXPECT_EQ(Drain(3), expected);
+    sort_end();
+  }
 }
 
 TEST(SortTest, RefusalsAndTheEnd) {

@@ -246,6 +246,9 @@ TEST_F(FtpTest, UnsafeNamesAreRefusedBeforeAnythingIsSent) {
     EXPECT_FALSE(Put(connection_, local, name));
     EXPECT_FALSE(Get(connection_, name, local_.path() / "down"));
     EXPECT_NE(InternetLastError().find("refused"), std::string::npos) << InternetLastError();
+    // The message names the name on one line: a caller's line break cannot forge a log line.
+    EXPECT_EQ(InternetLastError().find_first_of(std::string_view("\r\n\0", 3)), std::string::npos)
+        << InternetLastError();
   }
   const std::string bad_local[] = {"", (local_.path() / "a\nb").string(),
                                    (local_.path() / std::string("a\0b", 3)).string()};
@@ -254,6 +257,8 @@ TEST_F(FtpTest, UnsafeNamesAreRefusedBeforeAnythingIsSent) {
     SCOPED_TRACE(::testing::PrintToString(name));
     EXPECT_FALSE(FtpPutFile(connection_, name, store + "P.DOC", kTransferBinary, 0));
     EXPECT_FALSE(FtpGetFile(connection_, store + "OK.DOC", name, false, 0, kTransferBinary, 0));
+    EXPECT_EQ(InternetLastError().find_first_of(std::string_view("\r\n\0", 3)), std::string::npos)
+        << InternetLastError();
   }
   EXPECT_FALSE(fs::exists(server_->root() / store_ / "P.DOC"));
   EXPECT_EQ(std::distance(fs::directory_iterator(local_.path()), fs::directory_iterator()), 1);

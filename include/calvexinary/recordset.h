@@ -12,8 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "automation/object.h"
-#include "platform/sql/dialect.h"
+#include "calvexinary/object.h"
 
 namespace nw::ado {
 
@@ -122,3 +121,7 @@ class Field : public Object {
 };
 
 }  // namespace nw::ado
+
+namespace nw {
+using RecordsetPtr = std::shared_ptr<ado::Recordset>;
+}  // namespace nw

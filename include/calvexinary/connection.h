@@ -9,9 +9,13 @@
 #include <string>
 #include <string_view>
 
-#include "automation/object.h"
-#include "platform/sql/database.h"
-#include "platform/sql/dialect.h"
+#include "calvexinary/object.h"
+
+// The engine beneath, known here by name only.
+namespace nw::sql {
+class Database;
+enum class Dialect;
+}  // namespace nw::sql
 
 namespace nw::ado {
 
@@ -21,7 +25,7 @@ enum ObjectState : int32_t { kStateClosed = 0, kStateOpen = 1 };
 
 class Connection : public Object {
  public:
-  Connection() = default;
+  Connection();
   ~Connection() override;
 
   // Raises 3705 when open, 3706 for a provider other than the two, a provider failure when
@@ -54,8 +58,11 @@ class Connection : public Object {
                                              std::optional<int32_t> options);
 
   std::string connection_string_;  // without the password
-  sql::Dialect dialect_ = sql::Dialect::kSqlServer;
-  std::unique_ptr<sql::Database> database_;
+  std::unique_ptr<sql::Database> database_;  // null while closed; it knows its dialect
 };
 
 }  // namespace nw::ado
+
+namespace nw {
+using ConnectionPtr = std::shared_ptr<ado::Connection>;
+}  // namespace nw

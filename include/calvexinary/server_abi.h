@@ -5,7 +5,7 @@
 // exception and no type identity crosses it.
 #include <cstdint>
 
-#include "automation/identity.h"
+#include "calvexinary/identity.h"
 
 extern "C" {
 

@@ -15,8 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "automation/error.h"
-#include "automation/variant.h"
+#include "calvexinary/error.h"
+#include "calvexinary/variant.h"
 
 namespace nw {
 

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "automation/object.h"
-#include "platform/ado/connection.h"
-#include "platform/ado/recordset.h"
+#include "calvexinary/connection.h"
+#include "calvexinary/object.h"
+#include "calvexinary/recordset.h"
 
 namespace nw::ado {
 

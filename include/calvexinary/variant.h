@@ -59,7 +59,7 @@ class SafeArray {
   int32_t lbound(int dim = 1) const;
   int32_t ubound(int dim = 1) const;
   const std::vector<Bound>& bounds() const { return bounds_; }
-  size_t size() const { return items_.size(); }
+  size_t size() const;
 
   // Element access; error 9 for a wrong number of indices or an index out of bounds.
   Variant& at(std::initializer_list<int32_t> index);
