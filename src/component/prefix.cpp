@@ -13,6 +13,13 @@ void CheckPrefix(std::string_view prefix) {
   if (!ok) RaiseError(kErrInvalidProcCall, kComponentSource, "Invalid database prefix");
 }
 
+std::string ShortPrefix(std::string_view prefix_with_separator) {
+  CheckPrefix(prefix_with_separator);
+  std::string_view bare = prefix_with_separator.substr(0, prefix_with_separator.size() - 1);
+  CheckPrefix(bare);
+  return std::string(bare);
+}
+
 std::string PrefixedTable(std::string_view prefix_with_separator, std::string_view name) {
   CheckPrefix(prefix_with_separator);
   return std::string(prefix_with_separator) + std::string(name);

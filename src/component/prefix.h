@@ -10,6 +10,10 @@ namespace nw {
 // letters, digits and "_".
 void CheckPrefix(std::string_view prefix);
 
+// The table-prefix form less its last character ("ABC_" gives "ABC"), the std_db key; both
+// forms are checked as CheckPrefix does.
+std::string ShortPrefix(std::string_view prefix_with_separator);
+
 // prefix & name, for a prefix that carries its separator ("ABC_" & "file").
 std::string PrefixedTable(std::string_view prefix_with_separator, std::string_view name);
 // The bare prefix of a prefix with its separator: "ABC_" less its last character. An empty

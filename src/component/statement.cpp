@@ -116,6 +116,11 @@ std::string KeyEquals(sql::Dialect d, std::string_view col, std::string_view key
   return std::string(col) + " = " + RawKey(d, key, width, Fit::kFilled);
 }
 
+std::string TextEquals(sql::Dialect d, std::string_view col, std::string_view text) {
+  const std::string quoted = QuotedText(text);
+  return std::string(col) + " = " + (IsOracle(d) ? RawOfText(quoted) : quoted);
+}
+
 std::string KeyAll(sql::Dialect d, std::string_view col, int width) {
   if (IsOracle(d)) return std::string(col) + " > " + RawOfText(QuotedText(Space(width)));
   return std::string(col) + " > " + BinaryConversion(width, "", {.after_comma = true});

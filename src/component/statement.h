@@ -77,6 +77,9 @@ std::string LowestKey(sql::Dialect d, int width);
 // Key column col equal to the caller's key at width n:
 // "col = convert(binary(n),'key' + n blanks')" / "col = HEXTORAW(RAWTOHEX('key fitted to n'))".
 std::string KeyEquals(sql::Dialect d, std::string_view col, std::string_view key, int width);
+// Column col equal to the caller's text as it stands (quotes doubled, no padding):
+// "col = 'text'" / "col = HEXTORAW(RAWTOHEX('text'))".
+std::string TextEquals(sql::Dialect d, std::string_view col, std::string_view text);
 // Every row: "col > convert(binary(n), '')" / "col > HEXTORAW(RAWTOHEX('n blanks'))".
 std::string KeyAll(sql::Dialect d, std::string_view col, int width);
 

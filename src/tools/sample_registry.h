@@ -19,7 +19,22 @@ inline constexpr std::string_view kSecondTablePrefix = "XYZ_";
 inline constexpr std::string_view kSecondDbName = "SECONDREG";
 inline constexpr std::string_view kEmptyPrefix = "ARC";  // tables made, no rows
 inline constexpr std::string_view kEmptyDbName = "ARCHIVE";
+// Image stores (std_db.db_img_dir, under the component folder) and their counter files "ids":
+// the main one holds the seven stored files and counts 7 (it is also the counter of the
+// getIds getters); the second database's counts 0; the archive's has no counter.
 inline constexpr std::string_view kMainImageDir = "images";
+inline constexpr std::string_view kSecondImageDir = "images2";
+inline constexpr std::string_view kEmptyImageDir = "images3";
+inline constexpr int kMainCounter = 7;
+inline constexpr int kSecondCounter = 0;
+// The second database's secure setting (XYZ_conf "SFT") is on, naming the folder "secure"
+// under the component folder; it holds a copy of kStoredFileName. The main database's is
+// off and its db_ftp_path empty (files stay in the image store); the second's FTP columns
+// name 127.0.0.1:2121, /store, user nwftp, Null password.
+inline constexpr std::string_view kSecureSetting = "Ysecure\\X";
+inline constexpr std::string_view kSecureFolder = "secure\\";
+inline constexpr std::string_view kSecondFtpPath = "/store";
+inline constexpr std::string_view kSecondFtpUser = "nwftp";
 // The full-text index over the main database's stored files: <component dir>\ABC\isys;
 // "budget" is in three of its documents, "archives" in one.
 inline constexpr std::string_view kFullTextFolder = "ABC";

@@ -102,10 +102,11 @@ void SharedTables(SeedSink& sink) {
                "db_ftp_path", "db_ftp_username", "db_ftp_userpasswd", "db_secure_path"},
               {{S(s::kMainDbName), "data\\main", "Main registry", S(s::kMainImageDir), S(s::kMainPrefix), "Y",
                 "127.0.0.1", "21", "", "", kNull, ""},
-               {S(s::kSecondDbName), "data\\second", "Second registry", "images2", S(s::kSecondPrefix), "Y",
-                "127.0.0.1", "2121", "/store", "nwftp", kNull, "secure\\"},
-               {S(s::kEmptyDbName), "data\\archive", "Closed archive", "images3", S(s::kEmptyPrefix), "N", kNull,
-                kNull, kNull, kNull, kNull, kNull}}});
+               {S(s::kSecondDbName), "data\\second", "Second registry", S(s::kSecondImageDir),
+                S(s::kSecondPrefix), "Y", "127.0.0.1", "2121", S(s::kSecondFtpPath), S(s::kSecondFtpUser), kNull,
+                S(s::kSecureFolder)},
+               {S(s::kEmptyDbName), "data\\archive", "Closed archive", S(s::kEmptyImageDir), S(s::kEmptyPrefix),
+                "N", kNull, kNull, kNull, kNull, kNull, kNull}}});
 
   Emit(sink, {"std_sec", "", {"bookmark", "sec_code", "sec_rank"},
               {{"1", "PUBLIC", "1"},
@@ -629,7 +630,7 @@ void SecondDatabase(SeedSink& sink) {
   Emit(sink, {"conf", p, {"conf_key", "conf_part1", "conf_part2", "conf_part3", "conf_part4", "conf_part5"},
               {c00,
                PromptRow("C05", {"Second File/Part", "Second Reg No"}, 51, "Second doc field"),
-               {"SFT", "YD:\\secure\\X", kNull, kNull, kNull, kNull}}});
+               {"SFT", S(s::kSecureSetting), kNull, kNull, kNull, kNull}}});
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <vector>
 
 #include "calvexinary/error.h"
@@ -15,7 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct StoredFile {
-  const char* name;  // image-store folder and file, as comp_filename holds it
+  std::string_view name;  // image-store folder and file, as comp_filename holds it
   const char* text;
 };
 
@@ -30,23 +31,42 @@ const StoredFile kFiles[] = {
     {"00000001\\00000007.TIF", "\x01\x02\x03 old scan"},
 };
 
+void WriteFile(const fs::path& path, std::string_view content) {
+  std::error_code ec;
+  fs::create_directories(path.parent_path(), ec);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+  if (!out) RaiseError(kErrPermissionDenied, "nwregistry", "Cannot write " + path.string());
+}
+
+std::string LocalName(std::string_view product_name) {
+  std::string name(product_name);
+  for (auto& c : name)
+    if (c == '\\') c = '/';
+  return name;
+}
+
+std::string Counter(int n) {
+  std::string digits = std::to_string(n);
+  return std::string(8 - digits.size(), '0') + digits;
+}
+
 }  // namespace
 
 void WriteSampleStoredFiles(const std::string& dir) {
-  fs::path images = fs::path(dir) / std::string(sample::kMainImageDir);
+  const fs::path root = fs::absolute(dir);
+  const fs::path images = root / std::string(sample::kMainImageDir);
   std::vector<fs::path> files;
   for (const auto& f : kFiles) {
-    std::string relative = f.name;
-    for (auto& c : relative)
-      if (c == '\\') c = '/';
-    fs::path path = fs::absolute(images / relative);
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << f.text;
-    if (!out) RaiseError(kErrPermissionDenied, "nwregistry", "Cannot write a stored file");
+    fs::path path = images / LocalName(f.name);
+    WriteFile(path, f.text);
     files.push_back(path);
+    // The second database's secure folder holds a copy of the first stored file.
+    if (f.name == sample::kStoredFileName)
+      WriteFile(root / LocalName(sample::kSecureFolder) / LocalName(f.name), f.text);
   }
+  WriteFile(images / "ids", Counter(sample::kMainCounter));
+  WriteFile(root / std::string(sample::kSecondImageDir) / "ids", Counter(sample::kSecondCounter));
   std::string error;
   fs::path index = fs::path(dir) / std::string(sample::kFullTextFolder) / "isys";
   if (!fulltext::BuildIndex(fs::absolute(index), files, &error))

@@ -136,13 +136,26 @@ void CopyFile(std::string_view source, std::string_view destination) {
     }
     if (!ok) break;
   }
-  ok = ok && ::fchmod(out, sst.st_mode & 07777) == 0 && ::fsync(out) == 0;
+  // The copy keeps the source's last-write time, as the platform's file copy does.
+  const struct timespec times[2] = {sst.st_atim, sst.st_mtim};
+  ok = ok && ::fchmod(out, sst.st_mode & 07777) == 0 && ::futimens(out, times) == 0 && ::fsync(out) == 0;
   ok = ::close(out) == 0 && ok;
   ::close(in);
   if (!ok || ::rename(tmp.c_str(), dst.c_str()) != 0) {
     ::unlink(tmp.c_str());
     RaiseError(kErrPermissionDenied);
   }
+}
+
+void EnsureFolder(std::string_view path) {
+  std::string local = LocalName(path);
+  if (local.empty()) RaiseError(kErrPathNotFound);
+  if (::mkdir(local.c_str(), 0777) == 0) return;
+  int err = errno;
+  struct stat st {};
+  if (err == EEXIST && ::stat(local.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
+  if (err == EEXIST) RaiseError(kErrFileAlreadyExists);
+  RaiseForErrno(err);
 }
 
 void DeleteFile(std::string_view path) {

@@ -21,8 +21,12 @@ bool AnyNormalFileMatches(std::string_view pattern);
 
 // Copies source over destination, replacing an existing file unless it is read-only. The
 // destination is written under a temporary name and renamed, so a failed copy leaves the
-// old file as it was.
+// old file as it was. The copy keeps the source's last-write time.
 void CopyFile(std::string_view source, std::string_view destination);
+
+// Creates the last folder of path unless a folder of that name exists already; its parent
+// must exist (76). A file of that name is 58.
+void EnsureFolder(std::string_view path);
 
 // Deletes a file without forcing: a read-only file is refused (70).
 void DeleteFile(std::string_view path);

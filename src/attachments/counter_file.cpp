@@ -1,0 +1,98 @@
+#include "attachments/counter_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "calvexinary/error.h"
+#include "platform/host/files.h"
+#include "platform/host/paths.h"
+
+namespace nw {
+
+namespace {
+
+constexpr size_t kDigits = 8;
+
+// An open counter file holding a flock() lock until it goes out of scope.
+class LockedCounter {
+ public:
+  LockedCounter(std::string_view counter_path, bool exclusive) {
+    if (counter_path.find('\0') != std::string_view::npos) RaiseError(kErrBadFileNameOrNumber);
+    const std::string local = host::ToLocalPath(counter_path);
+    fd_ = ::open(local.c_str(), (exclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    if (fd_ < 0) RaiseError(errno == ENOENT || errno == ENOTDIR ? kErrFileNotFound : kErrPermissionDenied);
+    int rc;
+    do {
+      rc = ::flock(fd_, exclusive ? LOCK_EX : LOCK_SH);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+      ::close(fd_);
+      RaiseError(kErrPermissionDenied);
+    }
+  }
+  ~LockedCounter() { ::close(fd_); }  // closing the descriptor releases the lock
+  LockedCounter(const LockedCounter&) = delete;
+  LockedCounter& operator=(const LockedCounter&) = delete;
+
+  int32_t Read() const {
+    char digits[kDigits];
+    size_t got = 0;
+    while (got < kDigits) {
+      ssize_t n = ::pread(fd_, digits + got, kDigits - got, static_cast<off_t>(got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    int32_t value = 0;
+    for (size_t i = 0; i < kDigits; ++i) {
+      if (i >= got || digits[i] < '0' || digits[i] > '9')
+        RaiseError(kErrTypeMismatch, "", "The image-store counter file does not start with 8 digits");
+      value = value * 10 + (digits[i] - '0');
+    }
+    return value;
+  }
+
+  // Writes value as 8 digits over the first 8 bytes and flushes it to disk.
+  void Write(int32_t value) const {
+    char digits[kDigits];
+    for (size_t i = kDigits; i-- > 0; value /= 10) digits[i] = static_cast<char>('0' + value % 10);
+    size_t done = 0;
+    while (done < kDigits) {
+      ssize_t n = ::pwrite(fd_, digits + done, kDigits - done, static_cast<off_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) RaiseError(kErrPermissionDenied, "", "The image-store counter file cannot be written");
+      done += static_cast<size_t>(n);
+    }
+    if (::fsync(fd_) != 0) RaiseError(kErrPermissionDenied, "", "The image-store counter file cannot be written");
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace
+
+std::string CounterPath(std::string_view root) { return std::string(root) + "\\ids"; }
+
+int32_t ReadCounter(std::string_view counter_path) { return LockedCounter(counter_path, false).Read(); }
+
+std::optional<ReservedFile> ReserveStoredFile(std::string_view root, std::string_view client_file_name,
+                                              const std::function<bool(const std::string&)>& stage) {
+  ClientExtension(client_file_name);  // a refused name touches nothing
+  LockedCounter counter(CounterPath(root), true);
+  ReservedFile reserved;
+  reserved.number = counter.Read();
+  if (reserved.number >= kFullCounter)
+    RaiseError(kErrOverflow, "", "The image store is full: its counter stands at 99999999");
+  reserved.name = ImageStorePath(reserved.number, client_file_name);
+  host::EnsureFolder(reserved.name.FolderUnder(root));
+  reserved.staging_path = reserved.name.PathUnder(root);
+  if (!stage(reserved.staging_path)) return std::nullopt;
+  counter.Write(reserved.number + 1);
+  return reserved;
+}
+
+}  // namespace nw

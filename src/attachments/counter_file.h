@@ -1,0 +1,44 @@
+#pragma once
+// The counter file "ids" of an image store: its first 8 bytes are 8 ASCII digits, the number n
+// of files stored so far (bytes after them, such as a line end, are ignored). Readers that
+// only predict the next name take a shared lock on the file, so they never see a half-written
+// number; a reservation holds the exclusive lock from reading n to writing n + 1, so two
+// stores never get the same name. The locks are flock() locks on a descriptor each call opens
+// itself, so they also keep the threads of one process apart.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "attachments/image_store.h"
+
+namespace nw {
+
+inline constexpr int32_t kFullCounter = 99999999;
+
+// root & "\ids".
+std::string CounterPath(std::string_view root);
+
+// The counter under a shared lock. Raises 53 when the file is missing and 13 when its first
+// 8 bytes are not 8 digits.
+int32_t ReadCounter(std::string_view counter_path);
+
+// A stored file as a reservation made it.
+struct ReservedFile {
+  int32_t number = 0;        // the counter value the name came from; the file now holds number + 1
+  StoredFileName name;
+  std::string staging_path;  // root\folder\file.EXT
+};
+
+// Reserves the next stored file of the image store at root for a client's file name: under
+// the counter's exclusive lock it reads n, creates the folder of n's name when missing, calls
+// stage(staging path) to copy the upload there, and, when stage answers true, writes n + 1;
+// then the lock goes. Answers nullopt, leaving the counter as it was, when stage answers
+// false. Raises (writing nothing) for a refused extension (before the counter is touched), a
+// counter that ReadCounter would refuse, a full store (n = 99999999) or a folder that cannot
+// be made; whatever stage raises passes through with the counter unchanged.
+std::optional<ReservedFile> ReserveStoredFile(std::string_view root, std::string_view client_file_name,
+                                              const std::function<bool(const std::string&)>& stage);
+
+}  // namespace nw
