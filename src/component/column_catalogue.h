@@ -518,11 +518,15 @@ constexpr const TableDef* FindTable(std::string_view name) {
 }
 
 // The width of a column of a table, known at compile time.
+// Walks by value: GCC's null-pointer sanitizer makes pointer tests non-constant here.
 consteval int ColumnWidth(std::string_view table, std::string_view column) {
-  const TableDef* t = FindTable(table);
-  const ColumnDef* c = t ? t->Find(column) : nullptr;
-  if (!c || c->width == 0) throw std::logic_error("no such text column in the catalogue");
-  return c->width;
+  for (const TableDef& t : catalogue::kTables) {
+    if (t.name != table) continue;
+    for (const ColumnDef& c : t.columns) {
+      if (c.name == column && c.width != 0) return c.width;
+    }
+  }
+  throw std::logic_error("no such text column in the catalogue");
 }
 
 // The width user ids are compared at (std_udb.udb_uid).
