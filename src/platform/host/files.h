@@ -2,7 +2,8 @@
 // File operations in the platform's terms, on product paths ("\" allowed). Failures raise
 // the classic errors: 53 file not found, 76 path not found, 70 permission denied, 52 bad
 // file name. A file whose owner may not write it counts as read-only, and a name that
-// starts with "." counts as hidden.
+// starts with "." counts as hidden. Relative paths are taken from the thread's current
+// location (location.h), never from the process's working directory.
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,9 @@ bool IsHiddenName(std::string_view file_name);
 
 // Whether path names an existing file (not a folder); no wildcards.
 bool FileExists(std::string_view path);
+
+// Whether path names an existing entry of any kind, folders included.
+bool PathExists(std::string_view path);
 
 // Whether any normal file (not hidden, not a folder or special file) matches pattern, whose
 // last part may hold the wildcards "*" and "?" (a trailing ".*" also matches names without
