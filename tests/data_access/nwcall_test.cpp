@@ -152,13 +152,14 @@ TEST(Nwcall, ReferencesHandOnWhatAnEarlierCallLeft) {
   EXPECT_EQ(lines[1]["result"], String("0x41422020 "));
   EXPECT_EQ(lines[2]["args"][0], String("0x41422020 "));
 
-  // A document search paged to its end in one run.
+  // A document search paged to its end in one run: 00001234 and 00001235, then 00001244 after
+  // the stale 00001238.
   const std::string criteria =
       R"('arr:["*ALL","*ALL","*ALL"," "," "," "," "," "," "," "," "," "," "," "," "," "," ",0,0]')";
   lines = JsonLines(RunCommand(
       bin + "nwcall --json QuorvixNWBO.clsZELOLE CheckSignOn empty empty empty empty"
             " --then SetDirectory 'data\\main' ABC empty empty"
-            " --then GetDocTextEstimate TAX '' OR '' '' OR i:0 i:0 empty empty empty"
+            " --then GetDocTextEstimate TAX QUOTED OR '' '' OR i:0 i:0 empty empty empty"
             " --then GetDocSearchResults i:2 empty MAINREG " + criteria +
             " empty empty empty empty empty empty empty empty"
             " --then DOC_Fill_Up ref:4.9 i:2 empty MAINREG ref:4.4 ref:4.10 empty empty empty empty empty empty empty"
@@ -167,9 +168,11 @@ TEST(Nwcall, ReferencesHandOnWhatAnEarlierCallLeft) {
   ASSERT_EQ(status, 0);
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[3]["args"][8]["type"], "Long");
-  EXPECT_EQ(lines[4]["args"][0], lines[3]["args"][8]);
+  EXPECT_EQ(lines[4]["args"][0], (json{{"type", "Long"}, {"value", 0}}));  // the cursor at the end
   EXPECT_EQ(lines[4]["args"][9], lines[3]["args"][8]);  // vntPrevPage
   EXPECT_EQ(lines[4]["args"][10], (json{{"type", "Integer"}, {"value", -1}}));
+  EXPECT_EQ(lines[4]["args"][6], (json{{"type", "Integer"}, {"value", 1}}));  // rows
+  EXPECT_EQ(lines[4]["args"][7], (json{{"type", "Integer"}, {"value", 1}}));  // the stale one
   EXPECT_EQ(lines[4]["args"][11], (json{{"type", "Boolean"}, {"value", true}}));
   EXPECT_EQ(lines[5]["args"][1], (json{{"type", "Boolean"}, {"value", true}}));
 
