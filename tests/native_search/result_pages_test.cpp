@@ -337,6 +337,20 @@ TEST_F(ResultPagesTest, BoxAndFileColumns) {
     boxes->GetOtherCont(next, content, message);
     EXPECT_EQ(content, "Other");
   }
+  // A fault ends the scan and puts the status back: the next gathering works. By name too.
+  {
+    std::string content = "earlier";
+    Variant bad(T("abc")), message(T("as passed"));
+    boxes->layer().set_vb_io_erc(42);
+    boxes->GetOtherCont(bad, content, message);
+    EXPECT_EQ(message, T("Error in GetOtherCont Type mismatch"));
+    EXPECT_EQ(content, "");
+    EXPECT_EQ(boxes->layer().vb_io_erc(), 42);
+    std::vector<Variant> args{Variant(int32_t{601}), T(""), T("as passed")};
+    boxes->Invoke("GetOtherCont", args);
+    EXPECT_EQ(args[1], T("FirstSecondThi\r\nrd"));
+    EXPECT_EQ(args[2], T("as passed"));
+  }
 
   for (Member m : {Member::kFile, Member::kFile2}) {
     auto z = Estimated(m);
@@ -570,6 +584,9 @@ TEST_F(ResultPagesTest, FirstPageTexts) {
        "No record passed the restriction criteria", 0},
       {"unknown selector", Member::kFile, nullptr, Criteria(Kind::kFile, {{15, Variant(int16_t{99})}}), false,
        "Error in FILE_FillSortBuffer: unknown sort selector 99", 0},
+      // The box scan fails at the standard location; the slots come back all the same.
+      {"unknown box selector", Member::kBox, nullptr, Criteria(Kind::kBox, {{18, Variant(int16_t{99})}}), false,
+       "Error in BOX_FillSortBuffer: unknown sort selector 99", 0},
       {"sorted, no order slot", Member::kDoc, nullptr, without_order, false,
        "Error in DOC_FillSortBuffer", 0},
       {"criteria no array", Member::kDoc, "DELETED", T("*ALL"), false,
