@@ -100,6 +100,10 @@ RecordsetPtr BusLogic::GetDocProfileRecordExtMeta(std::string strDBPrefix, std::
     if (!ExtraCriteria.empty()) {
       sql += std::string(" and doc_internal_no ") + (next ? "> " : "< ") +
              RawKey(d, ExtraCriteria, kInternalWidth, Fit::kCut);
+    } else if (frame.oracle()) {
+      // Oracle sorts on the document's key: from below every key, the first or last page is
+      // read through that key's index, as every later page is, not sorted whole.
+      sql += " and doc_internal_no > " + LowestKey(d, kInternalWidth);
     }
     sql += " ORDER BY " + (frame.oracle() ? std::string("rs_doc_internal_no") : ext + ".ext_internal_no");
     if (!next) sql += " DESC";
