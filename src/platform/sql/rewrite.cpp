@@ -570,8 +570,19 @@ class Rewriter {
           "ROWNUM in a query that also sorts, groups, removes duplicates or joins by UNION is not supported "
           "(Oracle numbers the rows first); wrap the query as select * from (...) where rownum <= n");
     }
-    core.limit = limit;
     core.where = remaining.empty() ? nullptr : AndChain(std::move(remaining));
+    // Over one sorted derived table and nothing else, the limit goes into that table: SQLite
+    // may drop the order of a sub-select that sits below another sub-select's LIMIT.
+    if (!core.where && core.from.size() == 1 && core.from[0].subquery && core.items.size() == 1 &&
+        core.items[0].expr->type == ExprType::kStar && core.items[0].expr->qualifier.empty()) {
+      Select& inner = *core.from[0].subquery;
+      if (inner.cores.size() == 1 && !inner.order_by.empty()) {
+        std::optional<int64_t>& inner_limit = inner.cores[0].limit;
+        inner_limit = inner_limit ? std::min(*inner_limit, *limit) : *limit;
+        return;
+      }
+    }
+    core.limit = limit;
   }
 
   // ---------------------------------------------------------------- comparisons
