@@ -228,7 +228,8 @@ TEST_P(AddAttachment, NumbersNamesAndALongDescription) {
     if (*c.native) Native(c.native);
     if (std::string(c.label) == "counter 283") test::WriteAll(Local("images/ids"), "00000283");
     Upload("Plan.rev.xls");
-    const std::string description = std::string(70, 'D') + " " + c.label;
+    // Longer than the column's 64, with a quote and a "%", which Oracle's raw literal keeps.
+    const std::string description = std::string(70, 'D') + " 50% of O'Brien's " + c.label;
     Variant error;
     ASSERT_EQ(Add("ABC_", kClientPath, error, c.doc, "34", description), "True") << c.label << CStr(error);
     const auto rows = Query(std::string("SELECT a.atts_description, c.comp_filename FROM ABC_atts a JOIN ABC_comp c ON "
@@ -292,6 +293,40 @@ TEST_P(AddAttachment, DocumentWithoutARecordFileEntry) {
   EXPECT_EQ(Attachments("ABC_", str(s::kDocNoBarcodeInternalNo)), "1");
   EXPECT_TRUE(trace.contains("ERROR: Cannot read document profile. vb_io_erc = "));
   EXPECT_EQ(AuditEntry("ABC_", s::kAuditSequenceMain + 1), "");
+}
+
+// A blank page count reads as 0 on both engines; a Null one fails the add, and nothing stays.
+TEST_P(AddAttachment, BlankAndNullPageCounts) {
+  Native("UPDATE ABC_doc SET doc_ipages = '    ' WHERE doc_internal_no = '00001234'");
+  Upload("Plan.rev.xls");
+  Variant error;
+  EXPECT_EQ(Add("ABC_", kClientPath, error), "True") << CStr(error);
+  EXPECT_EQ(One("SELECT doc_ipages FROM ABC_doc WHERE doc_internal_no = '00001234'"), "0001");
+
+  Native("UPDATE ABC_doc SET doc_ipages = NULL WHERE doc_internal_no = '00001234'");
+  error = Variant();
+  EXPECT_EQ(Add("ABC_", kClientPath, error), "");
+  EXPECT_EQ(CStr(error).rfind(std::string(kErrorLead) + "94 ", 0), 0u) << CStr(error);
+  EXPECT_EQ(Attachments("ABC_", "00001234"), "3");
+}
+
+// A failure in the audit step keeps "True" and reports the failure.
+TEST_P(AddAttachment, AuditStepFailureKeepsTrue) {
+  Native("UPDATE std_db SET db_dir = 'data\\nowhere' WHERE db_prefix = 'ABC'");
+  Upload("Plan.rev.xls");
+  host::EventLogCapture log;
+  Variant error;
+  EXPECT_EQ(Add("ABC_", kClientPath, error), "True");
+  EXPECT_EQ(CStr(error).rfind(std::string(kErrorLead) + "76 ", 0), 0u) << CStr(error);
+  ASSERT_FALSE(log.entries().empty());
+  EXPECT_EQ(log.entries().back().text, CStr(error));
+  EXPECT_EQ(Attachments("ABC_", "00001234"), "3");
+  // The module copy was let go: the next add signs on afresh.
+  Native("UPDATE std_db SET db_dir = 'data\\main' WHERE db_prefix = 'ABC'");
+  error = Variant();
+  EXPECT_EQ(Add("ABC_", kClientPath, error), "True");
+  EXPECT_TRUE(error.isEmpty()) << CStr(error);
+  EXPECT_EQ(AuditEntry("ABC_", s::kAuditSequenceMain + 1).substr(88, 1), "4");
 }
 
 // Users without an action-officer number here get an entry with an empty detail.
