@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <vector>
 
+#include "automation/dates.h"
 #include "calvexinary/error.h"
 #include "platform/host/location.h"
 #include "platform/host/paths.h"
@@ -98,6 +100,26 @@ bool AnyNormalFileMatches(std::string_view pattern) {
     if (NameMatches(name, entry) && IsNormalFile(it->path().string(), entry)) return true;
   }
   return false;
+}
+
+namespace {
+
+struct stat StatOfFile(std::string_view path) {
+  const std::string local = LocalName(path);
+  struct stat st {};
+  if (local.empty() || ::stat(local.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) RaiseError(kErrFileNotFound);
+  return st;
+}
+
+}  // namespace
+
+int64_t FileLen(std::string_view path) { return static_cast<int64_t>(StatOfFile(path).st_size); }
+
+Date FileDateTime(std::string_view path) {
+  const std::time_t t = StatOfFile(path).st_mtim.tv_sec;
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return MakeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
 void CopyFile(std::string_view source, std::string_view destination) {
