@@ -68,6 +68,7 @@ bool BusLogic::checkOutUpdateVers(std::string dbPrefix, std::string vers_docintn
                                   std::string vers_no, std::string vers_checkoutby, std::string vers_checkoutpath,
                                   ConnectionPtr conConnection) {
   const std::string table = PrefixedTable(dbPrefix, "vers");
+  if (!conConnection) RaiseError(kErrObjectVariableNotSet, kComponentSource);
   // The four columns change together or not at all; a caller's own transaction groups them
   // already.
   const bool own_transaction = !conConnection->in_transaction();

@@ -55,6 +55,16 @@ TEST_P(CheckOutTest, AMissingVersionAnswersFalseAndChangesNothing) {
   EXPECT_FALSE(bus().checkOutUpdateVers("ABC_", "00009999", "0001", "0001", "jsmith", "C:\\a.doc", conn()));
   EXPECT_EQ(checked_out(), before);
   EXPECT_FALSE(conn()->in_transaction());
+  // No connection, or a closed one: the caller sees the error.
+  EXPECT_EQ(ErrorNumberOf([&] {
+              bus().checkOutUpdateVers("ABC_", "00001234", "0001", "0001", "jsmith", "C:\\a.doc", nullptr);
+            }),
+            kErrObjectVariableNotSet);
+  EXPECT_NE(ErrorNumberOf([&] {
+              bus().checkOutUpdateVers("ABC_", "00001234", "0001", "0001", "jsmith", "C:\\a.doc",
+                                       reg_.ClosedConnection());
+            }),
+            0);
 }
 
 // A statement that fails half-way undoes the ones before it, and its error reaches the caller.
