@@ -372,6 +372,18 @@ TEST_P(AddAttachment, FailureHalfWayLeavesNoRows) {
   EXPECT_EQ(ReadAll(Local("images/00000001/00000008.XLS")), "first");
 }
 
+// Inside the caller's own transaction the rows join it: the caller's rollback takes them back.
+TEST_P(AddAttachment, RowsJoinTheCallersTransaction) {
+  Upload("Plan.rev.xls");
+  conn()->BeginTrans();
+  Variant error;
+  EXPECT_EQ(Add("ABC_", kClientPath, error), "True") << CStr(error);
+  EXPECT_TRUE(conn()->in_transaction());
+  conn()->RollbackTrans();
+  EXPECT_EQ(Attachments("ABC_", "00001234"), "2");
+  EXPECT_EQ(Count("ABC_comp", "comp_docintno = '00001234'"), "5");
+}
+
 // A writer killed between its vers and comp inserts leaves no rows behind.
 TEST_P(AddAttachment, KilledWriterLeavesNoPartialRows) {
   Upload("Plan.rev.xls");
