@@ -89,6 +89,12 @@ std::string StringLiteral(sql::Dialect dialect, std::string_view text) {
   return BinaryLiteral(dialect, HexKeepingPercent(text));
 }
 
+std::string TextValue(sql::Dialect dialect, std::string_view text, int width) {
+  const std::string padded = Fitted(text, width, Fit::kPadded);
+  if (!IsOracle(dialect)) return QuotedText(padded) + " ";
+  return BinaryLiteral(dialect, HexOfBytes(padded));
+}
+
 std::string DateLiteral(sql::Dialect dialect, Date date) {
   if (!IsOracle(dialect)) return "convert(datetime, '" + FormatWindowsPattern(date, "yyyy-MM-dd") + "') ";
   return "to_date('" + FormatWindowsPattern(date, "dd-MMM-yyyy") + "') ";

@@ -56,6 +56,10 @@ std::string HexTextLiteral(sql::Dialect dialect, std::string_view hex);
 // A quoted text (quotes doubled) on SQL Server; on Oracle the raw literal of its hex text
 // with "%" kept, as the public ADOString answers.
 std::string StringLiteral(sql::Dialect dialect, std::string_view text);
+// A caller's text as the value of a text column in an insert or update, padded to width
+// (never cut): the quoted text and a blank on SQL Server, as StringLiteral; on Oracle every
+// byte encoded, "%" too, which would otherwise break the raw literal.
+std::string TextValue(sql::Dialect dialect, std::string_view text, int width = 0);
 // "convert(datetime, 'yyyy-MM-dd') " or "to_date('dd-MMM-yyyy') ".
 std::string DateLiteral(sql::Dialect dialect, Date date);
 // The equality literal of a binary or raw key column: text fitted to width (padded, never
