@@ -37,7 +37,14 @@ class Connection : public Object {
   // when the statement fails.
   std::shared_ptr<Recordset> Execute(std::string_view command, int32_t* records_affected = nullptr,
                                      int32_t options = -1);
-  void Close();  // 3704 when closed
+  void Close();  // 3704 when closed; an open transaction is rolled back
+  // One transaction on the connection's database, taking the write lock at once (the servers
+  // make a second writer wait for it). BeginTrans answers the nesting level, 1: the providers
+  // nest none, so a second BeginTrans is a provider error. CommitTrans and RollbackTrans
+  // without one are provider errors; a commit that fails keeps nothing and raises.
+  int32_t BeginTrans();
+  void CommitTrans();
+  void RollbackTrans();
   int32_t State();
   // The string the connection was opened with, without its password.
   std::string ConnectionString();
@@ -56,7 +63,12 @@ class Connection : public Object {
                     std::optional<std::string> password, std::optional<int32_t> options);
   std::shared_ptr<Recordset> ExecuteDispatch(std::string command, Variant* records_affected,
                                              std::optional<int32_t> options);
+  // Checks that BeginTrans opened a transaction and forgets it, before it is committed or
+  // rolled back.
+  void EndTransaction();
 
+  // The transaction BeginTrans opened and that must be committed or rolled back.
+  bool in_transaction_ = false;
   std::string connection_string_;  // without the password
   std::unique_ptr<sql::Database> database_;  // null while closed; it knows its dialect
 };

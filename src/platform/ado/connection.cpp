@@ -76,7 +76,57 @@ std::shared_ptr<Recordset> Connection::ExecuteDispatch(std::string command, Vari
 void Connection::Close() {
   CheckApartment();
   if (!database_) RaiseAdo(kErrObjectClosed, kSource);
-  database_.reset();
+  in_transaction_ = false;
+  database_.reset();  // closing the engine rolls back what was not committed
+}
+
+int32_t Connection::BeginTrans() {
+  CheckApartment();
+  if (!database_) RaiseAdo(kErrObjectClosed, kSource);
+  if (in_transaction_) {
+    RaiseError(kErrTransactionOpen, ProviderSource(dialect()), "Only one transaction can be active on this session.");
+  }
+  try {
+    database_->ExecuteNative("BEGIN IMMEDIATE");
+  } catch (const sql::Error& e) {
+    RaiseProvider(dialect(), e);
+  }
+  in_transaction_ = true;
+  return 1;
+}
+
+void Connection::EndTransaction() {
+  CheckApartment();
+  if (!database_) RaiseAdo(kErrObjectClosed, kSource);
+  if (!in_transaction_) RaiseError(kErrNoTransaction, ProviderSource(dialect()), "No transaction is active.");
+  in_transaction_ = false;
+}
+
+void Connection::CommitTrans() {
+  EndTransaction();
+  sqlite3* db = database_->handle();
+  // The engine ends a transaction itself on some failures; committing nothing then would
+  // report the lost work as kept.
+  if (sqlite3_get_autocommit(db)) {
+    RaiseError(kErrProviderFailed, ProviderSource(dialect()), "The transaction was ended by a failure and rolled back.");
+  }
+  try {
+    database_->ExecuteNative("COMMIT");
+  } catch (const sql::Error& e) {
+    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    RaiseProvider(dialect(), e);
+  }
+}
+
+void Connection::RollbackTrans() {
+  EndTransaction();
+  sqlite3* db = database_->handle();
+  if (sqlite3_get_autocommit(db)) return;  // the engine has rolled it back already
+  try {
+    database_->ExecuteNative("ROLLBACK");
+  } catch (const sql::Error& e) {
+    RaiseProvider(dialect(), e);
+  }
 }
 
 int32_t Connection::State() {
@@ -106,6 +156,9 @@ const MethodTable& Connection::methods() const {
                                      {"Open", &MethodThunk<&Connection::OpenDispatch>},
                                      {"Execute", &MethodThunk<&Connection::ExecuteDispatch>},
                                      {"Close", &MethodThunk<&Connection::Close>},
+                                     {"BeginTrans", &MethodThunk<&Connection::BeginTrans>},
+                                     {"CommitTrans", &MethodThunk<&Connection::CommitTrans>},
+                                     {"RollbackTrans", &MethodThunk<&Connection::RollbackTrans>},
                                      {"State", &MethodThunk<&Connection::State>, InvokeKind::kPropertyGet},
                                      {"ConnectionString", &MethodThunk<&Connection::ConnectionString>,
                                       InvokeKind::kPropertyGet},

@@ -389,6 +389,45 @@ TEST_F(AdoTest, ClosedObjectsRefuseWork) {
   EXPECT_EQ(kept->Collect(Text("BOOKMARK")), Variant(int32_t{2}));
 }
 
+// Writes inside a transaction are kept on commit and undone on rollback, a failed statement
+// included; other connections see nothing until the commit; misuse is a provider error.
+TEST_F(AdoTest, TransactionsKeepOrUndoTheirWritesTogether) {
+  for (const char* provider : {kSqlServer, kOracle}) {
+    auto conn = Open(provider);
+    auto other = Open(kSqlServer);
+    auto ratio = [&](const std::shared_ptr<Connection>& c) {
+      return Query(c, "select space_ratio from std_space where bookmark = 3")->Collect(Variant(int32_t{0}));
+    };
+    const Variant before = ratio(conn);
+
+    EXPECT_EQ(conn->BeginTrans(), 1);
+    conn->Execute("update std_space set space_ratio = 7 where bookmark = 3");
+    EXPECT_EQ(ErrorOf([&] { conn->Execute("update std_space set no_such_column = 1"); }).number(), kErrInCommand);
+    EXPECT_EQ(ratio(conn), Variant(7.0));  // the failed statement left the transaction open
+    EXPECT_EQ(ErrorOf([&] { conn->BeginTrans(); }).number(), kErrTransactionOpen);
+    conn->RollbackTrans();
+    EXPECT_EQ(ratio(conn), before);
+
+    conn->BeginTrans();
+    conn->Execute("update std_space set space_ratio = 8 where bookmark = 3");
+    conn->CommitTrans();
+    EXPECT_EQ(ratio(other), Variant(8.0));
+
+    // Closing with a transaction open keeps nothing of it.
+    conn->BeginTrans();
+    conn->Execute("update std_space set space_ratio = 9 where bookmark = 3");
+    conn->Close();
+    EXPECT_EQ(ratio(other), Variant(8.0));
+
+    conn = Open(provider);
+    EXPECT_EQ(ErrorOf([&] { conn->CommitTrans(); }).number(), kErrNoTransaction);
+    EXPECT_EQ(ErrorOf([&] { conn->RollbackTrans(); }).number(), kErrNoTransaction);
+    other->Execute("update std_space set space_ratio = 2 where bookmark = 3");
+  }
+  auto closed = std::make_shared<Connection>();
+  EXPECT_EQ(ErrorOf([&] { closed->BeginTrans(); }).number(), kErrObjectClosed);
+}
+
 TEST_F(AdoTest, ConnectionStringsNeverShowThePassword) {
   auto conn = std::make_shared<Connection>();
   struct Case {
@@ -456,6 +495,10 @@ TEST_F(AdoTest, ObjectsAnswerCallsByName) {
   conn->Invoke("Open", open_args);
   std::vector<Variant> none;
   EXPECT_EQ(conn->Invoke("state", none, InvokeKind::kPropertyGet), Variant(int32_t{kStateOpen}));
+  EXPECT_EQ(conn->Invoke("BeginTrans", none), Variant(int32_t{1}));
+  conn->Invoke("RollbackTrans", none);
+  conn->Invoke("BeginTrans", none);
+  conn->Invoke("CommitTrans", none);
 
   auto rs = std::make_shared<Recordset>();
   std::vector<Variant> location{Variant(int32_t{kUseClient})};
