@@ -1,5 +1,5 @@
 // A listing page through the component (engine switch, SQL build, translation, query,
-// recordset) against the same translated statements prepared and stepped straight on
+// recordset) against the same translated statement prepared and stepped straight on
 // SQLite: the first page and a page deep into the listing, page size 20, on registries with
 // 1,000 and 100,000 extra rows. Documents page by registration number; file parts by file
 // number and part for a user with full access, the deep page from a two-part boundary.
@@ -13,12 +13,11 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "calvexinary/buslogic.h"
-#include "platform/ado/statement_log.h"
+#include "platform/host/trace.h"
 #include "platform/sql/database.h"
 #include "platform/sql/functions.h"
 #include "tools/registry_builder.h"
@@ -140,31 +139,29 @@ std::string Plan(sqlite3* db, const std::string& sql) {
 void Direct(benchmark::State& state, Listing listing, char engine, bool deep) {
   const int docs = static_cast<int>(state.range(0));
   Page page(listing, engine, docs, deep);
-  // Every statement the call sends (a restricted listing first finds the user's ids and
-  // level), each translated as the component translates it.
-  std::vector<std::string> translated;
+  // The component traces each statement before it runs: take it from there.
+  std::string text;
   {
-    nw::ado::StatementLog log;
+    nw::host::TraceCapture trace;
     page.Run();
-    for (const std::string& text : log.Take()) translated.push_back(page.conn->database().Prepare(text)->sql());
+    text = trace.lines().back();
   }
+  const std::string translated = page.conn->database().Prepare(text)->sql();
   sqlite3* db = nullptr;
   sqlite3_open_v2((RegistryFor(engine, docs).dir + "/" + std::string(s::kDatabaseFile)).c_str(), &db,
                   SQLITE_OPEN_READONLY, nullptr);
   nw::sql::RegisterFunctions(db);
-  const std::string plan = Plan(db, translated.back());
+  const std::string plan = Plan(db, translated);
   // A sort of the rows of one file number (the right part of the order) stays within the page.
   if (plan.find("INDEX") == std::string::npos || plan.find("TEMP B-TREE FOR ORDER BY") != std::string::npos) {
     state.SkipWithError(("the page is not read through the key index: " + plan).c_str());
   }
   for (auto _ : state) {
-    for (const std::string& sql : translated) {
-      sqlite3_stmt* stmt = nullptr;
-      sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
-      while (sqlite3_step(stmt) == SQLITE_ROW)
-        for (int i = 0; i < sqlite3_column_count(stmt); ++i) benchmark::DoNotOptimize(sqlite3_column_text(stmt, i));
-      sqlite3_finalize(stmt);
-    }
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, translated.c_str(), -1, &stmt, nullptr);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+      for (int i = 0; i < sqlite3_column_count(stmt); ++i) benchmark::DoNotOptimize(sqlite3_column_text(stmt, i));
+    sqlite3_finalize(stmt);
   }
   sqlite3_close(db);
 }
