@@ -72,7 +72,7 @@ def main(paths):
         print("no benchmark results")
         return 1
     print()
-    print("| work (CPU time, median) | component | direct | ratio | wall-time ratio |")
+    print("| work (CPU time; the median when repeated) | component | direct | ratio | wall-time ratio |")
     print("|---|---|---|---|---|")
     for row in rows:
         print("| " + " | ".join(row) + " |")
