@@ -105,6 +105,7 @@ std::filesystem::path FreshIndex(benchmark::State& state, const char* name) {
   state.PauseTiming();
   std::filesystem::path dir = TheCorpus().root / "build" / name;
   std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir.parent_path());
   state.ResumeTiming();
   return dir;
 }
