@@ -1,6 +1,8 @@
 // The full-text engine against the same work done straight through Xapian, over an index of
 // generated small text documents: a find plus the first 20 document records, and reading a
-// found document's lines with its hits marked.
+// found document's lines with its hits marked. Then the component's full-text methods against
+// the engine calls they make: a search with every found document's record, and a document's
+// lines as HTML.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -16,6 +18,8 @@
 
 #include <xapian.h>
 
+#include "automation/convert.h"
+#include "calvexinary/buslogic.h"
 #include "platform/fulltext/engine.h"
 #include "platform/fulltext/indexer.h"
 #include "platform/fulltext/local_path.h"
@@ -116,7 +120,9 @@ std::int16_t Instance() {
   return handle;
 }
 
-void BM_EngineFindAndRecords(benchmark::State& state) {
+// A find with the first 20 document records; or, as the component's search makes the calls,
+// with the sort and every found document's record.
+void EngineFind(benchmark::State& state, bool as_the_component) {
   const Corpus& corpus = TheCorpus();
   std::int16_t handle = Instance();
   ft::ErrorRecord error{};
@@ -125,13 +131,17 @@ void BM_EngineFindAndRecords(benchmark::State& state) {
   for (auto _ : state) {
     ft::Switch_Instance(handle, error);
     ft::Perform_Find(corpus.query.c_str(), 0, 0, found, error);
-    for (int i = 1; i <= std::min(kRecordsRead, found.FoundCount); ++i) {
+    if (as_the_component) ft::Sort_Documents(0, error);
+    const int records = as_the_component ? found.FoundCount : std::min(kRecordsRead, found.FoundCount);
+    for (int i = 1; i <= records; ++i) {
       ft::Get_Document_Record(i, record, error);
       benchmark::DoNotOptimize(record);
     }
   }
   state.counters["found"] = found.FoundCount;
 }
+
+void BM_EngineFindAndRecords(benchmark::State& state) { EngineFind(state, false); }
 BENCHMARK(BM_EngineFindAndRecords)->Unit(benchmark::kMicrosecond);
 
 void BM_XapianFindAndRecords(benchmark::State& state) {
@@ -195,5 +205,52 @@ void BM_XapianSnippet(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_XapianSnippet)->Unit(benchmark::kMicrosecond);
+
+// A BusLogic object with an instance and the corpus index open through the component.
+struct ComponentClient {
+  nw::BusLogic bus;
+  nw::Variant handle;
+  ComponentClient() {
+    nw::Variant message, folder((TheCorpus().root / "lib").string());
+    bus.ISYS_OpenISYSInstance(handle, message);
+    if (bus.ISYS_OpenISYSDatabase(handle, folder, message) != -1) {
+      std::fprintf(stderr, "component: %s\n", nw::CStr(message).c_str());
+      std::exit(1);
+    }
+  }
+};
+
+void BM_ComponentSearch(benchmark::State& state) {
+  ComponentClient client;
+  nw::Variant query(TheCorpus().query), sort(std::int16_t{0}), conflate, type, count, paths, ids;
+  for (auto _ : state) {
+    client.bus.ISYS_DoISYSSearch(client.handle, query, sort, conflate, type, count, paths, ids);
+    benchmark::DoNotOptimize(paths);
+  }
+  state.counters["found"] = nw::CLng(count);
+}
+BENCHMARK(BM_ComponentSearch)->Unit(benchmark::kMicrosecond);
+
+// The engine calls of that search.
+void BM_EngineSearchAllRecords(benchmark::State& state) { EngineFind(state, true); }
+BENCHMARK(BM_EngineSearchAllRecords)->Unit(benchmark::kMicrosecond);
+
+void BM_ComponentDocumentLines(benchmark::State& state) {
+  ComponentClient client;
+  nw::Variant query(TheCorpus().query), sort(std::int16_t{0}), conflate, type, count, paths, ids;
+  client.bus.ISYS_DoISYSSearch(client.handle, query, sort, conflate, type, count, paths, ids);
+  nw::Variant path(FirstFoundPath());
+  for (auto _ : state) {
+    nw::Variant lines, name, message;
+    nw::Variant doc = client.bus.ISYS_OpenISYSDoc(client.handle, path, lines, name, message);
+    for (std::int32_t line = 1; line <= lines.lng(); ++line) {
+      nw::Variant line_no(line), html;
+      client.bus.ISYS_GetISYSline(client.handle, doc, line_no, html, message);
+      benchmark::DoNotOptimize(html);
+    }
+    client.bus.ISYS_CloseISYSDoc(client.handle, doc, message);
+  }
+}
+BENCHMARK(BM_ComponentDocumentLines)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -2,9 +2,10 @@
 // recordset) against the same translated statement prepared and stepped straight on
 // SQLite: the first page and a page deep into the listing, page size 20, on registries with
 // 1,000 and 100,000 extra rows. Documents page by registration number; file parts by file
-// number and part for a user with full access, the deep page from a two-part boundary.
-// The statements page by key and index, so neither page should cost more on the larger
-// table.
+// number and part for a user with full access, the deep page from a two-part boundary; the
+// extended-metadata search by internal number over a kind "D" ext row of every extra document,
+// nine in ten of which meet its text slot. The statements page by key and index, so neither
+// page should cost more on the larger table.
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -57,7 +58,13 @@ struct Registry {
         "file (file_no, file_part_no, file_internal_no, file_sec) "
         "SELECT printf('Q%05d              ', i / " + std::to_string(kPartsPerFile) + "), printf('%02d  ', i % " +
         std::to_string(kPartsPerFile) + " + 1), printf('%08d', 60000000 + i), '000012' FROM n";
-    for (const std::string& insert : {sql, parts}) {
+    // Nine documents in ten meet the extended-metadata search's text slot.
+    const std::string ext =
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(docs) +
+        ") INSERT INTO " + std::string(s::kMainTablePrefix) +
+        "ext (ext_internal_no, ext_type, ext_text1) "
+        "SELECT printf('%08d', 50000000 + i), 'D', CASE WHEN i % 10 = 0 THEN 'Other' ELSE 'Generated ' || i END FROM n";
+    for (const std::string& insert : {sql, parts, ext}) {
       if (sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "cannot add rows: %s\n", sqlite3_errmsg(db));
         std::abort();
@@ -76,7 +83,16 @@ Registry& RegistryFor(char engine, int docs) {
   return *r;
 }
 
-enum class Listing { kDocuments, kFileParts };
+enum class Listing { kDocuments, kFileParts, kExtMeta };
+
+// The extended-metadata search form: ext_text1 contains "Generated".
+nw::Variant ExtMetaForm() {
+  nw::SafeArray a = nw::SafeArray::Vector(0, 41);
+  for (int32_t i = 0; i <= 41; ++i) a.at({i}) = nw::Variant("");
+  a.at({0}) = nw::Variant("Contains");
+  a.at({21}) = nw::Variant("Generated");
+  return nw::Variant(std::move(a));
+}
 
 struct Page {
   Listing listing;
@@ -94,6 +110,11 @@ struct Page {
     if (!deep) return;
     const int at = rows / 10 * 9;
     char key[16];
+    if (listing == Listing::kExtMeta) {
+      std::snprintf(key, sizeof key, "%08d", 50000000 + at);
+      boundary = key;
+      return;
+    }
     if (listing == Listing::kDocuments) {
       std::snprintf(key, sizeof key, "P%07d", at);
       boundary = key;
@@ -106,6 +127,10 @@ struct Page {
   }
   nw::RecordsetPtr Run() {
     const std::string prefix(s::kMainTablePrefix);
+    if (listing == Listing::kExtMeta) {
+      nw::Variant form = ExtMetaForm();
+      return bus->GetDocProfileRecordExtMeta(prefix, "", "", boundary, kPageSize, "NEXT", form, conn);
+    }
     if (listing == Listing::kDocuments) {
       return bus->GetDocProfileRecord(prefix, "RegNumber", "*", boundary, kPageSize, "NEXT", conn);
     }
@@ -176,5 +201,7 @@ NW_PAGES(DocSqlServer, Listing::kDocuments, 'S');
 NW_PAGES(DocOracle, Listing::kDocuments, 'O');
 NW_PAGES(FileSqlServer, Listing::kFileParts, 'S');
 NW_PAGES(FileOracle, Listing::kFileParts, 'O');
+NW_PAGES(ExtMetaSqlServer, Listing::kExtMeta, 'S');
+NW_PAGES(ExtMetaOracle, Listing::kExtMeta, 'O');
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "corpus.h"
 #include "platform/recfile/admin.h"
 #include "platform/recfile/catalog.h"
 #include "platform/recfile/io.h"
@@ -26,8 +27,10 @@ namespace {
 using nw::recfile::FCB;
 
 constexpr int kDocs = 100000;
-constexpr int kVocabulary = 400;
 constexpr int kScanLength = 100;
+
+using nw::bench::DocRecord;
+using nw::bench::Digits;
 
 FCB Block(const char* code) {
   FCB f;
@@ -39,37 +42,6 @@ FCB Block(const char* code) {
 }
 
 void Put(char* buf, int off, const std::string& s) { std::memcpy(buf + off, s.data(), s.size()); }
-
-std::string Digits(int n, int width) {
-  std::string s = std::to_string(n);
-  return std::string(width - s.size(), '0') + s;
-}
-
-// Document i: file "F<i/10>", internal number 1..100000, an abstract of eight words.
-std::string DocRecord(int i) {
-  std::string rec(638, ' ');
-  Put(rec.data(), 0, "F" + Digits(i / 10, 7));
-  Put(rec.data(), 20, Digits(i % 10, 4));
-  Put(rec.data(), 24, Digits(i, 8));
-  std::string abstract;
-  std::mt19937 rng(static_cast<unsigned>(i));
-  for (int w = 0; w < 8; ++w) {
-    // Word k appears in roughly 1/(k+1) of the documents' slots (a Zipf-like spread).
-    int k = static_cast<int>(kVocabulary * std::pow(static_cast<double>(rng() % 10000) / 10000.0, 3));
-    abstract += "w" + std::to_string(k) + " ";
-  }
-  Put(rec.data(), 109, abstract);
-  Put(rec.data(), 32, "author" + std::to_string(i % 97));
-  return rec;
-}
-
-void Exec(sqlite3* db, const char* sql) {
-  char* err = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-    std::fprintf(stderr, "sqlite: %s\n", err ? err : "?");
-    std::abort();
-  }
-}
 
 struct World {
   std::string root;
@@ -110,37 +82,7 @@ struct World {
 
     // The same records and postings, straight on SQLite with the same settings.
     sqlite3_open((root + "/direct.db").c_str(), &direct);
-    Exec(direct, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-                 "CREATE TABLE docs(bm INTEGER PRIMARY KEY AUTOINCREMENT, rec BLOB NOT NULL,"
-                 " k0 BLOB NOT NULL, k1 BLOB NOT NULL);"
-                 "CREATE UNIQUE INDEX docs_k0 ON docs(k0); CREATE UNIQUE INDEX docs_k1 ON docs(k1);"
-                 "CREATE TABLE postings(word TEXT, field INT, doc INT, PRIMARY KEY(word, field, doc))"
-                 " WITHOUT ROWID;");
-    Exec(direct, "BEGIN");
-    sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(direct, "INSERT INTO docs(rec, k0, k1) VALUES(?1, ?2, ?3)", -1, &ins, nullptr);
-    sqlite3_stmt* post = nullptr;
-    sqlite3_prepare_v2(direct, "INSERT OR IGNORE INTO postings VALUES(?1, 1, ?2)", -1, &post, nullptr);
-    const nw::recfile::FileDef* def = nw::recfile::FindFile("DOCS", 0);
-    for (int i = 1; i <= kDocs; ++i) {
-      std::string rec = DocRecord(i);
-      std::string k0 = nw::recfile::KeyBytes(*def->key(0), rec.data());
-      std::string k1 = nw::recfile::KeyBytes(*def->key(1), rec.data());
-      sqlite3_bind_blob(ins, 1, rec.data(), static_cast<int>(rec.size()), SQLITE_TRANSIENT);
-      sqlite3_bind_blob(ins, 2, k0.data(), static_cast<int>(k0.size()), SQLITE_TRANSIENT);
-      sqlite3_bind_blob(ins, 3, k1.data(), static_cast<int>(k1.size()), SQLITE_TRANSIENT);
-      sqlite3_step(ins);
-      sqlite3_reset(ins);
-      for (const auto& tok : nw::wordindex::Tokenize(std::string_view(rec).substr(109, 335))) {
-        sqlite3_bind_text(post, 1, tok.word.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(post, 2, i);
-        sqlite3_step(post);
-        sqlite3_reset(post);
-      }
-    }
-    sqlite3_finalize(ins);
-    sqlite3_finalize(post);
-    Exec(direct, "COMMIT");
+    nw::bench::BuildDirect(direct, kDocs);
   }
   ~World() {
     for (FCB* f : {&docs, &matr, &word, &thes}) nw::recfile::io_close(*f);

@@ -27,6 +27,7 @@ struct HitList;
 }  // namespace wordindex
 namespace native_search {
 struct EstimateMember;
+struct PageMember;
 struct RecordKind;
 struct SortCalls;
 }  // namespace native_search
@@ -140,8 +141,9 @@ class clsZELOLE : public Object {
   static int16_t IsBlankOrNul(const std::string& text);
   bool AcceptRecord(const native_search::RecordKind& kind, const Variant& number, const Variant& userSecure,
                     const Variant& dbName, const Variant& criteria, Variant& message);
+  // *fault (when given) tells a fault, with its text in message, from a plain rejection.
   bool Restricted(const native_search::RecordKind& kind, const Variant& dbName, const Variant& criteria,
-                  Variant& message);
+                  Variant& message, bool* fault = nullptr);
   int16_t NoRestriction(const native_search::RecordKind& kind, const Variant& criteria, Variant& message);
 
   // ---- Record security tests (security_tests.cpp); True = withheld; no handlers ----
@@ -176,8 +178,8 @@ class clsZELOLE : public Object {
   void BOX_Record2Sort(int32_t number, const Variant& criteria, Variant& message);
   void FILE_Record2Sort(int32_t number, const Variant& criteria, Variant& message);
   // position = the element after position in vntSortArray (element 0 for 0); "00000000" when
-  // position is not in it.
-  void Sort_Next(Variant& position, Variant& message, const Variant& vntSortArray);
+  // position is not in it. False on a fault: position kept, its text in message.
+  bool Sort_Next(Variant& position, Variant& message, const Variant& vntSortArray);
   // Reads the sorted records back into vntSortArray: (0 To k) with the k internal numbers as
   // 8-digit texts and element k Empty; the cut notice in message after MaxSortRec records.
   // Ends the sort.
@@ -191,6 +193,28 @@ class clsZELOLE : public Object {
   void Record2Sort(const native_search::RecordKind& kind, int32_t number, const Variant& criteria,
                    Variant& message);
   const native_search::SortCalls& Sorter() const;
+
+  // ---- Result pages (result_pages.cpp, first_page.cpp) ----
+  // One page of the member's kind from vntStartNum: the walk all four fillers share.
+  void FillPage(const native_search::PageMember& m, Variant& vntStartNum, const Variant& vntTotalNeed,
+                const Variant& vntUserSecure, const Variant& vntDBName, const Variant& criteria,
+                const Variant& vntSortArray, Variant& vntTotalReturned, Variant& vntElim, Variant& page,
+                Variant& vntPrevPage, Variant& vntNextPage, Variant& vntSuccess, Variant& vntMessage);
+  // The first page of the member's kind: the sets, the optional sorted list, the filler from 0.
+  void FirstPage(const native_search::PageMember& m, Variant& vntTotalNeed, Variant& vntUserSecure,
+                 Variant& vntDBName, Variant& criteria, Variant& vntTotalReturned, Variant& vntElim, Variant& page,
+                 Variant& vntPrevPage, Variant& vntNextPage, Variant& vntSortArray, Variant& vntSuccess,
+                 Variant& vntMessage);
+  // Moves the cursor to the next candidate; false on a fault of the sorted list (its text in
+  // message, the cursor kept).
+  bool Advance(bool sorted, Variant& position, Variant& message, const Variant& vntSortArray);
+  // Reads the kind's record with the internal number `position` into its buffer; false when it
+  // cannot be read (a number too long for the field included).
+  bool ReadCandidate(const native_search::RecordKind& kind, const Variant& position);
+  // Fills row `row` of the page from the record in the buffer; answers the row's text for the
+  // word-index check.
+  std::string FillRow(const native_search::PageMember& m, SafeArray& page, int32_t row, const Variant& position,
+                      Variant& message);
 
   friend struct test::ZelolePrivate;
 

@@ -3,6 +3,7 @@
 #include "attachments/counter_file.h"
 #include "attachments/image_store.h"
 #include "attachments/store_settings.h"
+#include "attachments/version_reads.h"
 #include "automation/convert.h"
 #include "calvexinary/buslogic.h"
 #include "component/failure.h"
@@ -14,16 +15,6 @@
 namespace nw {
 
 namespace {
-
-// The client file name of the version's component with the lowest comp_no.
-std::string LowestComponentSql(sql::Dialect d, const std::string& table, const std::string& docintno,
-                               const std::string& att_no, const std::string& ver_no) {
-  static constexpr ColumnRead kOrigName[] = {{"comp_orig_filename", kBare, 0, kHex}};
-  const std::string version = TextEquals(d, "comp_docintno", docintno) + " and " +
-                              TextEquals(d, "comp_att_no", att_no) + " and " + TextEquals(d, "comp_ver_no", ver_no);
-  return "select " + SelectList(d, kOrigName) + " from " + table + " where " + version +
-         " and comp_no = (select min(comp_no) from " + table + " where " + version + ")";
-}
 
 // The counter the getters read: <component>\images\ids, as a 16-bit Integer (error 6 above
 // 32767).
@@ -44,7 +35,7 @@ std::string BusLogic::generateCheckInFileName(std::string dbPrefix, std::string 
 
     SqlFrame again(*this);
     auto comp = OpenStandardRecordset(
-        LowestComponentSql(again.dialect(), PrefixedTable(dbPrefix, "comp"), vers_docintno, vers_att_no, vers_no),
+        LowestComponentSql(again.dialect(), PrefixedTable(dbPrefix, "comp"), {vers_docintno, vers_att_no, vers_no}),
         conConnection);
     // The name is made (and a refused extension raised) before any folder is touched.
     const StoredFileName name = ImageStorePath(n, Trim(FieldText(comp->Collect(Variant("comp_orig_filename")))));

@@ -16,6 +16,12 @@ constexpr ColumnRead kFtpColumns[] = {{"db_ftp_server", kBare, 0, kHex},
                                       {"db_ftp_username", kBare, 0, kHex},
                                       {"db_ftp_userpasswd", kBare, 0, kHex}};
 
+constexpr int kPrefixWidth = 3;
+
+std::string PrefixLiteral(sql::Dialect d, std::string_view prefix) {
+  return StringLiteral(d, Fitted(prefix, kPrefixWidth, Fit::kPadded));
+}
+
 std::string Column(ado::Recordset& rs, const char* name) { return Trim(FieldText(rs.Collect(Variant(name)))); }
 
 }  // namespace
@@ -26,6 +32,14 @@ std::string ImageRootSql(sql::Dialect d, std::string_view prefix) {
 
 std::string FtpSettingsSql(sql::Dialect d, std::string_view prefix) {
   return "select " + SelectList(d, kFtpColumns) + " From std_db where " + TextEquals(d, "db_prefix", prefix);
+}
+
+std::string StoreRootSql(sql::Dialect d, std::string_view prefix) {
+  return "select " + SelectList(d, kImageRoot) + " From std_db Where db_prefix = " + PrefixLiteral(d, prefix);
+}
+
+std::string StoreFtpSql(sql::Dialect d, std::string_view prefix) {
+  return "select " + SelectList(d, kFtpColumns) + " From std_db where db_prefix = " + PrefixLiteral(d, prefix);
 }
 
 FtpStoreSettings FtpStoreSettingsOf(ado::Recordset& rs) {

@@ -18,6 +18,12 @@ std::string ImageRootSql(sql::Dialect d, std::string_view prefix);
 // The five FTP columns of the std_db row whose db_prefix is prefix, each under its own name.
 std::string FtpSettingsSql(sql::Dialect d, std::string_view prefix);
 
+// The same two reads as the add and the check-in write them: the prefix padded to 3 as a
+// text literal of the dialect, "select db_img_dir From std_db Where db_prefix = 'ABC' " and
+// "select db_ftp_server, ... From std_db where db_prefix = 'ABC' ".
+std::string StoreRootSql(sql::Dialect d, std::string_view prefix);
+std::string StoreFtpSql(sql::Dialect d, std::string_view prefix);
+
 struct FtpStoreSettings {
   std::string server;
   std::string port;  // digits as text

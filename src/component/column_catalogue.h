@@ -4,6 +4,7 @@
 // width. The statements take their key widths from here, and the sample registry's schema is
 // written from it, so a width is stated once. Everything is known at compile time:
 // ColumnWidth of a column that is not here does not compile.
+#include <iterator>
 #include <span>
 #include <stdexcept>
 #include <string_view>
@@ -31,10 +32,12 @@ struct ColumnDef {
 struct IndexDef {
   std::string_view table;
   std::string_view suffix;  // index name after the table prefix: "doc_ind2" gives ABC_doc_ind2
-  std::string_view column_names[2];
+  std::string_view column_names[3];
   // The indexed columns, in order.
   constexpr std::span<const std::string_view> columns() const {
-    return {column_names, column_names[1].empty() ? 1u : 2u};
+    size_t n = 0;
+    while (n < std::size(column_names) && !column_names[n].empty()) ++n;
+    return {column_names, n};
   }
 };
 
@@ -445,6 +448,8 @@ inline constexpr IndexDef kIndexes[] = {
     {"doc", "doc_ind3", {"doc_registration"}},
     {"doc", "doc_ind4", {"doc_barcode_no"}},
     {"ao", "ao_ind1", {"ao_name"}},
+    {"ext", "ext_ind1", {"ext_internal_no", "ext_type"}},
+    {"note", "note_ind1", {"note_internal_no", "note_type", "note_sect_no"}},
 };
 
 // A table's rows of a catalogue list: they stand together.

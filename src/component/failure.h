@@ -18,6 +18,8 @@ inline constexpr const char* kComponentSource = "QuorvixNWBO";
 
 // What most error texts start with; a few methods write it with a leading blank.
 inline constexpr std::string_view kErrorPrefix = "VestrolaNW error: ";
+// What the full-text methods' error texts start with.
+inline constexpr std::string_view kFullTextErrorPrefix = "Quorvix NW error: ";
 
 // prefix & number & " " & source & label & description.
 std::string ErrorText(const ComError& e, std::string_view label, std::string_view prefix = kErrorPrefix);

@@ -1,6 +1,7 @@
 #include "component/statement.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "automation/convert.h"
 #include "automation/dates.h"
@@ -88,6 +89,12 @@ std::string StringLiteral(sql::Dialect dialect, std::string_view text) {
   return BinaryLiteral(dialect, HexKeepingPercent(text));
 }
 
+std::string TextValue(sql::Dialect dialect, std::string_view text, int width) {
+  const std::string padded = Fitted(text, width, Fit::kPadded);
+  if (!IsOracle(dialect)) return QuotedText(padded) + " ";
+  return BinaryLiteral(dialect, HexOfBytes(padded));
+}
+
 std::string DateLiteral(sql::Dialect dialect, Date date) {
   if (!IsOracle(dialect)) return "convert(datetime, '" + FormatWindowsPattern(date, "yyyy-MM-dd") + "') ";
   return "to_date('" + FormatWindowsPattern(date, "dd-MMM-yyyy") + "') ";
@@ -140,6 +147,17 @@ std::string DateCompare(sql::Dialect d, std::string_view col, std::string_view o
          FormatWindowsPattern(date, "yyyy/MM/dd") + "'";
 }
 
+std::string NumberLiteral(std::string_view text) {
+  char buf[64];
+  const auto end = std::to_chars(buf, buf + sizeof buf, CDbl(Variant(std::string(text)))).ptr;
+  return std::string(buf, end);
+}
+
+std::string IsoDateText(sql::Dialect d, std::string_view text) {
+  if (IsOracle(d)) return "TO_DATE(" + QuotedText(text) + ",'YYYY-MM-DD')";
+  return QuotedText(text);
+}
+
 std::string RawOfText(std::string_view expression, Blanks b) {
   if (b.inside) return "HEXTORAW(RAWTOHEX( " + std::string(expression) + " ))";
   return "HEXTORAW(RAWTOHEX(" + std::string(expression) + "))";
@@ -168,6 +186,16 @@ std::string FirstRowOf(sql::Dialect d, std::string_view item, std::string_view s
   const std::string from = " FROM " + std::string(source) + " WHERE " + std::string(condition);
   if (IsOracle(d)) return "(SELECT " + std::string(item) + from + " AND ROWNUM = 1)";
   return "(SELECT TOP 1 " + std::string(item) + from + ")";
+}
+
+std::string TopSelect(sql::Dialect d, std::string_view select, int32_t n) {
+  if (IsOracle(d)) return std::string(select) + " ";
+  return std::string(select) + " TOP " + std::to_string(n) + " ";
+}
+
+std::string Resorted(sql::Dialect d, const std::string& sql, std::string_view order) {
+  if (IsOracle(d)) return "select * from (" + sql + ")" + std::string(order);
+  return "SELECT * FROM (" + sql + ") AS page" + std::string(order);
 }
 
 std::string LimitRows(sql::Dialect d, const std::string& sql, int32_t n) {

@@ -56,6 +56,10 @@ std::string HexTextLiteral(sql::Dialect dialect, std::string_view hex);
 // A quoted text (quotes doubled) on SQL Server; on Oracle the raw literal of its hex text
 // with "%" kept, as the public ADOString answers.
 std::string StringLiteral(sql::Dialect dialect, std::string_view text);
+// A caller's text as the value of a text column in an insert or update, padded to width
+// (never cut): the quoted text and a blank on SQL Server, as StringLiteral; on Oracle every
+// byte encoded, "%" too, which would otherwise break the raw literal.
+std::string TextValue(sql::Dialect dialect, std::string_view text, int width = 0);
 // "convert(datetime, 'yyyy-MM-dd') " or "to_date('dd-MMM-yyyy') ".
 std::string DateLiteral(sql::Dialect dialect, Date date);
 // The equality literal of a binary or raw key column: text fitted to width (padded, never
@@ -94,6 +98,13 @@ std::string LineEndPattern(sql::Dialect d, std::string_view text);
 // "col op TO_DATE('yyyy-mm-dd','YYYY-MM-DD')".
 std::string DateCompare(sql::Dialect d, std::string_view col, std::string_view op, Date date);
 
+// A caller's number as a numeric literal, written with a dot whatever the host's decimal sign;
+// a text that is not a number is a type mismatch.
+std::string NumberLiteral(std::string_view text);
+// A date column's comparison value from a text: "'text'" on SQL Server, "TO_DATE('text','YYYY-MM-DD')"
+// on Oracle. The text is quoted as it stands; one that is not yyyy-mm-dd is for the database to refuse.
+std::string IsoDateText(sql::Dialect d, std::string_view text);
+
 // ---- Oracle's raw forms of SQL expressions (never caller values) --------------------------
 
 // "HEXTORAW(RAWTOHEX(expression))": the raw bytes of a text expression.
@@ -115,6 +126,12 @@ std::string LimitedDistinct(sql::Dialect d, std::string_view select, int32_t n);
 // "(SELECT TOP 1 item FROM source WHERE condition)" /
 // "(SELECT item FROM source WHERE condition AND ROWNUM = 1)".
 std::string FirstRowOf(sql::Dialect d, std::string_view item, std::string_view source, std::string_view condition);
+// The head of a statement limited to n rows without an optimiser hint: select & " TOP n " on SQL
+// Server, select & " " on Oracle (LimitRows then cuts the rows).
+std::string TopSelect(sql::Dialect d, std::string_view select, int32_t n);
+// The rows of a limited statement sorted again by order (" ORDER BY ..."), as the outer query:
+// "SELECT * FROM (sql) AS page ORDER BY ..." / "select * from (sql) ORDER BY ...".
+std::string Resorted(sql::Dialect d, const std::string& sql, std::string_view order);
 // Oracle has no TOP: n above 0 wraps the statement as "select * from (...) where rownum <= n";
 // SQL Server statements are returned as they are.
 std::string LimitRows(sql::Dialect d, const std::string& sql, int32_t n);

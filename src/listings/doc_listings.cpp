@@ -6,6 +6,7 @@
 #include "component/failure.h"
 #include "component/prefix.h"
 #include "component/sql_frame.h"
+#include "listings/doc_page_columns.h"
 #include "listings/profile_paging.h"
 #include "security/security_model.h"
 #include "security/security_sql.h"
@@ -30,30 +31,6 @@ const PageKey kDocKeys[] = {
 // The statement-text listing knows no internal number.
 const std::span<const PageKey> kDocTextKeys = std::span<const PageKey>(kDocKeys).subspan(1);
 
-// The page's columns; the statement-text listing returns the first 14.
-const ColumnRead kDocPageColumns[] = {
-    CharColumn("doc", "doc_registration", kHex, "rs_doc_registration"),
-    CharColumn("doc", "doc_file_no", kHex, "rs_doc_file_no"),
-    CharColumn("doc", "doc_file_part_no", kHex, "rs_doc_file_part_no"),
-    CharColumn("doc", "doc_internal_no", kHex, "rs_doc_internal_no"),
-    // Read at 20 although the column holds 10.
-    {"doc_barcode_no", kChar, 20, kHex, "rs_doc_barcode_no"},
-    {"doc_date"},
-    {"doc_secure", kBare, 0, kHex},
-    CharColumn("doc", "doc_no", kHex, "rs_doc_no"),
-    {"doc_ipages", kBare, 0, kHex},
-    {"doc_author", kBare, 0, kHex},
-    {"doc_on_file", kBare, 0, kHex},
-    {"doc_abstract1", kBare, 0, kHex},
-    {"doc_abstract2", kBare, 0, kHex},
-    CharColumn("doc", "doc_sec", kTrim),
-    {"doc_disposal", kBare, 0, kHex},
-    {"doc_record_category", kBare, 0, kHex},
-    {"doc_media_type", kBare, 0, kHex},
-    {"doc_format", kBare, 0, kHex},
-    {"doc_originating_org", kBare, 0, kHex},
-};
-constexpr size_t kDocTextColumns = 14;
 
 std::string SelectHead(sql::Dialect d, int32_t page_size) {
   return LimitedSelect(d, " SELECT", page_size, {.before_top = true});
@@ -122,7 +99,7 @@ Variant BusLogic::GetDocProfileRecord2(std::string strDBPrefix, std::string Sear
     const ProfilePaging page = Paging(SearchBy, SearchCriteria, ExtraCriteria, NumberOfRecord, Direction);
     const int32_t size = PageSize(page.page_size);
     std::string sql = SelectHead(d, size) +
-                      SelectList(d, std::span<const ColumnRead>(kDocPageColumns).first(kDocTextColumns)) +
+                      SelectList(d, std::span<const ColumnRead>(kDocPageColumns).first(kDocSearchColumns)) +
                       " FROM " + PrefixedTable(strDBPrefix, "doc") + " ";
     if (const PageKey* key = FindPageKey(kDocTextKeys, page.search_by)) {
       Conditions where;

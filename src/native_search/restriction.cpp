@@ -83,8 +83,10 @@ int16_t clsZELOLE::NoRestriction(const RecordKind& kind, const Variant& criteria
   }
 }
 
-bool clsZELOLE::Restricted(const RecordKind& kind, const Variant& dbName, const Variant& criteria, Variant& message) {
+bool clsZELOLE::Restricted(const RecordKind& kind, const Variant& dbName, const Variant& criteria, Variant& message,
+                           bool* fault) {
   message = Variant("");
+  if (fault) *fault = false;
   try {
     // Nothing restricts: no field is read.
     if (NoRestriction(kind, criteria, message) > 0) return false;
@@ -119,6 +121,7 @@ bool clsZELOLE::Restricted(const RecordKind& kind, const Variant& dbName, const 
     return false;
   } catch (...) {
     message = Variant(FaultText(kind, "_Restrict"));
+    if (fault) *fault = true;
     return true;
   }
 }

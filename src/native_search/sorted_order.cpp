@@ -172,13 +172,13 @@ void clsZELOLE::SortedList(Variant& vntSortArray, Variant& message) {
   }
 }
 
-void clsZELOLE::Sort_Next(Variant& position, Variant& message, const Variant& vntSortArray) {
+bool clsZELOLE::Sort_Next(Variant& position, Variant& message, const Variant& vntSortArray) {
   std::string trace;  // where the walk was, for the fault text
   try {
     if (Val(CStr(position)) == 0) {
       trace = "vntSortArray(0)";
       position = vntSortArray.array().at({0});
-      return;
+      return true;
     }
     const SafeArray& list = vntSortArray.array();
     const int32_t last = list.ubound();
@@ -188,12 +188,14 @@ void clsZELOLE::Sort_Next(Variant& position, Variant& message, const Variant& vn
                             : std::to_string(i) + " in loop" + std::to_string(last);
       if (native_search::StrEqualCI(CStr(list.at({i})), wanted)) {
         position = list.at({i + 1});
-        return;
+        return true;
       }
     }
     position = Variant("00000000");
+    return true;
   } catch (...) {
     message = Variant("Error in Sort_Next " + AsComError(std::current_exception()).description() + " " + trace);
+    return false;
   }
 }
 

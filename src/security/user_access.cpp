@@ -11,6 +11,7 @@
 #include "component/sql_frame.h"
 #include "platform/host/event_log.h"
 #include "security/security_sql.h"
+#include "security/user_ao.h"
 
 namespace nw {
 
@@ -164,8 +165,13 @@ int16_t BusLogic::isAOAssigned(std::string UserID, std::string dbPrefix, Variant
   return count;
 }
 
-std::string BusLogic::GetUserAO(std::string dbPrefix, std::string UserID) {
-  SqlFrame frame(*this);
+namespace {
+
+// Runs the user's std_udb query for the database on a connection of its own and hands the
+// open recordset to read.
+template <class F>
+auto WithUserAORow(BusLogic& self, std::string_view dbPrefix, std::string_view UserID, F read) {
+  SqlFrame frame(self);
   OwnConnection own;
   std::string sql;
   if (frame.oracle()) {
@@ -178,10 +184,26 @@ std::string BusLogic::GetUserAO(std::string dbPrefix, std::string UserID) {
           " and udb_dbname in (select db_name From std_db where db_prefix = " + QuotedText(dbPrefix) + ")";
   }
   RecordsetPtr rs = own.OpenStatic(sql);
-  // No row, or a Null number, fails the call.
-  std::string ao = NonNullText(rs->Collect(Variant("udb_aono")));
+  auto result = read(*rs);
   rs->Close();
-  return ao;
+  return result;
+}
+
+}  // namespace
+
+std::string BusLogic::GetUserAO(std::string dbPrefix, std::string UserID) {
+  // No row, or a Null number, fails the call.
+  return WithUserAORow(*this, dbPrefix, UserID,
+                       [](ado::Recordset& rs) { return NonNullText(rs.Collect(Variant("udb_aono"))); });
+}
+
+std::optional<std::string> UserAONumber(BusLogic& self, std::string_view bare_prefix, std::string_view user) {
+  return WithUserAORow(self, bare_prefix, user, [](ado::Recordset& rs) -> std::optional<std::string> {
+    if (rs.Eof()) return std::nullopt;
+    const Variant number = rs.Collect(Variant("udb_aono"));
+    if (number.isNull()) return std::nullopt;
+    return FieldText(number);
+  });
 }
 
 void BusLogic::GetUserAccessDetails1(Variant& vntUserID, std::string& strSQL, Variant& vntDBSecurityCodes,

@@ -119,4 +119,36 @@ std::vector<std::vector<std::string>> SplitCalls(const std::vector<std::string>&
   return calls;
 }
 
+bool IsCallRef(std::string_view text) { return text.rfind("ref:", 0) == 0; }
+
+std::optional<CallRef> ResolveCallRef(std::string_view text, size_t current,
+                                      const std::vector<std::vector<std::string>>& calls, std::string& why) {
+  const std::string body(text.substr(4));
+  const size_t dot = body.find('.');
+  auto number = [](const std::string& digits, bool sign) -> std::optional<long> {
+    const size_t first = sign && !digits.empty() && digits[0] == '-' ? 1 : 0;
+    if (digits.size() <= first || digits.size() > first + 6) return std::nullopt;
+    if (digits.find_first_not_of("0123456789", first) != std::string::npos) return std::nullopt;
+    return std::stol(digits);
+  };
+  const std::optional<long> k = dot == std::string::npos ? std::nullopt : number(body.substr(0, dot), true);
+  const std::optional<long> n = dot == std::string::npos ? std::nullopt : number(body.substr(dot + 1), false);
+  if (!k || !n || *k == 0) {
+    why = "malformed reference " + std::string(text) + " (ref:K.N)";
+    return std::nullopt;
+  }
+  const long index = *k > 0 ? *k - 1 : static_cast<long>(current) + *k;
+  if (index < 0 || index >= static_cast<long>(current)) {
+    why = std::string(text) + " names no earlier call";
+    return std::nullopt;
+  }
+  const size_t call = static_cast<size_t>(index);
+  if (static_cast<size_t>(*n) + 1 > calls[call].size()) {
+    why = std::string(text) + ": call " + std::to_string(call + 1) + " (" + calls[call][0] + ") has no argument " +
+          std::to_string(*n);
+    return std::nullopt;
+  }
+  return CallRef{call, static_cast<size_t>(*n)};
+}
+
 }  // namespace nw::tools

@@ -5,7 +5,9 @@
 //   nwcall --list PROGID
 //
 // Every argument is passed by reference and shown after the call. Calls joined by --then go
-// to one object in order, as a page holds an object between its calls.
+// to one object in order, as a page holds an object between its calls; ref:K.N hands a call
+// argument N of call K as that call left it (N 0: its result; K below 0 counts back), so one
+// run can page through results.
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -32,7 +34,9 @@ int Usage() {
                "       nwcall --register LIBRARY | --unregister LIBRARY\n"
                "       nwcall --list PROGID\n"
                "ARG: TEXT | s:TEXT | i:N | l:N | d:X | b:true|false | date:YYYY-MM-DD[THH:MM:SS]\n"
-               "     | arr:JSON | empty | null | missing | conn\n";
+               "     | arr:JSON | empty | null | missing | conn | ref:K.N\n"
+               "ref:K.N: argument N (0: the result) of call K as it left it; K from 1, or back from\n"
+               "     this call when negative (ref:-1.11: argument 11 of the previous call)\n";
   return kExitUsage;
 }
 
@@ -87,13 +91,36 @@ int main(int argc, char** argv) {
     // The calls: a method and its arguments, then one more after each --then.
     const auto calls = nw::tools::SplitCalls({args.begin() + 1, args.end()});
     if (calls.empty()) return Usage();
+    // Every reference is checked before any call is made.
+    for (size_t i = 0; i < calls.size(); ++i) {
+      for (size_t j = 1; j < calls[i].size(); ++j) {
+        std::string why;
+        if (nw::tools::IsCallRef(calls[i][j]) && !nw::tools::ResolveCallRef(calls[i][j], i, calls, why)) {
+          std::cerr << "nwcall: " << why << '\n';
+          return Usage();
+        }
+      }
+    }
 
     const nw::tools::ObjectMaker make = [](std::string_view progid) { return nw::CreateObject(progid); };
     nw::ObjectPtr obj = make(args[0]);
-    for (const auto& c : calls) {
+    // What each call left: its result, then its arguments.
+    std::vector<std::vector<Variant>> done;
+    for (size_t k = 0; k < calls.size(); ++k) {
+      const auto& c = calls[k];
       std::vector<Variant> call_args;
-      for (size_t i = 1; i < c.size(); ++i) call_args.push_back(nw::tools::ParseCallArg(c[i], make));
+      for (size_t i = 1; i < c.size(); ++i) {
+        std::string why;
+        if (const auto ref = nw::tools::IsCallRef(c[i]) ? nw::tools::ResolveCallRef(c[i], k, calls, why)
+                                                         : std::nullopt) {
+          call_args.push_back(done[ref->call][ref->arg]);
+        } else {
+          call_args.push_back(nw::tools::ParseCallArg(c[i], make));
+        }
+      }
       Variant result = nw::Call(*obj, nw::Utf8ToCp1252(c[0]), call_args);
+      done.emplace_back(1, result);
+      done.back().insert(done.back().end(), call_args.begin(), call_args.end());
 
       if (as_json) {
         json out = {{"result", nw::tools::ToJson(result)}, {"args", json::array()}};

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "calvexinary/error.h"
+#include "platform/sql/functions.h"
 #include "tools/sample_registry.h"
 #include "tools/sample_seed.h"
 
@@ -200,6 +201,16 @@ void Build(Database& db, const SampleDatabaseOptions& o) {
              sample::kSmallGeneratedSpaces};
   }
   WriteGeneratedSeed(sizes, writer);
+  if (o.layout == Layout::kOracle) {
+    // atts_seq carries no prefix: every database's atts bookmarks come from it, so it starts
+    // above the highest of them all.
+    db.Exec(std::string(sql::kSequenceTableDdl));
+    std::string highest;
+    for (const std::string& p : prefixes)
+      highest += (highest.empty() ? "" : " UNION ALL ") + std::string("SELECT COALESCE(MAX(bookmark), 0) AS m FROM ") +
+                 p + "_atts";
+    db.Exec("INSERT INTO nw_sequence (name, value) SELECT 'atts_seq', MAX(m) FROM (" + highest + ")");
+  }
   db.Exec("COMMIT");
 }
 

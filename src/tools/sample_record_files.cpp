@@ -1,5 +1,6 @@
 #include "tools/sample_record_files.h"
 
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -7,11 +8,13 @@
 #include "automation/dates.h"
 #include "calvexinary/error.h"
 #include "component/literals.h"
+#include "platform/recfile/admin.h"
 #include "platform/recfile/fixture.h"
 #include "platform/recfile/io.h"
 #include "platform/recfile/location.h"
 #include "platform/recfile/status.h"
 #include "platform/wordindex/builder.h"
+#include "tools/sample_registry.h"
 
 namespace nw::tools {
 
@@ -27,6 +30,42 @@ constexpr int kSaturday = 7;
 
 [[noreturn]] void Fail(const std::string& why) {
   RaiseError(kErrPathNotFound, "nwregistry", "Cannot write the record files: " + why);
+}
+
+// A record rewritten after the word index was built, so that its entry there no longer matches
+// what it holds: the result pages leave it out.
+struct StaleRecord {
+  std::string_view dir, prefix, code;
+  int16_t key;
+  int key_offset;
+  std::string_view key_text;
+  int offset;
+  std::string_view text;  // written blank-padded to `width`
+  int width;
+};
+
+const StaleRecord kStaleRecords[] = {
+    {sample::kMainDbDir, sample::kMainPrefix, "DOCS", 1, 24, sample::kDocStaleInternalNo, 109,
+     sample::kDocStaleAbstract, 335},
+};
+
+void MakeStale(const std::string& root, const StaleRecord& r) {
+  recfile::FCB fcb;
+  std::memset(&fcb, 0, sizeof fcb);
+  std::memcpy(fcb.Name, (std::string(r.code) + "    ").data(), recfile::kNameSize);
+  const recfile::Location where{root, std::string(r.dir), std::string(r.prefix)};
+  if (recfile::OpenAt(where, fcb) != recfile::kOk) Fail("cannot open " + std::string(r.code) + " to rewrite it");
+  std::memset(fcb.Buffer, ' ', recfile::kBufferSize);
+  std::memcpy(fcb.Buffer + r.key_offset, r.key_text.data(), r.key_text.size());
+  int16_t rc = recfile::io_read(fcb, r.key, 0);
+  if (rc == recfile::kOk) {
+    std::string text(r.text);
+    text.resize(static_cast<size_t>(r.width), ' ');
+    std::memcpy(fcb.Buffer + r.offset, text.data(), text.size());
+    rc = recfile::io_rewrite(fcb);
+  }
+  recfile::io_close(fcb);
+  if (rc != recfile::kOk) Fail("cannot rewrite " + std::string(r.code) + " " + std::string(r.key_text));
 }
 
 // Removes the stores of every location the text names, so that a registry built again over
@@ -136,6 +175,7 @@ void WriteSampleRecordFiles(const std::string& component_dir) {
       Fail("word index: " + why);
     }
   }
+  for (const StaleRecord& r : kStaleRecords) MakeStale(root, r);
 }
 
 }  // namespace nw::tools

@@ -149,6 +149,11 @@ inline constexpr std::string_view kDocOnFileTwice = "R0000011";  // 00001244 on 
 inline constexpr std::string_view kDocIPages = "0003";           // doc_ipages of 00001234
 inline constexpr std::string_view kDocNoBarcode = "R0000012";    // 00001245 on F700/01, blank barcode
 inline constexpr std::string_view kDocNoBarcodeInternalNo = "00001245";
+// Rewritten after the word index was built: the index still finds QUOTED and REGISTRATION in
+// it, the record now holds kDocStaleAbstract, so the result pages leave it out (index_check).
+inline constexpr std::string_view kDocStaleInternalNo = "00001238";
+inline constexpr std::string_view kDocStaleWord = "QUOTED";
+inline constexpr std::string_view kDocStaleAbstract = "REWORDED AFTER INDEXING";
 
 // Attachments of document 00001234.
 inline constexpr std::string_view kAttachNo = "0001";            // versions 0001 to 0003; 0003 checked out
@@ -197,6 +202,12 @@ inline constexpr std::string_view kBoxPhrase = "REGISTRY BOX";   // B0002 only
 inline constexpr std::string_view kStopWord = "THE";             // STOP: THE, OF, AND, FOR
 inline constexpr std::string_view kFileSearchWord = "ADMINISTRATION";  // titles of the four file parts
 inline constexpr std::string_view kBoxSearchWord = "BOX";         // the eleven boxes B0002 to B0012
+// Result pages on these words, two to a page: documents TAX OR QUOTED (00001238 stale), file
+// parts ADMINISTRATION, boxes BOX. Criteria that reject one record of each kind: disposal
+// (document slot 1) kPageDisposal leaves out 00001235; FILE 348/4 (file slot 1) kPageFileType
+// leaves out F100/02; a creation date range (box slots 8 and 9) leaves out B0010, which has none.
+inline constexpr std::string_view kPageDisposal = "7Y";
+inline constexpr std::string_view kPageFileType = "GEN";
 // Where the searched items are now (MOVE, DOMV, BXMV, BXCT): F100/01 moved to AO8, then on one
 // day to AO2 and AO1 (sequence 1405, the latest); F100/02 has no movement and lies in B0001,
 // whose latest movement went to S-0001, and so does R0000002; F400/01 lies in B0003, moved to

@@ -140,17 +140,10 @@ TEST_F(Activation, NwcallAnswersInJson) {
   EXPECT_EQ(status, 3);
   EXPECT_EQ(out["error"]["number"], -2147352570);
 
-  // A member this build does not provide answers 445 through dispatch.
-  std::istringstream listing(RunCommand(nwcall + " --list QuorvixNWBO.clsZELOLE", status));
-  for (std::string line; std::getline(listing, line);) {
-    if (line.find("(not available)") == std::string::npos) continue;
-    std::string name = line.substr(line.find('\t') + 1);
-    name = name.substr(0, name.find('\t'));
-    out = nlohmann::json::parse(RunCommand(nwcall + " --json QuorvixNWBO.clsZELOLE " + name, status));
-    EXPECT_EQ(status, 3);
-    EXPECT_EQ(out["error"]["number"], 445);
-    EXPECT_EQ(out["error"]["description"], "Object doesn't support this action");
-    break;
+  // Both classes are complete: no member is listed as not available (an unbuilt one would
+  // answer 445, which the dispatch tests cover).
+  for (const char* progid : {"QuorvixNWBO.clsZELOLE", "QuorvixNWBO.BusLogic"}) {
+    EXPECT_EQ(RunCommand(nwcall + " --list " + progid, status).find("(not available)"), std::string::npos) << progid;
   }
 
   out = nlohmann::json::parse(RunCommand(nwcall + " --json QuorvixNWBO.BusLogic setDatabaseType s:abc", status));

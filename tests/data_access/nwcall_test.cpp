@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -90,16 +91,23 @@ std::vector<std::string> FilledLogs(const std::string& root) {
 
 // A process that finished, by its own end or by releasing its last object, leaves each store
 // self-contained: every record in the store files themselves.
+// The library registered under dir and a sample registry of engine S at dir/S; false when
+// either failed.
+bool RegisteredSample(const test::TempDir& dir, const std::string& bin) {
+  int status = 0;
+  RunCommand(bin + "nwcall --register " + test::BuildDir() + "/lib/libcalvexinary.so", status);
+  if (status != 0) return false;
+  RunCommand(bin + "nwregistry create " + dir.str() + "/S --engine S >/dev/null", status);
+  return status == 0;
+}
+
 TEST(Nwcall, FinishedProcessesLeaveEveryRecordInTheStoreFiles) {
   test::TempDir dir;
   test::ScopedEnv registry("NW_REGISTRY", dir.str() + "/registry");
   const std::string bin = test::BuildDir() + "/bin/";
   int status = 0;
-  RunCommand(bin + "nwcall --register " + test::BuildDir() + "/lib/libcalvexinary.so", status);
-  ASSERT_EQ(status, 0);
+  ASSERT_TRUE(RegisteredSample(dir, bin));
   const std::string root = dir.str() + "/S";
-  RunCommand(bin + "nwregistry create " + root + " --engine S >/dev/null", status);
-  ASSERT_EQ(status, 0);
   EXPECT_EQ(FilledLogs(root), std::vector<std::string>{});
   test::ScopedEnv app("NW_APP_PATH", root);
   // A record-file write (a password change) and a provider write.
@@ -112,6 +120,70 @@ TEST(Nwcall, FinishedProcessesLeaveEveryRecordInTheStoreFiles) {
   RunCommand(bin + "nwcall QuorvixNWBO.BusLogic GetRecords \"update std_space set space_floor = '9'\" conn i:0", status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(FilledLogs(root), std::vector<std::string>{});
+}
+
+// Lines of JSON, one per call.
+std::vector<json> JsonLines(const std::string& out) {
+  std::vector<json> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
+  return lines;
+}
+
+// ref:K.N: a later call takes what an earlier one left; a reference that names no earlier call
+// or an argument it does not have stops the run before any call.
+TEST(Nwcall, ReferencesHandOnWhatAnEarlierCallLeft) {
+  test::TempDir dir;
+  test::ScopedEnv registry("NW_REGISTRY", dir.str() + "/registry");
+  const std::string bin = test::BuildDir() + "/bin/";
+  int status = 0;
+  ASSERT_TRUE(RegisteredSample(dir, bin));
+  test::ScopedEnv app("NW_APP_PATH", dir.str() + "/S");
+
+  // Argument 1 of call 1 as padded by it, the length of the previous call, and a result.
+  std::vector<json> lines = JsonLines(RunCommand(bin +
+                                                     "nwcall --json QuorvixNWBO.BusLogic ADOBinary AB i:4 --then "
+                                                     "ADOBinary ref:1.1 ref:-1.2 --then Base64encode ref:-2.0",
+                                                 status));
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1]["args"][0], String("AB  "));
+  EXPECT_EQ(lines[1]["args"][1], (json{{"type", "Integer"}, {"value", 4}}));
+  EXPECT_EQ(lines[1]["result"], String("0x41422020 "));
+  EXPECT_EQ(lines[2]["args"][0], String("0x41422020 "));
+
+  // A document search paged to its end in one run: 00001234 and 00001235, then 00001244 after
+  // the stale 00001238.
+  const std::string criteria =
+      R"('arr:["*ALL","*ALL","*ALL"," "," "," "," "," "," "," "," "," "," "," "," "," "," ",0,0]')";
+  lines = JsonLines(RunCommand(
+      bin + "nwcall --json QuorvixNWBO.clsZELOLE CheckSignOn empty empty empty empty"
+            " --then SetDirectory 'data\\main' ABC empty empty"
+            " --then GetDocTextEstimate TAX QUOTED OR '' '' OR i:0 i:0 empty empty empty"
+            " --then GetDocSearchResults i:2 empty MAINREG " + criteria +
+            " empty empty empty empty empty empty empty empty"
+            " --then DOC_Fill_Up ref:4.9 i:2 empty MAINREG ref:4.4 ref:4.10 empty empty empty empty empty empty empty"
+            " --then CheckSignOff ref:1.2 empty empty",
+      status));
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[3]["args"][8]["type"], "Long");
+  EXPECT_EQ(lines[4]["args"][0], (json{{"type", "Long"}, {"value", 0}}));  // the cursor at the end
+  EXPECT_EQ(lines[4]["args"][9], lines[3]["args"][8]);  // vntPrevPage
+  EXPECT_EQ(lines[4]["args"][10], (json{{"type", "Integer"}, {"value", -1}}));
+  EXPECT_EQ(lines[4]["args"][6], (json{{"type", "Integer"}, {"value", 1}}));  // rows
+  EXPECT_EQ(lines[4]["args"][7], (json{{"type", "Integer"}, {"value", 1}}));  // the stale one
+  EXPECT_EQ(lines[4]["args"][11], (json{{"type", "Boolean"}, {"value", true}}));
+  EXPECT_EQ(lines[5]["args"][1], (json{{"type", "Boolean"}, {"value", true}}));
+
+  for (const char* bad : {"ref:2.1", "ref:3.1", "ref:-2.1", "ref:0.1", "ref:1.3", "ref:1", "ref:x.1", "ref:1.-1"}) {
+    SCOPED_TRACE(bad);
+    std::string out = RunCommand(bin + "nwcall --json QuorvixNWBO.BusLogic ADOBinary AB i:4 --then ADOBinary " +
+                                     bad + " i:2 2>/dev/null",
+                                 status);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(out, "");  // not even the first call ran
+  }
 }
 
 }  // namespace

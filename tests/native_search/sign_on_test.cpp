@@ -253,15 +253,6 @@ TEST_F(SignOn, TheRoadByNameAsAPageCallsIt) {
   std::vector<Variant> sign_off{sign_on[1], Variant(), Variant()};
   z->Invoke("CheckSignOff", sign_off);
   EXPECT_EQ(sign_off[1], Variant(true));
-
-  // A member this build does not provide.
-  std::vector<Variant> results(12);
-  try {
-    z->Invoke("GetDocSearchResults", results);
-    ADD_FAILURE() << "expected error 445";
-  } catch (const ComError& e) {
-    EXPECT_EQ(e.number(), kErrActionNotSupported);
-  }
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <vector>
 
+#include "automation/dates.h"
 #include "calvexinary/error.h"
+#include "platform/host/location.h"
 #include "platform/host/paths.h"
 
 namespace nw::host {
@@ -20,7 +23,7 @@ namespace {
 // The name reaches the C library, which would silently cut it at a NUL.
 std::string LocalName(std::string_view product_path) {
   if (product_path.find('\0') != std::string_view::npos) RaiseError(kErrBadFileNameOrNumber);
-  return ToLocalPath(product_path);
+  return ResolvedLocalPath(product_path);
 }
 
 bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
@@ -73,7 +76,13 @@ bool IsHiddenName(std::string_view file_name) { return !file_name.empty() && fil
 bool FileExists(std::string_view path) {
   if (path.empty() || path.find('\0') != std::string_view::npos) return false;
   struct stat st {};
-  return ::stat(ToLocalPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return ::stat(ResolvedLocalPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool PathExists(std::string_view path) {
+  if (path.empty() || path.find('\0') != std::string_view::npos) return false;
+  struct stat st {};
+  return ::stat(ResolvedLocalPath(path).c_str(), &st) == 0;
 }
 
 bool AnyNormalFileMatches(std::string_view pattern) {
@@ -91,6 +100,26 @@ bool AnyNormalFileMatches(std::string_view pattern) {
     if (NameMatches(name, entry) && IsNormalFile(it->path().string(), entry)) return true;
   }
   return false;
+}
+
+namespace {
+
+struct stat StatOfFile(std::string_view path) {
+  const std::string local = LocalName(path);
+  struct stat st {};
+  if (local.empty() || ::stat(local.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) RaiseError(kErrFileNotFound);
+  return st;
+}
+
+}  // namespace
+
+int64_t FileLen(std::string_view path) { return static_cast<int64_t>(StatOfFile(path).st_size); }
+
+Date FileDateTime(std::string_view path) {
+  const std::time_t t = StatOfFile(path).st_mtim.tv_sec;
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return MakeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
 void CopyFile(std::string_view source, std::string_view destination) {
@@ -172,7 +201,7 @@ void DeleteFile(std::string_view path) {
 std::string AbsolutePathName(std::string_view path) {
   std::string local = LocalName(path);
   std::error_code ec;
-  fs::path abs = local.empty() ? fs::current_path(ec) : fs::absolute(local, ec);
+  fs::path abs = local.empty() ? fs::path(CurrentLocation()) : fs::absolute(local, ec);
   if (ec) RaiseError(kErrPathNotFound);
   std::string out = abs.lexically_normal().string();
   while (out.size() > 1 && out.back() == '/') out.pop_back();

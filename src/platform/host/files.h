@@ -2,9 +2,13 @@
 // File operations in the platform's terms, on product paths ("\" allowed). Failures raise
 // the classic errors: 53 file not found, 76 path not found, 70 permission denied, 52 bad
 // file name. A file whose owner may not write it counts as read-only, and a name that
-// starts with "." counts as hidden.
+// starts with "." counts as hidden. Relative paths are taken from the thread's current
+// location (location.h), never from the process's working directory.
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "calvexinary/variant.h"
 
 namespace nw::host {
 
@@ -13,6 +17,9 @@ bool IsHiddenName(std::string_view file_name);
 
 // Whether path names an existing file (not a folder); no wildcards.
 bool FileExists(std::string_view path);
+
+// Whether path names an existing entry of any kind, folders included.
+bool PathExists(std::string_view path);
 
 // Whether any normal file (not hidden, not a folder or special file) matches pattern, whose
 // last part may hold the wildcards "*" and "?" (a trailing ".*" also matches names without
@@ -23,6 +30,13 @@ bool AnyNormalFileMatches(std::string_view pattern);
 // destination is written under a temporary name and renamed, so a failed copy leaves the
 // old file as it was. The copy keeps the source's last-write time.
 void CopyFile(std::string_view source, std::string_view destination);
+
+// The length in bytes of an existing file; 53 when there is no such file.
+int64_t FileLen(std::string_view path);
+
+// The last-write time of an existing file in local time, to the second; 53 when there is no
+// such file.
+Date FileDateTime(std::string_view path);
 
 // Creates the last folder of path unless a folder of that name exists already; its parent
 // must exist (76). A file of that name is 58.

@@ -1,0 +1,27 @@
+#pragma once
+// The generated documents the benchmarks share, and the same documents straight on SQLite: a
+// docs table keyed by its record keys (k1 the internal number) and a postings table (word,
+// field, document) of the abstracts' words.
+#include <sqlite3.h>
+
+#include <string>
+
+namespace nw::bench {
+
+// Distinct abstract words: "w0" to "w399", w3 in about 15% of the documents, w60 in about 2%.
+inline constexpr int kVocabulary = 400;
+
+// Document i (1 and up): file "F<i/10>", number i mod 10, internal number i, a date, a
+// registration, a part and an abstract of eight words in two lines (CR LF between them).
+std::string DocRecord(int i);
+
+// The eight digits of n, zero-padded.
+std::string Digits(int n, int width);
+
+// Runs SQL or aborts with SQLite's message.
+void Exec(sqlite3* db, const char* sql);
+
+// Sets WAL and full sync, creates docs and postings and fills them with documents 1 to n.
+void BuildDirect(sqlite3* db, int n);
+
+}  // namespace nw::bench

@@ -1,0 +1,270 @@
+// The sign-on object's search road over 1,000,000 indexed documents against the same work done
+// straight on SQLite: an estimate with its first page of 20, and a page of 20 deep into the
+// hits. The generated component folder and the direct database are kept between runs under
+// the build folder (NW_BENCH_DATA to put them elsewhere) and made again when the generator's
+// version changes.
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "automation/convert.h"
+#include "calvexinary/zelole.h"
+#include "corpus.h"
+#include "platform/recfile/admin.h"
+#include "platform/recfile/fixture.h"
+#include "platform/recfile/io.h"
+#include "platform/wordindex/builder.h"
+#include "platform/wordindex/word_index.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nw::Variant;
+
+constexpr int kDocs = 1000000;
+constexpr int kPage = 20;
+// Bump when DocRecord or the layout below changes: the kept data is then made again.
+constexpr const char* kCorpusVersion = "native_search-1";
+constexpr const char* kDbDir = "data\\big";
+constexpr const char* kDbPrefix = "BIG";
+
+constexpr char kLayout[] = R"(
+@loc data std
+CONF 0/3=C00 843/4=n:0500
+@create BOX BXMV BXCT CONT DOMV DOCS FILE MOVE STOP THES
+@loc data\big BIG
+CONF 0/3=C00 843/4=n:0500
+@create DOMV DOCS FILE MOVE STOP THES
+)";
+
+fs::path DataRoot() {
+  if (const char* dir = std::getenv("NW_BENCH_DATA")) return fs::path(dir) / kCorpusVersion;
+  // bench_native_search lives in <build>/bin.
+  return fs::canonical("/proc/self/exe").parent_path().parent_path() / "bench-data" / kCorpusVersion;
+}
+
+void Fail(const std::string& why) {
+  std::fprintf(stderr, "bench_native_search: %s\n", why.c_str());
+  std::abort();
+}
+
+// The component folder and the direct database, made once.
+void Build(const fs::path& root) {
+  fs::remove_all(root);
+  fs::create_directories(root);
+  nw::recfile::FixtureResult r = nw::recfile::LoadFixture(root.string(), kLayout);
+  if (!r.ok) Fail(r.error);
+  const nw::recfile::Location big{root.string(), kDbDir, kDbPrefix};
+  nw::recfile::FCB docs;
+  std::memset(&docs, 0, sizeof docs);
+  std::memcpy(docs.Name, "DOCS", 4);
+  if (nw::recfile::OpenAt(big, docs) != 0) Fail("DOCS does not open");
+  nw::recfile::BeginBatch(docs);
+  for (int i = 1; i <= kDocs; ++i) {
+    const std::string rec = nw::bench::DocRecord(i);
+    std::memset(docs.Buffer, ' ', nw::recfile::kBufferSize);
+    std::memcpy(docs.Buffer, rec.data(), rec.size());
+    if (nw::recfile::io_add(docs) != 0) Fail("add failed");
+  }
+  nw::recfile::EndBatch(docs, true);
+  nw::recfile::io_close(docs);
+  if (nw::wordindex::BuildIndex(big) != 0) Fail("word index");
+  sqlite3* direct = nullptr;
+  sqlite3_open((root / "direct.db").c_str(), &direct);
+  nw::bench::BuildDirect(direct, kDocs);
+  sqlite3_close(direct);
+  std::ofstream(root / "ready") << kCorpusVersion << '\n';
+}
+
+Variant OpenCriteria() {
+  nw::SafeArray a = nw::SafeArray::Vector(0, 18);
+  for (int i = 0; i < 19; ++i) a.at({i}) = i < 3 ? Variant("*ALL") : i < 17 ? Variant(" ") : Variant(int16_t{0});
+  return Variant(std::move(a));
+}
+
+struct World {
+  fs::path root = DataRoot();
+  std::shared_ptr<nw::clsZELOLE> z;
+  sqlite3* direct = nullptr;
+  Variant criteria = OpenCriteria();
+
+  World() {
+    if (!fs::exists(root / "ready")) Build(root);
+    ::setenv("NW_APP_PATH", root.c_str(), 1);
+    z = std::make_shared<nw::clsZELOLE>();
+    Variant none, handle, ok, message;
+    z->CheckSignOn(none, handle, ok, message);
+    if (!(ok == Variant(true))) Fail("sign-on");
+    Variant dir(kDbDir), prefix(kDbPrefix);
+    z->SetDirectory(dir, prefix, ok, message);
+    if (!(ok == Variant(true))) Fail("database");
+    sqlite3_open((root / "direct.db").c_str(), &direct);
+    nw::bench::Exec(direct, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
+  }
+  ~World() { sqlite3_close(direct); }
+
+  // The estimate of one word; its hit count.
+  int32_t Estimate(const std::string& word) {
+    Variant w(word), blank(""), op("OR"), zero(int16_t{0}), count, ok, message;
+    z->GetDocTextEstimate(w, blank, op, blank, blank, op, zero, zero, count, ok, message);
+    if (!(ok == Variant(true))) Fail("estimate: " + (message.isString() ? message.str() : ""));
+    return nw::CLng(count);
+  }
+};
+
+World& TheWorld() {
+  static World world;
+  return world;
+}
+
+// The eight columns of a page row, decoded from the record as the page fills them.
+struct Row {
+  int32_t number;
+  double date;
+  std::string registration, file, part, author, abstract;
+  int32_t digits;
+};
+
+std::string RTrim(const char* p, size_t n) {
+  while (n > 0 && p[n - 1] == ' ') --n;
+  return std::string(p, n);
+}
+
+// Days from 30 December 1899 to the given day.
+double Serial(int y, int m, int d) {
+  y -= m <= 2;
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int yoe = y - era * 400;
+  const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468 + 25569.0;
+}
+
+Row Decode(int32_t number, const char* rec) {
+  Row r;
+  r.number = number;
+  const auto* b = reinterpret_cast<const unsigned char*>(rec + 85);
+  r.date = (b[0] | b[1] | b[2] | b[3]) ? Serial(b[0] * 100 + b[1], b[2], b[3]) : 0;
+  r.registration = RTrim(rec + 588, 10);
+  r.digits = std::atoi(std::string(rec + 627, 4).c_str());
+  r.file = RTrim(rec, 20);
+  if (r.file == "0000" || static_cast<unsigned char>(rec[0]) == 0xFE) r.file.clear();
+  r.part = RTrim(rec + 615, 4);
+  r.author = RTrim(rec + 32, 50);
+  r.abstract = RTrim(rec + 109, 335);
+  for (size_t at; (at = r.abstract.find("\r\n")) != std::string::npos;) r.abstract.replace(at, 2, " - ");
+  return r;
+}
+
+// The first kPage + 1 documents of the list read by internal number and decoded.
+void ReadPage(sqlite3_stmt* read, const std::vector<int32_t>& docs, std::vector<Row>& rows) {
+  rows.clear();
+  for (int32_t doc : docs) {
+    const std::string key = nw::bench::Digits(doc, 8);
+    sqlite3_bind_blob(read, 1, key.data(), 8, SQLITE_STATIC);
+    if (sqlite3_step(read) == SQLITE_ROW) {
+      rows.push_back(Decode(doc, static_cast<const char*>(sqlite3_column_blob(read, 0))));
+    }
+    sqlite3_reset(read);
+  }
+}
+
+// Word "w<k>": w3 is in about 15% of the documents, w60 in about 2%.
+std::string Word(const benchmark::State& state) { return "w" + std::to_string(state.range(0)); }
+
+void BM_StoreEstimateFirstPage(benchmark::State& state) {
+  World& w = TheWorld();
+  const std::string word = Word(state);
+  int64_t hits = 0;
+  for (auto _ : state) {
+    hits += w.Estimate(word);
+    Variant need(int16_t{kPage}), user, db("BIGDB"), total, elim, page, prev, next, sort, ok, message;
+    w.z->GetDocSearchResults(need, user, db, w.criteria, total, elim, page, prev, next, sort, ok, message);
+    if (!(ok == Variant(true)) || nw::CInt(total) != kPage) state.SkipWithError("page");
+  }
+  state.counters["hits"] = benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kAvgIterations);
+}
+
+void BM_DirectEstimateFirstPage(benchmark::State& state) {
+  World& w = TheWorld();
+  const std::string word = "W" + std::to_string(state.range(0));
+  sqlite3_stmt* list = nullptr;
+  sqlite3_prepare_v2(w.direct, "SELECT doc FROM postings WHERE word = ?1 AND field = 1 ORDER BY doc", -1, &list,
+                     nullptr);
+  sqlite3_stmt* read = nullptr;
+  sqlite3_prepare_v2(w.direct, "SELECT rec FROM docs WHERE k1 = ?1", -1, &read, nullptr);
+  int64_t hits = 0;
+  std::vector<Row> rows;
+  for (auto _ : state) {
+    sqlite3_bind_text(list, 1, word.c_str(), -1, SQLITE_STATIC);
+    std::vector<int32_t> docs;
+    while (sqlite3_step(list) == SQLITE_ROW) docs.push_back(sqlite3_column_int(list, 0));
+    sqlite3_reset(list);
+    hits += static_cast<int64_t>(docs.size());
+    docs.resize(std::min<size_t>(docs.size(), kPage + 1));
+    ReadPage(read, docs, rows);
+    benchmark::DoNotOptimize(rows);
+  }
+  state.counters["hits"] = benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kAvgIterations);
+  sqlite3_finalize(list);
+  sqlite3_finalize(read);
+}
+
+// The hit 90% into the list of the word.
+int32_t DeepPosition(World& w, const std::string& word) {
+  const int32_t count = w.Estimate(word);
+  int32_t pos = 0;
+  for (int32_t i = 0; i < count * 9 / 10; ++i) nw::wordindex::index_next(w.z->hit_list(), pos);
+  return pos;
+}
+
+void BM_StoreDeepPage(benchmark::State& state) {
+  World& w = TheWorld();
+  const int32_t deep = DeepPosition(w, Word(state));
+  for (auto _ : state) {
+    Variant start(deep), need(int16_t{kPage}), user, db("BIGDB"), sort, total, elim, page, prev, next, ok, message;
+    w.z->DOC_Fill_Up(start, need, user, db, w.criteria, sort, total, elim, page, prev, next, ok, message);
+    if (!(ok == Variant(true)) || nw::CInt(total) != kPage) state.SkipWithError("page");
+  }
+}
+
+void BM_DirectDeepPage(benchmark::State& state) {
+  World& w = TheWorld();
+  const int32_t deep = DeepPosition(w, Word(state));
+  const std::string word = "W" + std::to_string(state.range(0));
+  sqlite3_stmt* after = nullptr;
+  sqlite3_prepare_v2(w.direct,
+                     "SELECT doc FROM postings WHERE word = ?1 AND field = 1 AND doc > ?2 ORDER BY doc LIMIT ?3", -1,
+                     &after, nullptr);
+  sqlite3_stmt* read = nullptr;
+  sqlite3_prepare_v2(w.direct, "SELECT rec FROM docs WHERE k1 = ?1", -1, &read, nullptr);
+  std::vector<Row> rows;
+  for (auto _ : state) {
+    sqlite3_bind_text(after, 1, word.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_int(after, 2, deep);
+    sqlite3_bind_int(after, 3, kPage + 1);
+    std::vector<int32_t> docs;
+    while (sqlite3_step(after) == SQLITE_ROW) docs.push_back(sqlite3_column_int(after, 0));
+    sqlite3_reset(after);
+    ReadPage(read, docs, rows);
+    benchmark::DoNotOptimize(rows);
+  }
+  sqlite3_finalize(after);
+  sqlite3_finalize(read);
+}
+
+BENCHMARK(BM_StoreEstimateFirstPage)->Arg(60)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DirectEstimateFirstPage)->Arg(60)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreDeepPage)->Arg(60)->Arg(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DirectDeepPage)->Arg(60)->Arg(3)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,435 @@
+// addAttachment from the upload folder: the three transfer roads in both dialects, the numbers
+// and names it gives, refusals, a failure half-way, a writer killed between its rows,
+// concurrent adds and the audit entry.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "attachments/row_write_hook.h"
+#include "attachments/uploads_fixture.h"
+#include "automation/dates.h"
+#include "platform/ado/statement_log.h"
+#include "platform/host/event_log.h"
+#include "platform/host/trace.h"
+#include "platform/transfer/servers.h"
+
+namespace nw {
+namespace {
+
+namespace fs = std::filesystem;
+namespace s = tools::sample;
+using test::ReadAll;
+using test::Strings;
+
+constexpr char kFtpUser[] = "nwftp";
+constexpr char kFtpPassword[] = "Ftp-Pa55-word";
+constexpr char kClientPath[] = "C:\\Docs\\Plan.rev.xls";
+constexpr char kErrorLead[] = "VestrolaNW error in addAttachment: ";
+
+class AddAttachment : public test::UploadTest {
+ protected:
+  std::string Add(const std::string& prefix, const std::string& client_path, Variant& error,
+                  const std::string& doc = "00001234", const std::string& sec = "12",
+                  const std::string& description = "Site plan", const std::string& user = "JSMITH") {
+    return bus().addAttachment(user, prefix, description, client_path, sec, doc, "server", "21", "", conn(), &error);
+  }
+  std::string Attachments(const std::string& prefix, const std::string& doc) const {
+    return Count(prefix + "atts", "atts_docintno = '" + doc + "'");
+  }
+  // The main database's FTP store on a loopback server.
+  void PointFtpAt(const test::FtpServer& server) {
+    Native("UPDATE std_db SET db_ftp_server = '127.0.0.1', db_ftp_port = '" + std::to_string(server.port()) +
+           "', db_ftp_path = '/store', db_ftp_username = '" + kFtpUser + "', db_ftp_userpasswd = '" + kFtpPassword +
+           "' WHERE db_prefix = 'ABC'");
+  }
+};
+
+struct RoadCase {
+  const char* label;
+  const char* prefix;
+  const char* image_dir;
+  const char* atts_no;
+  const char* stored;       // comp_filename
+  const char* counter;      // after the add
+  const char* kept_at;      // where the stored file lies, under the component folder ("" for the FTP store)
+  int32_t audit_sequence;
+  const char* detail;       // the user's AO number
+};
+
+// One registry for all three, in this order: the main database's counter and attachment
+// numbers go on from the first add to the second.
+const RoadCase kRoads[] = {
+    {"image store", "ABC_", "images", "0003", "00000001\\00000008.XLS", "00000008", "images/00000001/00000008.XLS",
+     101, "AO1"},
+    {"FTP store", "ABC_", "images", "0004", "00000001\\00000009.XLS", "00000009", "", 102, "AO1"},
+    {"secure folder", "XYZ_", "images2", "0001", "00000001\\00000001.XLS", "00000001",
+     "secure/00000001/00000001.XLS", 1, "AO5"},
+};
+
+TEST_P(AddAttachment, EachTransferRoadWritesRowsFileCounterPagesAndAuditEntry) {
+  test::FtpServer server(kFtpUser, kFtpPassword);
+  fs::create_directories(server.root() / "store");
+  host::EventLogCapture log;
+  for (const RoadCase& c : kRoads) {
+    if (!*c.kept_at) PointFtpAt(server);
+    const std::string prefix = c.prefix;
+    const std::string table = prefix.substr(0, 3);
+    const std::string content = std::string("contents of ") + c.label;
+    Upload("Plan.rev.xls", content);
+    const int pages = std::stoi(One("SELECT doc_ipages FROM " + prefix + "doc WHERE doc_internal_no = '00001234'"));
+    host::TraceCapture trace;
+    Variant error;
+    ASSERT_EQ(Add(prefix, kClientPath, error), "True") << c.label << " " << CStr(error);
+    EXPECT_TRUE(error.isEmpty()) << c.label;
+
+    // The rows, read back through the lookups.
+    auto versions = bus().GetDocVersionRecord(prefix, "00001234", c.atts_no, conn());
+    ASSERT_TRUE(versions);
+    auto rows = test::Rows(*versions);
+    ASSERT_EQ(rows.size(), 1u) << c.label;
+    for (auto& v : rows[0]) v = Trim(v);
+    EXPECT_EQ(rows[0], (Strings{"00001234", c.atts_no, "0001", "*** Version 1", rows[0][4], "143000",
+                                std::string(10 - std::to_string(content.size()).size(), '0') + std::to_string(content.size()),
+                                c.stored, "0011", "C:\\DOCS\\PLAN.REV.XLS", "N", "", "<null>"}))
+        << c.label;
+    EXPECT_EQ(One("SELECT substr(vers_date, 1, 10) FROM " + prefix + "vers WHERE vers_docintno = '00001234' AND "
+                  "vers_att_no = '" + c.atts_no + "'"),
+              "2007-03-09")
+        << c.label;
+    auto single = bus().GetSingleAttachment(prefix, "1234", c.atts_no, conn(), "1");
+    ASSERT_TRUE(single);
+    EXPECT_EQ(Trim(test::Column(*single, "atts_description").at(0)), "Site plan") << c.label;
+    const auto atts = Query("SELECT atts_num_versions, atts_sec, substr(atts_date_created, 1, 10), atts_author, "
+                            "atts_disposal, atts_record_category, atts_media_type, atts_format, atts_originating_org "
+                            "FROM " + prefix + "atts WHERE atts_docintno = '00001234' AND atts_no = '" + c.atts_no + "'");
+    const auto doc = Query("SELECT doc_author, doc_disposal, doc_record_category, doc_media_type, doc_format, "
+                           "doc_originating_org FROM " + prefix + "doc WHERE doc_internal_no = '00001234'");
+    ASSERT_EQ(atts.size(), 1u);
+    ASSERT_EQ(doc.size(), 1u);
+    EXPECT_EQ(atts[0][0], "0001");
+    EXPECT_EQ(atts[0][1], "000012");
+    EXPECT_EQ(atts[0][2], FormatWindowsPattern(Today(), "yyyy-MM-dd"));
+    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(Trim(atts[0][3 + i]), Trim(doc[0][i])) << c.label << " " << i;
+
+    // Counter and page count one up; the file where its road keeps it.
+    EXPECT_EQ(Counter(c.image_dir), c.counter) << c.label;
+    EXPECT_EQ(std::stoi(One("SELECT doc_ipages FROM " + prefix + "doc WHERE doc_internal_no = '00001234'")), pages + 1)
+        << c.label;
+    const std::string local_name = Replace(c.stored, "\\", "/");
+    if (*c.kept_at) {
+      EXPECT_EQ(ReadAll(Local(c.kept_at)), content) << c.label;
+    } else {
+      EXPECT_EQ(ReadAll(server.root() / "store" / local_name), content) << c.label;
+    }
+    // A sent file leaves the image store.
+    if (std::string(c.kept_at) != std::string(c.image_dir) + "/" + local_name) {
+      EXPECT_FALSE(fs::exists(Local(std::string(c.image_dir) + "/" + local_name))) << c.label;
+    }
+
+    // The audit entry: the document's registration, number and part, the user and the AO.
+    const std::string entry = AuditEntry(prefix, c.audit_sequence);
+    ASSERT_EQ(entry.size(), 94u) << c.label;
+    EXPECT_EQ(RTrim(entry.substr(0, 20)), "L.D. Reg# R0000001") << c.label;
+    EXPECT_EQ(RTrim(entry.substr(34, 30)), "JSMITH");
+    EXPECT_EQ(entry.substr(64, 4), "0001");
+    EXPECT_EQ(RTrim(entry.substr(68, 20)), c.detail) << c.label;
+    EXPECT_EQ(entry.substr(88, 1) + entry.substr(93, 1), "4R");
+    EXPECT_EQ(RTrim(entry.substr(89, 4)), "01");
+
+    for (const char* line : {"AddAttachment: Start", "E: FILE DATE TIME = 09/03/07", "About to add audit trail entry.",
+                             "AddAttachment: End"})
+      EXPECT_TRUE(trace.contains(line)) << c.label << " " << line;
+    EXPECT_TRUE(trace.contains("NEWDOC_IPAGES = " + Format(Variant(pages + 1), "0000"))) << c.label;
+    for (const std::string& line : trace.lines()) EXPECT_EQ(line.find(kFtpPassword), std::string::npos) << line;
+  }
+  for (const host::EventEntry& e : log.entries()) EXPECT_EQ(e.text.find(kFtpPassword), std::string::npos) << e.text;
+}
+
+// The statements of an add as each dialect writes them (today's date and the bookmarks aside).
+TEST_P(AddAttachment, StatementsOfTheRows) {
+  Upload("Plan.rev.xls", "12345");
+  ado::StatementLog statements;
+  Variant error;
+  ASSERT_EQ(Add("ABC_", kClientPath, error), "True") << CStr(error);
+  const Strings sent = statements.Take();
+  auto has = [&](const std::string& text) { return std::find(sent.begin(), sent.end(), text) != sent.end(); };
+  const std::string today = oracle() ? "to_date('" + FormatWindowsPattern(Today(), "dd-MMM-yyyy") + "') "
+                                     : "convert(datetime, '" + FormatWindowsPattern(Today(), "yyyy-MM-dd") + "') ";
+  const std::string vers_date = oracle() ? "to_date('09-Mar-2007') " : "convert(datetime, '2007-03-09') ";
+  if (!oracle()) {
+    EXPECT_TRUE(has("select db_img_dir From std_db Where db_prefix = 'ABC' "));
+    EXPECT_TRUE(has("select IsNull(max(convert(integer, atts_no)), 0) as newAtts_no From ABC_atts where "
+                    "atts_docintno = '00001234' "));
+    EXPECT_TRUE(has("insert into ABC_atts (atts_docintno, atts_no, atts_description, atts_num_versions, atts_sec, "
+                    "atts_date_created, atts_publication_d, atts_date_received, atts_author, atts_disposal, "
+                    "atts_record_category, atts_media_type, atts_format, atts_originating_org) values ('00001234' , "
+                    "'0003' , '" + PadRight("Site plan", 64) + "' , '0001' , 0x303030303132 , " + today + ", " +
+                    today + ", " + today + ", 'J. Smith' , '7Y        ' , 'RC1       ' , 'PAPER     ' , 'PDF       ' , "
+                    "'Head office' )"))
+        << ::testing::PrintToString(sent);
+    EXPECT_TRUE(has("insert into ABC_vers (vers_docintno, vers_att_no, vers_no, vers_description, vers_date, vers_time, "
+                    "vers_num_components, vers_filesize, vers_checkout, vers_checkoutby, vers_checkoutdate, "
+                    "vers_checkoutpath, vers_filename) values ('00001234' , '0003' , '0001' , '" +
+                    PadRight("*** Version 1", 64) + "' , " + vers_date + ", '143000' , '0001' , '0000000005' , 'N' , '" +
+                    std::string(30, ' ') + "' , null, '" + std::string(255, ' ') + "' , '" +
+                    PadRight("PLAN.REV.XLS", 255) + "' )"));
+    EXPECT_TRUE(has("Insert Into ABC_comp (comp_docintno, comp_att_no, comp_ver_no, comp_no, comp_filename, "
+                    "comp_filler1, comp_orig_filename, comp_filler2, comp_filetype, comp_seq, comp_volumelabel, "
+                    "comp_volumeflag, comp_ISYS_Indexed) values ('00001234' , '0003' , '0001' , '0001' , '" +
+                    PadRight("00000001\\00000008.XLS", 255) + "' , ' ' , '" + PadRight("C:\\DOCS\\PLAN.REV.XLS", 255) +
+                    "' , ' ' , '0011' , '0001' , '" + std::string(12, ' ') + "' , ' ' , 'N' )"));
+    EXPECT_TRUE(has("select convert(integer, doc_ipages) as doc_ipages From ABC_doc where doc_internal_no = "
+                    "0x3030303031323334 "));
+    EXPECT_TRUE(has("Update ABC_doc set doc_ipages = '0004'  where doc_internal_no = 0x3030303031323334 "));
+  } else {
+    EXPECT_TRUE(has("select HEXTOCHAR(RAWTOHEX(db_img_dir)) as db_img_dir From std_db Where db_prefix = "
+                    "HEXTORAW('414243') "));
+    EXPECT_TRUE(has("select NVL(MAX(HEXTOCHAR(RAWTOHEX(atts_no))), 0) as newAtts_no From ABC_atts where "
+                    "atts_docintno = HEXTORAW('3030303031323334') "));
+    EXPECT_TRUE(has("select max(bookmark) as curbookmark from ABC_vers"));
+    EXPECT_TRUE(has("select max(bookmark) as curbookmark from ABC_comp"));
+    const auto starts = [&](const std::string& head) {
+      return std::any_of(sent.begin(), sent.end(), [&](const std::string& t) { return t.rfind(head, 0) == 0; });
+    };
+    EXPECT_TRUE(starts("insert into ABC_atts (bookmark, atts_docintno, atts_no, atts_description, atts_num_versions, "
+                       "atts_sec, atts_date_created, atts_publication_d, atts_date_received, atts_author, "
+                       "atts_disposal, atts_record_category, atts_media_type, atts_format, atts_originating_org) "
+                       "values (atts_seq.nextval, HEXTORAW('3030303031323334') , HEXTORAW('30303033') , "));
+    EXPECT_TRUE(starts("insert into ABC_vers (bookmark, vers_docintno, vers_att_no, vers_no, vers_description, "
+                       "vers_date, vers_time, vers_num_components, vers_filesize, vers_checkout, vers_checkoutby, "
+                       "vers_checkoutdate, vers_checkoutpath, vers_filename) values (9, HEXTORAW('3030303031323334') "));
+    EXPECT_TRUE(starts("Insert Into ABC_comp (bookmark, comp_docintno, "));
+    EXPECT_TRUE(has("select HEXTOCHAR(RAWTOHEX(doc_ipages)) as doc_ipages From ABC_doc where doc_internal_no = "
+                    "HEXTORAW('3030303031323334') "));
+    EXPECT_TRUE(has("Update ABC_doc set doc_ipages = HEXTORAW('30303034')  where doc_internal_no = "
+                    "HEXTORAW('3030303031323334') "));
+  }
+}
+
+// The numbers and names the Part's examples give, on one registry.
+TEST_P(AddAttachment, NumbersNamesAndALongDescription) {
+  struct Case {
+    const char* label;
+    const char* doc;
+    const char* native;  // run first
+    const char* atts_no;
+    const char* stored;
+    const char* counter;
+  };
+  const Case cases[] = {
+      {"first attachment", "00001236", "", "0001", "00000001\\00000008.XLS", "00000008"},
+      {"after 0007", "00001234", "UPDATE ABC_atts SET atts_no = '0007' WHERE bookmark = 2", "0008",
+       "00000001\\00000009.XLS", "00000009"},
+      {"counter 283", "00001235", "", "0002", "00000002\\00000001.XLS", "00000284"},
+  };
+  for (const Case& c : cases) {
+    if (*c.native) Native(c.native);
+    if (std::string(c.label) == "counter 283") test::WriteAll(Local("images/ids"), "00000283");
+    Upload("Plan.rev.xls");
+    // Longer than the column's 64, with a quote and a "%", which Oracle's raw literal keeps.
+    const std::string description = std::string(70, 'D') + " 50% of O'Brien's " + c.label;
+    Variant error;
+    ASSERT_EQ(Add("ABC_", kClientPath, error, c.doc, "34", description), "True") << c.label << CStr(error);
+    const auto rows = Query(std::string("SELECT a.atts_description, c.comp_filename FROM ABC_atts a JOIN ABC_comp c ON "
+                                        "a.atts_docintno = c.comp_docintno AND a.atts_no = c.comp_att_no WHERE "
+                                        "a.atts_docintno = '") + c.doc + "' AND a.atts_no = '" + c.atts_no + "'");
+    ASSERT_EQ(rows.size(), 1u) << c.label;
+    EXPECT_EQ(rows[0][0], description) << c.label;
+    EXPECT_EQ(Trim(rows[0][1]), c.stored) << c.label;
+    EXPECT_TRUE(fs::exists(Local("images/" + Replace(c.stored, "\\", "/")))) << c.label;
+    EXPECT_EQ(Counter("images"), c.counter) << c.label;
+  }
+}
+
+// A missing upload, a refused name, extension or key: a clear error, and nothing copied,
+// written or counted.
+TEST_P(AddAttachment, RefusalsWriteNothing) {
+  struct Case {
+    const char* label;
+    std::string client_path;
+    const char* doc;
+    const char* sec;
+    const char* error;  // after the lead
+  };
+  const Case cases[] = {
+      {"missing upload", "C:\\Docs\\Missing.xls", "00001234", "12", "0   "},
+      {"dot dot", "C:\\Docs\\..", "00001234", "12", "52 "},
+      {"dot", "C:\\Docs\\.", "00001234", "12", "52 "},
+      {"empty name", "C:\\Docs\\  ", "00001234", "12", "52 "},
+      {"slashes", "a/../../etc/passwd", "00001234", "12", "0   "},
+      {"NUL", std::string("C:\\Docs\\a\0b.xls", 15), "00001234", "12", "52 "},
+      {"CR", "C:\\Docs\\a\rb.xls", "00001234", "12", "52 "},
+      {"LF", "C:\\Docs\\a\nb.xls", "00001234", "12", "52 "},
+      {"extension", "C:\\Docs\\plan.x y", "00001234", "12", "52 "},
+      {"letters in the document", kClientPath, "12a", "12", "5 "},
+      {"nine digits", kClientPath, "123456789", "12", "5 "},
+      {"empty document", kClientPath, "", "12", "5 "},
+      {"letters in the id", kClientPath, "00001234", "1x", "5 "},
+      {"seven digits", kClientPath, "00001234", "1234567", "5 "},
+  };
+  Upload("Plan.rev.xls");
+  for (const Case& c : cases) {
+    host::EventLogCapture log;
+    Variant error;
+    EXPECT_EQ(Add("ABC_", c.client_path, error, c.doc, c.sec), "") << c.label;
+    EXPECT_EQ(CStr(error).rfind(std::string(kErrorLead) + c.error, 0), 0u) << c.label << ": " << CStr(error);
+    ASSERT_EQ(log.entries().size(), c.error[0] == '0' ? 2u : 1u) << c.label;  // a failed copy logs its own too
+    EXPECT_EQ(log.entries().back().text, CStr(error)) << c.label;
+    EXPECT_EQ(Attachments("ABC_", "00001234"), "2") << c.label;
+    EXPECT_EQ(Counter("images"), "00000007") << c.label;
+    EXPECT_FALSE(fs::exists(Local("images/00000001/00000008.XLS"))) << c.label;
+  }
+}
+
+// A document without a DOCS record: the rows are written, the audit entry is not.
+TEST_P(AddAttachment, DocumentWithoutARecordFileEntry) {
+  Upload("Plan.rev.xls");
+  host::TraceCapture trace;
+  Variant error;
+  EXPECT_EQ(Add("ABC_", kClientPath, error, str(s::kDocNoBarcodeInternalNo)), "True") << CStr(error);
+  EXPECT_TRUE(error.isEmpty());
+  EXPECT_EQ(Attachments("ABC_", str(s::kDocNoBarcodeInternalNo)), "1");
+  EXPECT_TRUE(trace.contains("ERROR: Cannot read document profile. vb_io_erc = "));
+  EXPECT_EQ(AuditEntry("ABC_", s::kAuditSequenceMain + 1), "");
+}
+
+// A blank page count reads as 0 on both engines; a Null one fails the add, and nothing stays.
+TEST_P(AddAttachment, BlankAndNullPageCounts) {
+  Native("UPDATE ABC_doc SET doc_ipages = '    ' WHERE doc_internal_no = '00001234'");
+  Upload("Plan.rev.xls");
+  Variant error;
+  EXPECT_EQ(Add("ABC_", kClientPath, error), "True") << CStr(error);
+  EXPECT_EQ(One("SELECT doc_ipages FROM ABC_doc WHERE doc_internal_no = '00001234'"), "0001");
+
+  Native("UPDATE ABC_doc SET doc_ipages = NULL WHERE doc_internal_no = '00001234'");
+  error = Variant();
+  EXPECT_EQ(Add("ABC_", kClientPath, error), "");
+  EXPECT_EQ(CStr(error).rfind(std::string(kErrorLead) + "94 ", 0), 0u) << CStr(error);
+  EXPECT_EQ(Attachments("ABC_", "00001234"), "3");
+}
+
+// A failure in the audit step keeps "True" and reports the failure.
+TEST_P(AddAttachment, AuditStepFailureKeepsTrue) {
+  Native("UPDATE std_db SET db_dir = 'data\\nowhere' WHERE db_prefix = 'ABC'");
+  Upload("Plan.rev.xls");
+  host::EventLogCapture log;
+  Variant error;
+  EXPECT_EQ(Add("ABC_", kClientPath, error), "True");
+  EXPECT_EQ(CStr(error).rfind(std::string(kErrorLead) + "76 ", 0), 0u) << CStr(error);
+  ASSERT_FALSE(log.entries().empty());
+  EXPECT_EQ(log.entries().back().text, CStr(error));
+  EXPECT_EQ(Attachments("ABC_", "00001234"), "3");
+  // The module copy was let go: the next add signs on afresh.
+  Native("UPDATE std_db SET db_dir = 'data\\main' WHERE db_prefix = 'ABC'");
+  error = Variant();
+  EXPECT_EQ(Add("ABC_", kClientPath, error), "True");
+  EXPECT_TRUE(error.isEmpty()) << CStr(error);
+  EXPECT_EQ(AuditEntry("ABC_", s::kAuditSequenceMain + 1).substr(88, 1), "4");
+}
+
+// Users without an action-officer number here get an entry with an empty detail.
+TEST_P(AddAttachment, AuditOfUsersWithoutAnOfficer) {
+  int32_t sequence = 0;
+  for (const char* user : {"GUEST", "NOSUCHUSER"}) {
+    Upload("Plan.rev.xls");
+    host::EventLogCapture log;
+    Variant error;
+    EXPECT_EQ(Add("XYZ_", kClientPath, error, "00001234", "34", "Plan", user), "True") << user;
+    EXPECT_TRUE(error.isEmpty()) << user << ": " << CStr(error);
+    const std::string entry = AuditEntry("XYZ_", ++sequence);
+    ASSERT_EQ(entry.size(), 94u) << user;
+    EXPECT_EQ(RTrim(entry.substr(34, 30)), user);
+    EXPECT_EQ(entry.substr(68, 20), std::string(20, ' ')) << user;
+    EXPECT_TRUE(log.entries().empty()) << user;
+  }
+}
+
+// A comp insert refused half-way rolls the other rows and the page count back; the stored
+// file and the counter stay, and the next add takes the next name.
+TEST_P(AddAttachment, FailureHalfWayLeavesNoRows) {
+  Native("CREATE TRIGGER refuse_comp BEFORE INSERT ON ABC_comp BEGIN SELECT RAISE(ABORT, 'component refused'); END");
+  Upload("Plan.rev.xls", "first");
+  const std::string pages = One("SELECT doc_ipages FROM ABC_doc WHERE doc_internal_no = '00001234'");
+  Variant error;
+  EXPECT_EQ(Add("ABC_", kClientPath, error), "");
+  EXPECT_EQ(CStr(error).rfind(kErrorLead, 0), 0u);
+  EXPECT_NE(CStr(error).find("component refused"), std::string::npos) << CStr(error);
+  EXPECT_NE(CStr(error).find("Insert Into ABC_comp"), std::string::npos) << CStr(error);  // the last statement
+  EXPECT_EQ(Attachments("ABC_", "00001234"), "2");
+  EXPECT_EQ(Count("ABC_vers", "vers_docintno = '00001234'"), "5");
+  EXPECT_EQ(One("SELECT doc_ipages FROM ABC_doc WHERE doc_internal_no = '00001234'"), pages);
+  EXPECT_EQ(ReadAll(Local("images/00000001/00000008.XLS")), "first");
+  EXPECT_EQ(Counter("images"), "00000008");
+
+  Native("DROP TRIGGER refuse_comp");
+  Upload("Plan.rev.xls", "second");
+  error = Variant();
+  EXPECT_EQ(Add("ABC_", kClientPath, error), "True") << CStr(error);
+  EXPECT_EQ(Trim(One("SELECT comp_filename FROM ABC_comp WHERE comp_docintno = '00001234' AND comp_att_no = '0003'")),
+            "00000001\\00000009.XLS");
+  EXPECT_EQ(ReadAll(Local("images/00000001/00000008.XLS")), "first");
+}
+
+// A writer killed between its vers and comp inserts leaves no rows behind.
+TEST_P(AddAttachment, KilledWriterLeavesNoPartialRows) {
+  Upload("Plan.rev.xls");
+  const std::string connection_string = bus().GetConnectionString();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SetRowWriteHook([] { ::raise(SIGKILL); });
+    BusLogic bus;
+    auto conn = std::make_shared<ado::Connection>();
+    conn->Open(connection_string);
+    Variant error;
+    bus.addAttachment("JSMITH", "ABC_", "Site plan", kClientPath, "12", "00001234", "", "", "", conn, &error);
+    ::_exit(0);  // the hook never let it get here
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+  EXPECT_EQ(Attachments("ABC_", "00001234"), "2");
+  EXPECT_EQ(Count("ABC_vers", "vers_docintno = '00001234'"), "5");
+  EXPECT_EQ(Count("ABC_comp", "comp_docintno = '00001234'"), "5");
+  // The counter counts the file the killed writer staged.
+  EXPECT_EQ(Counter("images"), "00000008");
+  EXPECT_TRUE(fs::exists(Local("images/00000001/00000008.XLS")));
+  Variant error;
+  EXPECT_EQ(Add("ABC_", kClientPath, error), "True") << CStr(error);
+  EXPECT_EQ(Counter("images"), "00000009");
+}
+
+// Two adds to one document at once: distinct numbers, names and bookmarks.
+TEST_P(AddAttachment, ConcurrentAddsGetDistinctNumbers) {
+  Upload("Plan.rev.xls");
+  const std::string connection_string = bus().GetConnectionString();
+  std::string results[2], errors[2];
+  auto add = [&](int i) {
+    BusLogic bus;
+    auto conn = std::make_shared<ado::Connection>();
+    conn->Open(connection_string);
+    Variant error;
+    results[i] = bus.addAttachment("JSMITH", "ABC_", "Plan " + std::to_string(i), kClientPath, "12", "00001234", "",
+                                   "", "", conn, &error);
+    errors[i] = CStr(error);
+  };
+  std::thread first(add, 0), second(add, 1);
+  first.join();
+  second.join();
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(results[i], "True") << errors[i];
+  const auto rows = Query("SELECT a.atts_no, c.comp_filename, a.bookmark, c.bookmark FROM ABC_atts a JOIN ABC_comp c "
+                          "ON a.atts_docintno = c.comp_docintno AND a.atts_no = c.comp_att_no WHERE "
+                          "a.atts_docintno = '00001234' AND a.atts_no IN ('0003', '0004') ORDER BY a.atts_no");
+  ASSERT_EQ(rows.size(), 2u);
+  for (size_t column = 0; column < 4; ++column) EXPECT_NE(rows[0][column], rows[1][column]) << column;
+  EXPECT_EQ(Count("ABC_vers", "vers_docintno = '00001234' AND vers_att_no IN ('0003', '0004')"), "2");
+  EXPECT_EQ(Counter("images"), "00000009");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, AddAttachment, ::testing::Values('S', 'O'), test::EngineName);
+
+}  // namespace
+}  // namespace nw
