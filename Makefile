@@ -6,6 +6,8 @@ JOBS     ?= $(shell nproc)
 CONFIG   ?= RelWithDebInfo
 COMPILER ?= gcc
 FUZZ     ?= OFF
+# DEBUG_INFO=lines: line tables only (backtraces and sanitizer reports keep file:line), as CI builds.
+DEBUG_INFO ?= full
 # make fuzz: the fuzz targets, each for FUZZ_SECONDS, built in the clang sanitizer build.
 FUZZ_BUILD   ?= build-asan
 FUZZ_SECONDS ?= 60
@@ -24,7 +26,7 @@ deps:
 	@scripts/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(CONFIG) -DNW_SANITIZE=$(SANITIZE) -DNW_FUZZ=$(FUZZ) -DNW_WERROR=ON $(TOOLCHAIN) >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(CONFIG) -DNW_SANITIZE=$(SANITIZE) -DNW_FUZZ=$(FUZZ) -DNW_WERROR=ON -DNW_DEBUG_INFO=$(DEBUG_INFO) $(TOOLCHAIN) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)

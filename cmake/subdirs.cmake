@@ -18,16 +18,24 @@ function(nw_add_subdirs_glob parent)
 endfunction()
 
 # nw_test(NAME SOURCES sources... LIBS libs... [LIST_AT_TEST]): one GoogleTest binary for a
-# folder. LIST_AT_TEST lists its cases when the tests run rather than when it is built, for
-# cases made from data files.
+# folder, run by ctest as one test per suite (cmake/gtest_suites.cmake lists them each time
+# the tests run, so suites made from data files are always current). LIST_AT_TEST is kept
+# for folders whose cases come from data files.
 function(nw_test name)
   cmake_parse_arguments(T "LIST_AT_TEST" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  if(T_LIST_AT_TEST)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
-  else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  # GoogleTest and the standard headers the tests use most, parsed once per binary.
+  if(NW_TEST_PCH)
+    target_precompile_headers(${name} PRIVATE ${NW_TEST_PCH})
   endif()
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"set(NW_TEST_BINARY \"$<TARGET_FILE:${name}>\")
+set(NW_TEST_NAME \"${name}\")
+set(NW_TEST_DIR \"${CMAKE_CURRENT_BINARY_DIR}\")
+include(\"${CMAKE_SOURCE_DIR}/cmake/gtest_suites.cmake\")
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
