@@ -44,8 +44,9 @@ fuzz:
 	@$(MAKE) --no-print-directory build BUILD=$(FUZZ_BUILD) SANITIZE=ON CONFIG=Debug COMPILER=clang FUZZ=ON
 	@scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+# make bench: every benchmark, then one table of component / direct ratios.
 bench: build
-	@for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+	@scripts/bench $(BUILD)
 
 clean:
 	@rm -rf $(BUILD)

@@ -1,8 +1,8 @@
 // The full-text engine against the same work done straight through Xapian, over an index of
-// generated small text documents: a find plus the first 20 document records, and reading a
-// found document's lines with its hits marked. Then the component's full-text methods against
-// the engine calls they make: a search with every found document's record, and a document's
-// lines as HTML.
+// generated small text documents: building the index, a find plus the first 20 document
+// records, and reading a found document's lines with its hits marked. Then the component's
+// full-text methods against the engine calls they make: a search with every found document's
+// record, and a document's lines as HTML.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,7 @@ struct Corpus {
   std::filesystem::path index;
   std::string query;        // two words of middling frequency, both required
   std::string word_a, word_b;
+  std::vector<std::filesystem::path> files;
 
   Corpus() {
     std::string pattern = (std::filesystem::temp_directory_path() / "nw-fulltext-bench-XXXXXX").string();
@@ -62,7 +64,6 @@ struct Corpus {
     std::vector<double> weights;
     for (int i = 0; i < kVocabulary; ++i) weights.push_back(1.0 / (i + 1));  // Zipf-like
     std::discrete_distribution<int> pick(weights.begin(), weights.end());
-    std::vector<std::filesystem::path> files;
     auto start = std::chrono::steady_clock::now();
     for (int d = 0; d < kDocuments; ++d) {
       char folder[16], name[24];
@@ -102,6 +103,67 @@ Corpus& TheCorpus() {
   static Corpus corpus;
   return corpus;
 }
+
+// A fresh index folder for one build, removed before the timing starts.
+std::filesystem::path FreshIndex(benchmark::State& state, const char* name) {
+  state.PauseTiming();
+  std::filesystem::path dir = TheCorpus().root / "build" / name;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir.parent_path());
+  state.ResumeTiming();
+  return dir;
+}
+
+// The whole corpus indexed in one batch, one commit at the end.
+void BM_EngineIndexBuild(benchmark::State& state) {
+  const Corpus& corpus = TheCorpus();
+  for (auto _ : state) {
+    std::string error;
+    if (!ft::BuildIndex(FreshIndex(state, "engine"), corpus.files, &error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+  }
+  state.counters["documents/s"] =
+      benchmark::Counter(static_cast<double>(corpus.files.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_EngineIndexBuild)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same documents straight through Xapian: a TermGenerator with the English stemmer, one
+// WritableDatabase, one transaction; each document found again by a path term, with the
+// path, the first line and the file date kept as values and the path as its data.
+void BM_XapianIndexBuild(benchmark::State& state) {
+  const Corpus& corpus = TheCorpus();
+  for (auto _ : state) {
+    Xapian::WritableDatabase db(FreshIndex(state, "xapian").string(),
+                                Xapian::DB_CREATE_OR_OPEN | Xapian::DB_BACKEND_GLASS);
+    Xapian::TermGenerator generator;
+    generator.set_stemmer(Xapian::Stem("english"));
+    db.begin_transaction();
+    for (const std::filesystem::path& file : corpus.files) {
+      std::ifstream in(file, std::ios::binary);
+      std::ostringstream content;
+      content << in.rdbuf();
+      const std::string text = content.str();
+      const std::string path = file.string();
+      Xapian::Document doc;
+      generator.set_document(doc);
+      generator.index_text(text);
+      const std::string unique = "Q" + path;
+      doc.add_boolean_term(unique);
+      doc.add_value(0, path);
+      doc.add_value(1, text.substr(0, text.find('\n')));
+      doc.add_value(2, Xapian::sortable_serialise(static_cast<double>(
+                           std::filesystem::last_write_time(file).time_since_epoch().count())));
+      doc.set_data(path);
+      db.replace_document(unique, doc);
+    }
+    db.commit_transaction();
+  }
+  state.counters["documents/s"] =
+      benchmark::Counter(static_cast<double>(corpus.files.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_XapianIndexBuild)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // An engine instance with the corpus index open, for the whole run.
 std::int16_t Instance() {
@@ -191,7 +253,7 @@ void BM_EngineDocumentLines(benchmark::State& state) {
 BENCHMARK(BM_EngineDocumentLines)->Unit(benchmark::kMicrosecond);
 
 // Xapian's own way to mark hits in a text: the whole document as one snippet.
-void BM_XapianSnippet(benchmark::State& state) {
+void BM_XapianDocumentLines(benchmark::State& state) {
   const Corpus& corpus = TheCorpus();
   std::filesystem::path file = *ft::LocalPath(FirstFoundPath());
   Xapian::Database db(corpus.index.string());
@@ -204,7 +266,7 @@ void BM_XapianSnippet(benchmark::State& state) {
     benchmark::DoNotOptimize(mset.snippet(text, text.size(), Xapian::Stem(), 0, "\x06", "\x02", ""));
   }
 }
-BENCHMARK(BM_XapianSnippet)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_XapianDocumentLines)->Unit(benchmark::kMicrosecond);
 
 // A BusLogic object with an instance and the corpus index open through the component.
 struct ComponentClient {

@@ -11,7 +11,7 @@
 
 #include "calvexinary/buslogic.h"
 #include "component/sql_frame.h"
-#include "platform/host/trace.h"
+#include "platform/ado/statement_log.h"
 #include "platform/sql/database.h"
 #include "platform/sql/functions.h"
 #include "tools/registry_builder.h"
@@ -59,13 +59,13 @@ void Direct(benchmark::State& state, char engine, bool large) {
   auto bus = std::make_shared<nw::BusLogic>();
   auto conn = std::make_shared<nw::ado::Connection>();
   conn->Open(bus->GetConnectionString());
-  // The component traces each statement before it runs: take it from there.
+  // The statement the component sends, as it sends it.
   std::string key = large ? "S-0001" : std::string(nw::tools::sample::kBoxType);
   std::string text;
   {
-    nw::host::TraceCapture trace;
+    nw::ado::StatementLog log;
     nw::RecordsetPtr rs = large ? bus->GetSpaceRecord(key, conn) : bus->GetBoxTypeRecord(key, conn);
-    text = trace.lines().back();
+    text = log.Take().back();
   }
   std::string translated = conn->database().Prepare(text)->sql();
   sqlite3* db = nullptr;
@@ -89,7 +89,7 @@ void EngineSwitch(benchmark::State& state) {
   for (auto _ : state) bus->setupDBType();
 }
 
-BENCHMARK(EngineSwitch);
+BENCHMARK(EngineSwitch)->Name("Component/EngineSwitch");
 BENCHMARK_CAPTURE(Component, SqlServer_small, 'S', false);
 BENCHMARK_CAPTURE(Direct, SqlServer_small, 'S', false);
 BENCHMARK_CAPTURE(Component, SqlServer_large, 'S', true);

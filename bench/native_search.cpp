@@ -121,9 +121,11 @@ struct World {
   }
 };
 
+// Never destroyed: the object's release would reach the word index after the thread's own
+// state has gone at exit.
 World& TheWorld() {
-  static World world;
-  return world;
+  static World* world = new World;
+  return *world;
 }
 
 // The eight columns of a page row, decoded from the record as the page fills them.

@@ -51,6 +51,8 @@ class Connection : public Object {
   void SetConnectionString(std::string text);
 
   bool is_open() const { return database_ != nullptr; }
+  // Whether BeginTrans opened a transaction that is still to be committed or rolled back.
+  bool in_transaction() const { return in_transaction_; }
   // The dialect of the open connection. Raises 3709 when closed.
   sql::Dialect dialect() const;
   // The database of the open connection. Raises 3709 when closed.

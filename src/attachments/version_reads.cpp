@@ -66,17 +66,16 @@ std::string VersionRowSql(sql::Dialect d, const std::string& table, const Versio
 std::string FreeCheckOutSql(sql::Dialect d, const std::string& table, const VersionKeys& k, int which) {
   static constexpr std::string_view kColumns[kCheckOutColumns] = {"vers_checkout", "vers_checkoutby",
                                                                   "vers_checkoutdate", "vers_checkoutpath"};
-  static constexpr std::string_view kValues[kCheckOutColumns] = {"N", "", "", ""};
-  std::string value;
-  if (which == 2) {
-    value = "null";
-  } else if (IsOracle(d)) {
-    value = RawKey(d, kValues[which].empty() ? " " : kValues[which], 0, Fit::kAsIs);
+  const std::string column(kColumns[which]);
+  std::string set;
+  if (which == 0) {
+    set = TextEquals(d, column, "N");
+  } else if (which == 2) {
+    set = column + " = null";
   } else {
-    value = QuotedText(kValues[which]);
+    set = TextEquals(d, column, IsOracle(d) ? " " : "");  // Oracle keeps no empty text
   }
-  return "update " + table + " set " + std::string(kColumns[which]) + " = " + value + " where " +
-         VersionKeysCondition(d, k);
+  return "update " + table + " set " + set + " where " + VersionKeysCondition(d, k);
 }
 
 }  // namespace nw

@@ -2,14 +2,17 @@
 // One transaction on a caller's connection around the rows of an add or a check-in: begun
 // with the write lock taken (concurrent writers of the registry wait for it, so they read
 // distinct next numbers and bookmarks), committed by Commit, rolled back on every other way
-// out, so no row is left without its partners.
+// out, so no row is left without its partners. Inside a transaction the caller opened on the
+// connection the rows join it, and the caller commits or rolls back.
 #include "calvexinary/connection.h"
 
 namespace nw {
 
 class WriteTransaction {
  public:
-  explicit WriteTransaction(const ConnectionPtr& conn) : conn_(conn) { conn_->BeginTrans(); }
+  explicit WriteTransaction(const ConnectionPtr& conn) : conn_(conn), open_(!conn->in_transaction()) {
+    if (open_) conn_->BeginTrans();
+  }
   ~WriteTransaction() {
     if (open_) {
       try {
@@ -22,13 +25,14 @@ class WriteTransaction {
   WriteTransaction& operator=(const WriteTransaction&) = delete;
 
   void Commit() {
+    if (!open_) return;
     open_ = false;  // a failed commit keeps nothing: there is nothing left to roll back
     conn_->CommitTrans();
   }
 
  private:
   ConnectionPtr conn_;
-  bool open_ = true;
+  bool open_;  // begun here, and not yet committed or rolled back
 };
 
 }  // namespace nw

@@ -21,4 +21,9 @@ std::string SetupRecordEngineLetter();
 // any other letter Oracle (1). Answers the engine flag.
 int16_t SetThreadEngine(std::string_view letter, std::string_view password);
 
+// The set-up both classes run before their SQL: SetThreadEngine with the engine letter and the
+// password of the setup records. What was read is kept per thread while NW_APP_PATH is the
+// same and neither record file has changed, so a repeated set-up reads no file.
+int16_t SetUpThreadEngine();
+
 }  // namespace nw

@@ -8,6 +8,7 @@
 #include "component/engine_setup.h"
 #include "component/globals.h"
 #include "component/host_services.h"
+#include "platform/host/folder_watch.h"
 #include "platform/host/paths.h"
 
 namespace nw {
@@ -24,16 +25,51 @@ std::string FallbackPassword() {
 }
 }  // namespace
 
+namespace {
+
+// The folder of the data setup record, and whether the record was read.
+std::string DataRecordFolder() { return GetAppPath() + "data"; }
+
+bool ReadDataRecord(const std::string& folder) { return host::copyp(0, folder, Globals().gudtSetupRecord, 4) > 0; }
+
+bool ReadEngineRecord(const std::string& folder, host::SetupRecord& record) {
+  return host::copyp(0, folder, record, 7) > 0;
+}
+
+// What the last set-up on this thread read, kept while NW_APP_PATH names the same folder and
+// neither record file has changed since (both were read): the set-up runs before every
+// statement, and then costs a look at the change notices only.
+struct EngineMemo {
+  bool valid = false;
+  bool app_path_set = false;
+  std::string app_path;  // NW_APP_PATH as it was
+  uint64_t generation = 0;
+  host::SetupRecord data_record;
+  int16_t db_type = 0;
+  std::string connection;
+
+  bool SameAppPath() const {
+    const char* p = std::getenv("NW_APP_PATH");
+    return (p != nullptr) == app_path_set && (!p || app_path == p);
+  }
+  bool Fresh() const { return valid && SameAppPath() && host::WatchGeneration() == generation; }
+};
+
+EngineMemo& Memo() {
+  thread_local EngineMemo memo;
+  return memo;
+}
+
+}  // namespace
+
 std::string SetupRecordPassword() {
   ThreadGlobals& g = Globals();
-  std::string path = GetAppPath() + "data";
-  int16_t result = host::copyp(0, path, g.gudtSetupRecord, 4);
-  return result <= 0 ? FallbackPassword() : Trim(g.gudtSetupRecord.field(5));
+  return ReadDataRecord(DataRecordFolder()) ? Trim(g.gudtSetupRecord.field(5)) : FallbackPassword();
 }
 
 std::string SetupRecordEngineLetter() {
   host::SetupRecord local;
-  host::copyp(0, host::ComponentDir(), local, 7);
+  ReadEngineRecord(host::ComponentDir(), local);
   return local.field(12);
 }
 
@@ -46,11 +82,45 @@ int16_t SetThreadEngine(std::string_view letter, std::string_view password) {
   return g.gintDBType;
 }
 
+int16_t SetUpThreadEngine() {
+  ThreadGlobals& g = Globals();
+  EngineMemo& memo = Memo();
+  if (memo.Fresh()) {
+    // As a fresh read leaves them; assigning an equal text allocates nothing.
+    g.gudtSetupRecord = memo.data_record;
+    g.gintDBType = memo.db_type;
+    if (g.gstrConnectionString != memo.connection) g.gstrConnectionString = memo.connection;
+    return g.gintDBType;
+  }
+  memo.valid = false;
+  const char* app_path = std::getenv("NW_APP_PATH");
+  const std::string data_folder = DataRecordFolder();
+  const std::string engine_folder = host::ComponentDir();
+  // Watched before they are read, so a change made while reading is seen next time.
+  const bool watched = host::WatchFolder(host::ToLocalPath(engine_folder), {host::kSetupRecordFile, "data"}) &&
+                       host::WatchFolder(host::ToLocalPath(data_folder), {host::kSetupRecordFile});
+  const uint64_t generation = host::WatchGeneration();
+  const bool data_read = ReadDataRecord(data_folder);
+  const std::string password = data_read ? Trim(g.gudtSetupRecord.field(5)) : FallbackPassword();
+  host::SetupRecord engine_record;
+  const bool engine_read = ReadEngineRecord(engine_folder, engine_record);
+  const int16_t db_type = SetThreadEngine(engine_record.field(12), password);
+  if (watched && data_read && engine_read) {
+    memo.app_path_set = app_path != nullptr;
+    memo.app_path = app_path ? app_path : "";
+    memo.generation = generation;
+    memo.data_record = g.gudtSetupRecord;
+    memo.db_type = db_type;
+    memo.connection = g.gstrConnectionString;
+    memo.valid = true;
+  }
+  return db_type;
+}
+
 void BusLogic::setupDBType() {
   ThreadGlobals& g = Globals();
   try {
-    std::string password = SetupRecordPassword();
-    setDatabaseType(SetThreadEngine(getDBEngine(), password));
+    setDatabaseType(SetUpThreadEngine());
   } catch (...) {
     setDatabaseType(0);
     g.gstrConnectionString = "error";

@@ -117,8 +117,7 @@ void clsZELOLE::SetDirectory(Variant& vntDbDir, Variant& vntDbPref, Variant& vnt
 
 void clsZELOLE::setupDBType() {
   try {
-    std::string password = SetupRecordPassword();
-    SetThreadEngine(getDBEngine(), password);
+    SetUpThreadEngine();
   } catch (...) {
     // Unlike BusLogic's, this set-up keeps the connection string it had.
     Globals().gintDBType = 0;

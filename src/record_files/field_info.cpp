@@ -11,7 +11,9 @@ constexpr FieldCopies kClassExtra = FieldCopies::kClassExtra;
 constexpr FieldRow kRows[] = {
 #define NW_FIELD(name, slot, offset, length, type, count, caption, flag, copies) \
   {#name, slot, offset, length, type, count, caption, flag, copies},
+#define NW_FIELD_ALIAS(alias, name)
 #include "record_files/field_table.inc"
+#undef NW_FIELD_ALIAS
 #undef NW_FIELD
 };
 

@@ -32,10 +32,13 @@ enum class FieldCopies : uint8_t {
   kClassExtra,  // class dictionary, set only by vb_io_initFileDateFields
 };
 
-// Every descriptor of either dictionary, named CODE_offset_length (xCount when repeating).
+// Every descriptor of either dictionary, named CODE_offset_length (xCount when repeating), and
+// the readable names the catalogue gives some of them (UID_password for UID_60_10).
 enum class Field : uint16_t {
 #define NW_FIELD(name, slot, offset, length, type, count, caption, flag, copies) name,
+#define NW_FIELD_ALIAS(alias, name) alias = name,
 #include "record_files/field_table.inc"
+#undef NW_FIELD_ALIAS
 #undef NW_FIELD
 };
 
@@ -54,7 +57,9 @@ struct FieldRow {
 
 inline constexpr int kFieldCount = 0
 #define NW_FIELD(name, slot, offset, length, type, count, caption, flag, copies) +1
+#define NW_FIELD_ALIAS(alias, name)
 #include "record_files/field_table.inc"
+#undef NW_FIELD_ALIAS
 #undef NW_FIELD
     ;
 

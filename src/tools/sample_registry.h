@@ -188,8 +188,10 @@ inline constexpr std::string_view kRecordCentre2 = "RC02";
 // The searches' record files (sample_record_files.txt): the search set (CONF, DOMV, DOCS, FILE,
 // MATR, MOVE, STOP, THES, WORD) at the standard location and at each database's, the box set
 // (BOX, BXMV, BXCT, CONT) and the boxes of std_box at the standard location, AUD at each
-// database's. The main database holds the DOCS of the documents above and the FILE records of
-// F100/01, F100/02, F200/01 and F400/01; the words below are found in their word indexes.
+// database's. The main database holds the DOCS of the documents above (not of R0000012, so an
+// audit entry of it has no document record to read) and the FILE records of F100/01, F100/02,
+// F200/01 and F400/01; the words below are found in their word indexes. The second database
+// holds the DOCS of its document 00001234.
 inline constexpr std::string_view kDocAbstractWord = "TAX";      // abstracts of 00001234, 00001235, 00001244
 inline constexpr int kDocAbstractWordHits = 3;
 inline constexpr std::string_view kDocAuthorWord = "SMITH";      // authors of 00001234, 00001237, 00001244

@@ -372,6 +372,18 @@ TEST_P(AddAttachment, FailureHalfWayLeavesNoRows) {
   EXPECT_EQ(ReadAll(Local("images/00000001/00000008.XLS")), "first");
 }
 
+// Inside the caller's own transaction the rows join it: the caller's rollback takes them back.
+TEST_P(AddAttachment, RowsJoinTheCallersTransaction) {
+  Upload("Plan.rev.xls");
+  conn()->BeginTrans();
+  Variant error;
+  EXPECT_EQ(Add("ABC_", kClientPath, error), "True") << CStr(error);
+  EXPECT_TRUE(conn()->in_transaction());
+  conn()->RollbackTrans();
+  EXPECT_EQ(Attachments("ABC_", "00001234"), "2");
+  EXPECT_EQ(Count("ABC_comp", "comp_docintno = '00001234'"), "5");
+}
+
 // A writer killed between its vers and comp inserts leaves no rows behind.
 TEST_P(AddAttachment, KilledWriterLeavesNoPartialRows) {
   Upload("Plan.rev.xls");
@@ -430,6 +442,47 @@ TEST_P(AddAttachment, ConcurrentAddsGetDistinctNumbers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, AddAttachment, ::testing::Values('S', 'O'), test::EngineName);
+
+}  // namespace
+}  // namespace nw
+
+namespace nw {
+namespace {
+
+// Neither the database password nor the FTP password reaches a trace line, an event-log entry
+// or an error text, whether the add, the send or the check-in succeeds or fails.
+TEST(UploadSecrets, NoPasswordInAnyText) {
+  constexpr char kDbPassword[] = "Db-Pa55-secret";
+  for (char engine : {'S', 'O'}) {
+    test::SampleRegistry reg(engine, kDbPassword);
+    // An FTP store that refuses the connection: the failed send is reported.
+    reg.Native(std::string("UPDATE std_db SET db_ftp_server = '127.0.0.1', db_ftp_port = '1', db_ftp_path = '/store', "
+                           "db_ftp_username = 'nwftp', db_ftp_userpasswd = '") + kFtpPassword + "' WHERE db_prefix = 'ABC'");
+    test::WriteAll(std::filesystem::path(reg.dir()) / "VestrolaNW/Tmp/Plan.rev.xls", "plan");
+    test::WriteAll(std::filesystem::path(reg.dir()) / "VestrolaNW/Tmp/report.doc", "report");
+    host::TraceCapture trace;
+    host::EventLogCapture log;
+    Variant errors[4];
+    EXPECT_EQ(reg.bus().addAttachment("JSMITH", "ABC_", "Plan", kClientPath, "12", "00001234", "", "", "", reg.conn(),
+                                      &errors[0]),
+              "True");
+    reg.bus().addAttachment("JSMITH", "ABC_", "Plan", "C:\\missing.xls", "12", "00001234", "", "", "", reg.conn(),
+                            &errors[1]);
+    EXPECT_EQ(reg.bus().moveFtpToImg("ABC_", "00001234", "0001", "0003", "", "", "C:\\work\\report.doc", reg.conn(),
+                                     &errors[2]),
+              "00000009");
+    reg.bus().moveFtpToImg("ABC_", "00001234", "0001", "0009", "", "", "C:\\work\\report.doc", reg.conn(), &errors[3]);
+    EXPECT_TRUE(trace.contains("Stored file not sent: ")) << engine;
+    std::vector<std::string> texts = trace.lines();
+    for (const host::EventEntry& e : log.entries()) texts.push_back(e.text);
+    for (const Variant& e : errors) texts.push_back(CStr(e));
+    EXPECT_GT(log.entries().size(), 2u);
+    for (const std::string& text : texts) {
+      EXPECT_EQ(text.find(kDbPassword), std::string::npos) << engine << ": " << text;
+      EXPECT_EQ(text.find(kFtpPassword), std::string::npos) << engine << ": " << text;
+    }
+  }
+}
 
 }  // namespace
 }  // namespace nw

@@ -1,11 +1,17 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "calvexinary/buslogic.h"
 #include "component/globals.h"
 #include "data_access/component_folder.h"
 #include "platform/host/event_log.h"
+#include "platform/host/setup_record.h"
 #include "platform/host/trace.h"
 
 namespace nw {
@@ -73,6 +79,66 @@ TEST(EngineSwitch, PasswordComesFromTheRecordOrTheFallbackSetting) {
     const char* provider = c.mode == 0600 ? kSqlServer : kOracle;
     EXPECT_EQ(cs, std::string(provider) + c.expected + kSource);
   }
+}
+
+// Overwrites part of a record file where it stands, as an editor saving in place would.
+void Overwrite(const std::string& file, off_t offset, std::string_view bytes) {
+  int fd = ::open(file.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), offset), static_cast<ssize_t>(bytes.size()));
+  ::close(fd);
+}
+
+// A repeated set-up reuses what it read, but a change to either record, however it is made,
+// is read by the very next set-up on the thread.
+TEST(EngineSwitch, EveryChangeToTheRecordsIsReadByTheNextSetUp) {
+  test::ScopedEnv fallback("NW_FALLBACK_DB_PASSWORD", "fb");
+  test::ComponentFolder folder;
+  folder.WriteSetup('S', "one");
+  const std::string data_record = folder.path("data/") + host::kSetupRecordFile;
+  const std::string engine_record = folder.path(host::kSetupRecordFile);
+  constexpr off_t kPasswordAt = 16, kLetterAt = 102;
+  struct Change {
+    const char* name;
+    std::function<void()> make;
+    const char* provider;
+    const char* password;
+  };
+  const Change changes[] = {
+      {"nothing", [] {}, kSqlServer, "one"},
+      {"both records replaced", [&] { folder.WriteSetup('O', "two"); }, kOracle, "two"},
+      {"password rewritten in place", [&] { Overwrite(data_record, kPasswordAt, "three"); }, kOracle, "three"},
+      {"letter rewritten in place", [&] { Overwrite(engine_record, kLetterAt, "S"); }, kSqlServer, "three"},
+      {"data record opened to others", [&] { ::chmod(data_record.c_str(), 0644); }, kSqlServer, "fb"},
+      {"data record closed again", [&] { ::chmod(data_record.c_str(), 0600); }, kSqlServer, "three"},
+      {"engine record removed", [&] { std::filesystem::remove(engine_record); }, kOracle, "three"},
+      {"engine record back", [&] { folder.WriteSetup('S', "four"); }, kSqlServer, "four"},
+      {"data folder replaced",
+       [&] {
+         std::filesystem::rename(folder.path("data"), folder.path("old-data"));
+         std::filesystem::create_directories(folder.path("data"));
+         std::filesystem::copy_file(folder.path("old-data/") + host::kSetupRecordFile, data_record);
+         ::chmod(data_record.c_str(), 0600);
+         Overwrite(data_record, kPasswordAt, "five");
+       },
+       kSqlServer, "five"},
+      {"data record removed", [&] { folder.RemoveDataRecord(); }, kSqlServer, "fb"},
+  };
+  auto bus = std::make_shared<BusLogic>();
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    const std::string expected = std::string(c.provider) + c.password + kSource;
+    for (int call = 0; call < 2; ++call) {
+      bus->setDatabaseType(7);
+      EXPECT_EQ(bus->GetConnectionString(), expected);
+      EXPECT_EQ(bus->getDatabaseType(), c.provider == kSqlServer ? 0 : 1);
+    }
+  }
+  // Another component folder is another set of records.
+  test::ComponentFolder other;
+  other.WriteSetup('O', "six");
+  EXPECT_EQ(bus->GetConnectionString(), std::string(kOracle) + "six" + kSource);
 }
 
 TEST(EngineSwitch, PasswordReachesNeitherTraceNorEventLog) {

@@ -99,6 +99,12 @@ int32_t Recordset::OpenOn(Connection& connection, std::string_view source, int32
       result.names.push_back(query->column_name(i));
       declared[static_cast<size_t>(i)] = query->declared_type(i);
       computed[static_cast<size_t>(i)] = query->computed_kind(i);
+      // A computed key or text (a column's maximum) is handed over as that column would be.
+      const sql::ColumnKind kind = computed[static_cast<size_t>(i)];
+      if (declared[static_cast<size_t>(i)].kind == sql::ColumnKind::kUnknown &&
+          (kind == sql::ColumnKind::kKey || kind == sql::ColumnKind::kText)) {
+        declared[static_cast<size_t>(i)].kind = kind;
+      }
     }
     while (query->Step()) {
       if (max_records > 0 && result.rows.size() >= static_cast<size_t>(max_records)) break;

@@ -18,12 +18,17 @@ std::string ComponentDir() {
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     return dir;
   }
-  Dl_info info{};
-  if (::dladdr(reinterpret_cast<void*>(&Anchor), &info) && info.dli_fname) {
-    std::error_code ec;
-    auto path = std::filesystem::canonical(info.dli_fname, ec);
-    if (!ec) return path.parent_path().string();
-  }
+  // The library stays where it was loaded from: its folder is looked up once.
+  static const std::string library_dir = [] {
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&Anchor), &info) && info.dli_fname) {
+      std::error_code ec;
+      auto path = std::filesystem::canonical(info.dli_fname, ec);
+      if (!ec) return path.parent_path().string();
+    }
+    return std::string();
+  }();
+  if (!library_dir.empty()) return library_dir;
   return std::filesystem::current_path().string();
 }
 

@@ -8,9 +8,8 @@
 namespace nw::recfile {
 namespace {
 
-// Keys: "N[u]:seg,seg;..." with seg = offset/length, 't' for a text part (compared ignoring
-// case) and '-' for a descending part. 'u' marks a unique key. Lengths cover the furthest field
-// either dictionary describes; WORD and MATR carry the word index's own layout.
+// One file of the catalogue, generated from layouts.txt with its field layout; keys as
+// layouts.txt describes them.
 struct Row {
   const char* code;
   int16_t subfile;
@@ -19,67 +18,9 @@ struct Row {
 };
 
 constexpr Row kRows[] = {
-    {"FACT", 0, 178, "0:0/20t,147/4t,20/4;2:167/8"},
-    {"AO", 0, 187, "0u:0/10t"},
-    {"AUD", 0, 94, "0u:20/6"},
-    {"BUP", 0, 106, "0:0/20t"},
-    {"CAL", 0, 482, "0u:0/2"},
-    {"CODE", 0, 432, "0:0/11t"},
-    {"CONF", 0, 1203, "0u:0/3t"},
-    {"DEPT", 0, 54, "0:0/4t"},
-    {"DOMV", 0, 76, "0u:0/8,8/4-,12/4t-"},
-    {"DOCS", 0, 638, "0u:0/20t,615/4t,20/4;1u:24/8"},
-    {"DSEQ", 0, 53, "0:0/10t"},
-    {"DWFL", 0, 524, "0:0/8"},
-    {"FILE", 0, 1159, "0u:0/20t,1028/4t;2u:84/8"},
-    {"KWTH", 0, 744, "0:0/1t"},
-    {"LOCN", 0, 34, "0:0/4t"},
-    {"MOVE", 0, 43, "0u:0/20t,39/4t,20/4-,24/4t-"},
-    {"ORG", 0, 87, "0:0/10t"},
-    {"PL", 0, 39, "0:0/4t"},
-    {"PL", 1, 29, "0:0/4t"},
-    {"PL", 2, 29, "0:0/4t"},
-    {"PHRA", 0, 101, "0:0/1t"},
-    {"SACT", 0, 92, "0:0/10t"},
-    {"SEQ", 0, 63, "0:0/20t"},
-    {"SNDR", 0, 258, "0:0/8"},
-    {"THES", 0, 75, "0u:0/15t"},
-    {"UID", 0, 175, "0u:0/30t"},
-    {"WORD", 0, 28, "0u:0/20t"},
-    {"DB", 0, 687, "0:0/10t"},
-    {"REMO", 0, 38, "0:0/10t"},
-    {"MATR", 0, 1023, "0u:0/5,1005/7"},
-    {"EDAT", 0, 84, "0:0/8"},
-    {"BOX", 0, 406, "0u:0/20t;2u:268/8"},
-    {"BOXT", 0, 60, "0:0/10t"},
-    {"RPST", 0, 275, "0:0/20t"},
-    {"SPCE", 0, 222, "0:0/20t"},
-    {"CONT", 0, 511, "0u:0/8,8/3"},
-    {"BXMV", 0, 59, "0u:0/20t,20/4-,24/4t-"},
-    {"BXCT", 0, 64, "0u:20/20t,40/4t,44/10t,54/10t"},
-    {"SERS", 0, 82, "0:0/10t"},
-    {"UCFG", 0, 128, "0:0/30t"},
-    {"CIT", 0, 891, "0:0/20t"},
-    {"CIDI", 0, 30, "0:0/10t"},
-    {"KREL", 0, 40, "0:0/1t"},
-    {"VIT", 0, 433, "0:0/16t"},
-    {"STOP", 0, 20, "0u:0/20t"},
-    {"FILT", 0, 310, "0:0/30t"},
-    {"ATTS", 0, 86, "0:0/8"},
-    {"VERS", 0, 627, "0:0/8"},
-    {"COMP", 0, 554, "0:0/8"},
-    {"IDXM", 0, 141, "0:0/3"},
-    {"RSDV", 0, 13, "0:0/3"},
-    {"SLCT", 0, 376, "0:0/10t"},
-    {"RELD", 0, 368, "0:0/10t"},
-    {"LEKT", 0, 128, "0:0/10t"},
-    {"IDXQ", 0, 9, "0:0/1t"},
-    {"AIMC", 0, 8, "0:0/8"},
-    {"REPS", 0, 1208, "0:0/10t"},
-    {"REPO", 0, 204, "0:0/10t"},
-    {"UDB", 0, 60, "0:0/30t"},
-    {"ASEC", 0, 17, "0:0/6"},
-    {"SEC", 0, 36, "0:0/6"},
+#define NW_RECORD_FILE(code, subfile, rec_len, keys) {code, subfile, rec_len, keys},
+#include "platform/recfile/catalog_rows.inc"
+#undef NW_RECORD_FILE
 };
 
 [[noreturn]] void BadRow(const Row& row) {

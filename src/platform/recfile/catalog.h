@@ -1,6 +1,7 @@
 #pragma once
-// The compiled-in catalogue of record files: code and sub-file, record length and keys. It is
-// the only source of table names, so no caller text ever reaches SQL as a name.
+// The compiled-in catalogue of record files: code and sub-file, record length and keys, made
+// from the record catalogue (layouts.txt) with the field dictionaries. It is the only source
+// of table names, so no caller text ever reaches SQL as a name.
 #include <cstdint>
 #include <string>
 #include <string_view>

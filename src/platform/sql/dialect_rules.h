@@ -41,16 +41,16 @@ class DialectRules {
   Dialect dialect;
   OuterJoinMarker outer_join = OuterJoinMarker::kOperator;
   ConversionForm conversion = ConversionForm::kConvert;
-  bool empty_text_is_null = false; // '' reads as NULL
-  bool nulls_sort_high = false; // NULLs sort above every value
-  bool raw_text_columns = false; // texts and keys live in RAW columns, read as hex where a text is expected
-  bool blank_text_is_zero = false; // a blank text converts to the number 0
-  bool rownum_limits = false;  // ROWNUM bounds are row limits
-  bool pseudo_columns = false; // ROWNUM, SYSDATE and sequence.NEXTVAL
-  bool texts_ignore_case = false; // texts compare, sort and group without regard to case or trailing blanks
-  bool plus_joins_texts = false; // "+" joins texts
-  const char* to_number = "";  // the engine function converting a text to a number
-  const char* like = "";       // the engine function behind LIKE
+  bool empty_text_is_null = false;      // '' reads as NULL
+  bool nulls_sort_high = false;         // NULLs sort above every value
+  bool raw_text_columns = false;        // texts and keys live in RAW columns, read as hex where a text is expected
+  bool blank_text_is_zero = false;      // a blank text converts to the number 0
+  bool rownum_limits = false;           // ROWNUM bounds are row limits
+  bool pseudo_columns = false;          // ROWNUM, SYSDATE and sequence.NEXTVAL
+  bool texts_ignore_case = false;       // texts compare, sort and group without regard to case or trailing blanks
+  bool plus_joins_texts = false;        // "+" joins texts
+  const char* to_number = "";           // the engine function converting a text to a number
+  const char* like = "";                // the engine function behind LIKE
 
  protected:
   explicit DialectRules(Dialect d) : dialect(d) {}

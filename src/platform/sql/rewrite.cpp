@@ -94,11 +94,25 @@ ResultKinds Rewriter::Run(Statement& st) {
     case StatementType::kNone:
       break;
     case StatementType::kSelect: {
+      // The servers hand back the highest or lowest value of a column in the column's own
+      // type: a binary or RAW column's as bytes.
+      std::vector<bool> extreme;
+      for (const auto& item : st.select->cores[0].items) {
+        const Expr& x = *item.expr;
+        extreme.push_back((IsCall(x, "MAX", 1) || IsCall(x, "MIN", 1)) && x.args[0]->type == ExprType::kColumn);
+      }
       auto kinds = RewriteSelect(*st.select, nullptr, nullptr);
       bool star = false;
       for (const auto& item : st.select->cores[0].items) star |= item.expr->type == ExprType::kStar;
       if (!star) {
-        for (Kind k : kinds) result.push_back(k == Kind::kDate ? ColumnKind::kDate : ColumnKind::kUnknown);
+        for (size_t i = 0; i < kinds.size(); ++i) {
+          const Kind k = kinds[i];
+          const bool typed = i < extreme.size() && extreme[i];
+          result.push_back(k == Kind::kDate                ? ColumnKind::kDate
+                           : typed && k == Kind::kKey  ? ColumnKind::kKey
+                           : typed && k == Kind::kText ? ColumnKind::kText
+                                                       : ColumnKind::kUnknown);
+        }
       }
       break;
     }

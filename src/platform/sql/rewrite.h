@@ -18,7 +18,8 @@
 namespace nw::sql {
 
 // Kinds of the result columns that the front end knows better than the engine can tell
-// (dates computed by an expression); kUnknown elsewhere. Empty when the select list holds *.
+// (dates computed by an expression, and the maximum or minimum of a bare key or text column,
+// which keeps the column's kind); kUnknown elsewhere. Empty when the select list holds *.
 using ResultKinds = std::vector<ColumnKind>;
 
 // Throws sql::Error.

@@ -11,6 +11,7 @@
 
 #include "platform/recfile/admin.h"
 #include "platform/recfile/io.h"
+#include "platform/recfile/record_fields.h"
 #include "platform/recfile/status.h"
 #include "platform/wordindex/index_layout.h"
 #include "platform/wordindex/tokenize.h"
@@ -20,6 +21,7 @@ namespace {
 
 using recfile::FCB;
 using recfile::kOk;
+namespace rf = recfile::fields;
 
 using Postings = std::unordered_map<std::string, std::array<std::vector<int32_t>, 4>>;
 
@@ -34,6 +36,11 @@ FCB Block(const char* code) {
 
 std::string Field(const FCB& f, int offset, int length) {
   return std::string(f.Buffer + offset, static_cast<size_t>(length));
+}
+
+// The i-th occurrence of a named field of the catalogue.
+std::string Field(const FCB& f, const recfile::fields::Place& place, int i = 0) {
+  return Field(f, place.at(i), place.length);
 }
 
 std::string RTrim(std::string s) {
@@ -84,10 +91,10 @@ int16_t Collect(int16_t kind, const FCB& matr, Postings& postings, std::set<int>
     if (present) {
       fields->insert({1, 2});
       int16_t st = ForEach(s.docs, 1, [&](FCB& f) {
-        int32_t id = Number(Field(f, 24, 8));
+        int32_t id = Number(Field(f, rf::DOCS_internal_number));
         if (id > 0) {
-          AddText(postings, 1, id, Field(f, 109, 335));
-          AddText(postings, 2, id, Field(f, 32, 50));
+          AddText(postings, 1, id, Field(f, rf::DOCS_abstract));
+          AddText(postings, 2, id, Field(f, rf::DOCS_author));
         }
         return true;
       });
@@ -99,10 +106,15 @@ int16_t Collect(int16_t kind, const FCB& matr, Postings& postings, std::set<int>
     if (present) {
       fields->insert(0);
       int16_t st = ForEach(s.file, 2, [&](FCB& f) {
-        int32_t id = Number(Field(f, 84, 8));
+        int32_t id = Number(Field(f, rf::FILE_internal_number));
         if (id > 0) {
-          for (int i = 0; i < 4; ++i) AddText(postings, 0, id, Field(f, 148 + 50 * i, 50));
-          for (int i = 0; i < 5; ++i) AddText(postings, 0, id, Field(f, 610 + 65 * i, 65));
+          for (const rf::Place& line : {rf::FILE_title_line_1, rf::FILE_title_line_2, rf::FILE_title_line_3,
+                                        rf::FILE_title_line_4}) {
+            AddText(postings, 0, id, Field(f, line));
+          }
+          for (int i = 0; i < rf::FILE_occurrences.count; ++i) {
+            AddText(postings, 0, id, Field(f, rf::FILE_occurrences, i));
+          }
         }
         return true;
       });
@@ -123,8 +135,8 @@ int16_t Collect(int16_t kind, const FCB& matr, Postings& postings, std::set<int>
       };
       std::map<int32_t, Box> boxes;
       int16_t st = ForEach(s.box, 2, [&](FCB& f) {
-        int32_t id = Number(Field(f, 268, 8));
-        if (id > 0) boxes[id] = Box{RTrim(Field(f, 40, 200)), Field(f, 357, 3), "", false};
+        int32_t id = Number(Field(f, rf::BOX_internal_number));
+        if (id > 0) boxes[id] = Box{RTrim(Field(f, rf::BOX_description)), Field(f, rf::BOX_named_section), "", false};
         return true;
       });
       if (st != kOk) return st;
@@ -132,10 +144,10 @@ int16_t Collect(int16_t kind, const FCB& matr, Postings& postings, std::set<int>
       if ((st = OpenSource(matr, s.cont, true, &have_cont)) != kOk) return st;
       if (have_cont) {
         st = ForEach(s.cont, 0, [&](FCB& f) {
-          auto it = boxes.find(Number(Field(f, 0, 8)));
+          auto it = boxes.find(Number(Field(f, rf::CONT_box_internal_number)));
           if (it != boxes.end()) {
-            it->second.contents += RTrim(Field(f, 11, 500));
-            if (Number(Field(f, 8, 3)) == Number(it->second.named_section)) {
+            it->second.contents += RTrim(Field(f, rf::CONT_contents));
+            if (Number(Field(f, rf::CONT_section_number)) == Number(it->second.named_section)) {
               it->second.has_named = true;
             }
           }

@@ -116,6 +116,14 @@ TEST_F(AdoTest, BothDialectsOnOneFileTypeTheirColumns) {
       // A computed date stays a date.
       {ss, "select convert(datetime, '2003-01-15') as d", Variant(MakeDate(2003, 1, 15))},
       {ora, "select to_date('15-Jan-2003') from std_ao", Variant(MakeDate(2003, 1, 15))},
+      // A column's maximum or minimum keeps the column's type; an expression's does not.
+      {ss, "select max(space_no) as m from std_space", Raw("S3                  ")},
+      {ora, "select min(space_no) from std_space", Raw("S1                  ")},
+      {ss, "select max(space_rc_no) as m from std_space", Text("RC3")},
+      {ora, "select max(space_rc_no) as m from std_space", Raw("RC3")},
+      {ora, "select max(space_made) as m from std_space", Variant(MakeDate(2003, 1, 15, 14, 30, 0))},
+      {ss, "select max(bookmark) from std_space", Variant(int32_t{3})},
+      {ora, "select HEXTOCHAR(RAWTOHEX(max(space_rc_no))) as m from std_space", Text("RC3")},
       // Oracle has no empty text.
       {ss, "select space_floor from std_space where bookmark = 1", Text("")},
       {ora, "select space_floor from std_space where bookmark = 1", Variant::Null()},

@@ -1,0 +1,83 @@
+#!/usr/bin/env python3
+"""The ratio table of a benchmark run: for each piece of work, the component's CPU time, the
+same work done directly on the engine below it, and their ratio.
+
+Benchmarks pair by name: the component side is named Component/<work> or <Side><Work> with
+Side Store or Engine (BM_ prefix allowed), the direct side Direct/<work> or Direct<Work> or
+Xapian<Work>. With repetitions, the median is taken."""
+import json
+import re
+import sys
+from pathlib import Path
+
+COMPONENT = ("Component", "Store", "Engine")
+DIRECT = ("Direct", "Xapian")
+TO_US = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
+
+
+def side_and_work(name):
+    name = re.sub(r"^BM_", "", name)
+    for side, words in (("component", COMPONENT), ("direct", DIRECT)):
+        for word in words:
+            if name.startswith(word + "/"):
+                return side, name[len(word) + 1:]
+            if name.startswith(word) and len(name) > len(word) and name[len(word)].isupper():
+                return side, name[len(word):]
+    return None, name
+
+
+def runs(path):
+    """(CPU, wall) time in microseconds per benchmark run name: the medians when there are."""
+    data = json.loads(Path(path).read_text())
+    plain, medians = {}, {}
+    for b in data.get("benchmarks", []):
+        if b.get("error_occurred"):
+            continue
+        run = re.sub(r"/iterations:\d+", "", b.get("run_name", b["name"]))
+        unit = TO_US[b.get("time_unit", "ns")]
+        times = (b["cpu_time"] * unit, b["real_time"] * unit)
+        if b.get("run_type") == "aggregate":
+            if b.get("aggregate_name") == "median":
+                medians[run] = times
+        else:
+            plain.setdefault(run, times)
+    plain.update(medians)
+    return plain
+
+
+def show(us):
+    if us is None:
+        return "—"
+    if us >= 1e6:
+        return f"{us / 1e6:.2f} s"
+    if us >= 1e3:
+        return f"{us / 1e3:.2f} ms"
+    return f"{us:.2f} µs" if us < 10 else f"{us:.1f} µs"
+
+
+def main(paths):
+    rows = []
+    for path in paths:
+        program = Path(path).stem.removeprefix("bench_")
+        pairs = {}
+        for run, times in runs(path).items():
+            side, work = side_and_work(run)
+            pairs.setdefault(work, {})[side or "component"] = times
+        for work, sides in pairs.items():
+            c, d = sides.get("component"), sides.get("direct")
+            both = c is not None and d is not None
+            rows.append((f"{program}: {work}", show(c and c[0]), show(d and d[0]),
+                         f"{c[0] / d[0]:.2f}" if both else "—", f"{c[1] / d[1]:.2f}" if both else "—"))
+    if not rows:
+        print("no benchmark results")
+        return 1
+    print()
+    print("| work (CPU time; the median when repeated) | component | direct | ratio | wall-time ratio |")
+    print("|---|---|---|---|---|")
+    for row in rows:
+        print("| " + " | ".join(row) + " |")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,227 @@
+// The attachment and version queries on the sample registry of each engine: the name
+// searches by pattern, the checked-out list, numbers and counts, the newest components, one
+// attachment's security id and profile, the version recount, and the failure texts.
+#include <gtest/gtest.h>
+
+#include "attachments_fixture.h"
+#include "platform/host/event_log.h"
+#include "platform/host/trace.h"
+
+namespace nw::test {
+namespace {
+
+using QueriesTest = SharedEngineTest;
+
+// The sample's first versions with a component: REPORT.DOC (one component), BUDGET.XLS
+// (two), SCAN.TIF, OLDSCAN.TIF and MINUTES.MSG; REPORT.DOC has three versions of one
+// component each. SQL Server's LIKE ignores letter case; Oracle upper-cases the pattern and
+// compares names from their start; "*all" is every name on Oracle only.
+TEST_P(QueriesTest, NameSearchesFollowThePatternRules) {
+  struct Case {
+    const char* pattern;
+    int first[2];       // GetAttachName rows, S and O
+    int components[2];  // GetAttachName2 rows
+    int prev_next[2];   // GetAttachNamePrevNext rows, no bound
+    int count[2];       // GetAttachNameCount
+  } cases[] = {
+      {"*ALL", {6, 6}, {8, 8}, {8, 8}, {6, 6}},
+      {"*.*", {6, 6}, {8, 8}, {8, 8}, {6, 6}},
+      {"report*", {1, 1}, {3, 3}, {3, 3}, {1, 1}},
+      {"REPORT*", {1, 1}, {3, 3}, {3, 3}, {1, 1}},
+      {"*all", {0, 6}, {0, 8}, {0, 8}, {0, 6}},
+      {"*.XLS", {2, 2}, {2, 2}, {2, 2}, {2, 2}},
+      {"o'b*", {0, 0}, {0, 0}, {0, 0}, {0, 0}},
+      {"%CAN*", {2, 2}, {2, 2}, {2, 2}, {2, 2}},  // "%" is a wildcard on both
+      {"*.xls", {2, 2}, {2, 2}, {2, 2}, {2, 2}},
+  };
+  const int e = oracle() ? 1 : 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    Variant error;
+    RecordsetPtr first = bus().GetAttachName("ABC_", c.pattern, conn(), &error);
+    ASSERT_TRUE(first) << CStr(error);
+    EXPECT_EQ(first->RecordCount(), c.first[e]);
+    Variant components = bus().GetAttachName2("ABC_", c.pattern, conn(), &error);
+    ASSERT_TRUE(components.isObject()) << CStr(error);
+    EXPECT_EQ(std::dynamic_pointer_cast<ado::Recordset>(components.object())->RecordCount(), c.components[e]);
+    RecordsetPtr prev_next =
+        bus().GetAttachNamePrevNext(Variant(""), Variant(""), Variant(""), Variant(""), "ABC_", c.pattern, conn(), &error);
+    ASSERT_TRUE(prev_next) << CStr(error);
+    EXPECT_EQ(prev_next->RecordCount(), c.prev_next[e]);
+    EXPECT_EQ(CLng(bus().GetAttachNameCount("ABC_", c.pattern, conn(), &error)), c.count[e]);
+    EXPECT_TRUE(error.isEmpty()) << CStr(error);
+  }
+}
+
+TEST_P(QueriesTest, TheNextPageStartsAfterTheGivenComponent) {
+  Variant error;
+  auto after = [&](const char* doc, const char* att, const char* ver, const char* no) {
+    RecordsetPtr rs =
+        bus().GetAttachNamePrevNext(Variant(doc), Variant(att), Variant(ver), Variant(no), "ABC_", "*ALL", conn(), &error);
+    return Column(*rs, "comp_orig_filename");
+  };
+  const std::vector<std::string> rest = after("00001234", "0002", "0001", "0001");  // bookmark 4
+  ASSERT_EQ(rest.size(), 4u);
+  EXPECT_EQ(Trim(rest[0]), "C:\\DOCS\\BUDGET2.XLS");
+  EXPECT_EQ(after("00001234", "0001", "0001", "0001").size(), 7u);
+  EXPECT_TRUE(after("00009999", "0001", "0001", "0001").empty());
+  EXPECT_TRUE(error.isEmpty()) << CStr(error);
+}
+
+TEST_P(QueriesTest, CheckedOutVersionsAreListedAndCounted) {
+  host::TraceCapture trace;
+  Variant error;
+  RecordsetPtr rs = bus().GetAllAttachCheckedOut("ABC_", conn(), &error);
+  ASSERT_TRUE(rs) << CStr(error);
+  ASSERT_EQ(rs->RecordCount(), 1);
+  EXPECT_EQ(Trim(FieldText(rs->Collect(Variant("vers_checkoutby")))), "jsmith");
+  EXPECT_EQ(FieldText(rs->Collect(Variant("vers_no"))), "0003");
+  const std::vector<std::string> lines = trace.lines();
+  ASSERT_GE(lines.size(), 3u);
+  const size_t n = lines.size();
+  EXPECT_EQ(lines[n - 3], lines[n - 2]);
+  EXPECT_TRUE(lines[n - 2].starts_with("select ")) << lines[n - 2];
+  EXPECT_EQ(lines[n - 1], "Recordcount: 1");
+}
+
+TEST_P(QueriesTest, NumbersAndCountsOfAttachments) {
+  EXPECT_EQ(bus().getNextAttachNo("ABC", "00001234"), Variant(int16_t{3}));
+  EXPECT_EQ(bus().getNextAttachNo("ABC", "1234"), Variant(int16_t{3}));
+  EXPECT_EQ(bus().getNextAttachNo("ABC", "00001236"), Variant(int16_t{1}));
+  EXPECT_EQ(ErrorNumberOf([&] { bus().getNextAttachNo("ABC", "12x"); }), kErrInvalidProcCall);
+
+  Variant message;
+  EXPECT_EQ(bus().countAttachments("00001234", "ABC_", message), 2);
+  EXPECT_EQ(bus().countAttachments("1236", "ABC_", message), 0);
+  EXPECT_TRUE(message.isEmpty());
+  host::EventLogCapture log;
+  EXPECT_EQ(bus().countAttachments("100001234", "ABC_", message), 0);
+  EXPECT_EQ(message, Variant("Error in countAttachments: 5 QuorvixNWBO countAttachments:doc_internal_no must be a "
+                             "whole number of at most 8 digits"));
+  EXPECT_TRUE(log.contains(message.str()));
+}
+
+TEST_P(QueriesTest, TheNewestVersionsComponentsOutliveTheirConnection) {
+  Variant message;
+  RecordsetPtr budget = bus().getMostRecentVer("00001234", "0002", "ABC_", message);
+  RecordsetPtr report = bus().getMostRecentVer("00001234", "0001", "ABC_", message);
+  ASSERT_TRUE(budget && report) << CStr(message);
+  // Read after the method has returned and closed its connection.
+  EXPECT_EQ(Column(*budget, "COMP_VER_NO"), (std::vector<std::string>{"0001", "0001"}));
+  EXPECT_EQ(budget->FieldCount(), oracle() ? 1 : 14);  // select * on SQL Server
+  EXPECT_EQ(Column(*report, "comp_ver_no"), std::vector<std::string>{"0003"});
+}
+
+TEST_P(QueriesTest, OneAttachmentsSecurityIdAndProfile) {
+  EXPECT_EQ(bus().GetAttsSec("ABC", "00001234", "0001", conn()), "000012");
+  EXPECT_EQ(bus().GetAttsSec("ABC", "1234", "2", conn()), "000034");
+  EXPECT_EQ(bus().GetAttsSec("ABC", "00001234", "0009", conn()), "0");
+  EXPECT_EQ(ErrorNumberOf([&] { bus().GetAttsSec("ABC", "00001234", "00001", conn()); }), kErrInvalidProcCall);
+
+  Variant error;
+  RecordsetPtr rs = bus().GetAttsRecord("ABC_", "00001234", "0002", conn(), &error);
+  ASSERT_TRUE(rs) << CStr(error);
+  ASSERT_EQ(rs->RecordCount(), 1);
+  EXPECT_EQ(Trim(FieldText(rs->Collect(Variant("atts_description")))), "Budget");
+  EXPECT_EQ(FieldText(rs->Collect(Variant("atts_sec"))).substr(0, 6), "000034");
+  EXPECT_EQ(CStr(rs->Collect(Variant("bookmark"))), "2");
+
+  // Too long a key would be cut to another attachment's on Oracle.
+  host::EventLogCapture log;
+  EXPECT_FALSE(bus().GetAttsRecord("ABC_", "000012345", "0001", conn(), &error));
+  ASSERT_TRUE(error.isString());
+  EXPECT_TRUE(error.str().starts_with(
+      "VestrolaNW error: 5 QuorvixNWBO GetAttsRecord:strDocInternalNo must be at most 8 characters SELECT "))
+      << error.str();
+  EXPECT_NE(error.str().find("000012345"), std::string::npos);
+  EXPECT_TRUE(log.contains(error.str()));
+  EXPECT_FALSE(bus().GetAttsRecord("ABC_", "00001234", "00001", conn(), &error));
+  EXPECT_NE(error.str().find("GetAttsRecord:strcompno must be at most 4 characters"), std::string::npos);
+}
+
+// Every method with a failure handler, failing on a prefix that cannot name a table: its own
+// beginning and label, the event log, and its default answer.
+TEST_P(QueriesTest, EachMethodReportsFailuresInItsOwnWords) {
+  const std::string bad = "A-B_";
+  struct Case {
+    const char* text;  // the whole error text
+    std::function<bool(Variant&)> call;  // true when the answer is the default
+  } cases[] = {
+      {" VestrolaNW error: 5 QuorvixNWBO GetAttachName:Invalid database prefix",
+       [&](Variant& e) { return bus().GetAttachName(bad, "*", conn(), &e) == nullptr; }},
+      {"VestrolaNW error: 5 QuorvixNWBO GetAttachName2:Invalid database prefix",
+       [&](Variant& e) { return bus().GetAttachName2(bad, "*", conn(), &e).isEmpty(); }},
+      {"VestrolaNW error: 5 QuorvixNWBO GetAttachNamePrevNext:Invalid database prefix",
+       [&](Variant& e) {
+         return bus().GetAttachNamePrevNext(Variant(""), Variant(""), Variant(""), Variant(""), bad, "*", conn(), &e) ==
+                nullptr;
+       }},
+      {"VestrolaNW error: 5 QuorvixNWBO GetAttachNameCount:Invalid database prefix",
+       [&](Variant& e) { return bus().GetAttachNameCount(bad, "*", conn(), &e).isEmpty(); }},
+      {"Test1 VestrolaNW error: 5 QuorvixNWBO GetAllAttachCheckedOut:Invalid database prefix",
+       [&](Variant& e) { return bus().GetAllAttachCheckedOut(bad, conn(), &e) == nullptr; }},
+      {"Error in countAttachments: 5 QuorvixNWBO countAttachments:Invalid database prefix",
+       [&](Variant& e) { return bus().countAttachments("1234", bad, e) == 0; }},
+      {"Error in getMostRecentVer: 5 QuorvixNWBO GetMostRecentVer:Invalid database prefix",
+       [&](Variant& e) { return bus().getMostRecentVer("00001234", "0001", bad, e) == nullptr; }},
+      {"VestrolaNW error: 5 QuorvixNWBO UpdateNoVersions:Invalid database prefix",
+       [&](Variant& e) { return bus().updateNoVersions(bad, "1234", "1", conn(), &e).empty(); }},
+      {"VestrolaNW error: 5 QuorvixNWBO GetAttsRecord:Invalid database prefix",
+       [&](Variant& e) { return bus().GetAttsRecord(bad, "00001234", "0001", conn(), &e) == nullptr; }},
+      {"VestrolaNW error: 5 QuorvixNWBO GetAttsCheckedOut:Invalid database prefix",
+       [&](Variant& e) { return !bus().GetAttsCheckedOut(bad, "00001234", "0001", "0003", conn(), &e); }},
+      {"VestrolaNW error: 5 QuorvixNWBO getDocRegNo:Invalid database prefix",
+       [&](Variant& e) { return bus().getDocRegNo(bad, "00001234", conn(), &e).empty(); }},
+      {"VestrolaNW error: 5 QuorvixNWBO getNewVersNo:Invalid database prefix",
+       [&](Variant& e) { return bus().getNewVersNo(bad, "00001234", "0001", conn(), &e).empty(); }},
+  };
+  for (const Case& c : cases) {
+    host::EventLogCapture log;
+    Variant error;
+    EXPECT_TRUE(c.call(error)) << c.text;
+    EXPECT_EQ(error, Variant(c.text));
+    EXPECT_TRUE(log.contains(c.text)) << c.text;
+  }
+  // Without a handler the error reaches the caller.
+  EXPECT_EQ(ErrorNumberOf([&] { bus().getNextAttachNo("A-B", "1234"); }), kErrInvalidProcCall);
+  EXPECT_EQ(ErrorNumberOf([&] { bus().GetAttsSec("A-B", "1234", "1", conn()); }), kErrInvalidProcCall);
+  EXPECT_EQ(ErrorNumberOf([&] { bus().checkOutUpdateVers(bad, "1234", "1", "1", "u", "p", conn()); }),
+            kErrInvalidProcCall);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, QueriesTest, ::testing::Values('S', 'O'), EngineName);
+
+using QueryWritesTest = AttachmentTest;
+
+TEST_P(QueryWritesTest, TheVersionRecountStoresTheCountAndAnswersBothStatements) {
+  Native("UPDATE ABC_atts SET atts_num_versions = '0001' WHERE bookmark = 1");
+  Variant error;
+  const std::string answer = bus().updateNoVersions("ABC_", "1234", "1", conn(), &error);
+  const std::string expected =
+      oracle() ? "select count(*) as numVersions From ABC_vers where vers_docintno = HEXTORAW('3030303031323334')  and "
+                 "vers_att_no = HEXTORAW('30303031')  ---- Update ABC_atts set atts_num_versions = HEXTORAW('30303033')  "
+                 "where atts_docintno = HEXTORAW('3030303031323334')  and atts_no = HEXTORAW('30303031') "
+               : "select count(*) as numVersions From ABC_vers where vers_docintno = '00001234'  and vers_att_no = "
+                 "'0001'  ---- Update ABC_atts set atts_num_versions = '0003'  where atts_docintno = '00001234'  and "
+                 "atts_no = '0001' ";
+  EXPECT_EQ(answer, expected);
+  EXPECT_TRUE(error.isEmpty()) << CStr(error);
+  auto stored = OpenStandardRecordset(oracle() ? "select HEXTOCHAR(RAWTOHEX(atts_num_versions)) as n from ABC_atts "
+                                                 "where bookmark = 1"
+                                               : "select atts_num_versions as n from ABC_atts where bookmark = 1",
+                                      conn());
+  EXPECT_EQ(FieldText(stored->Collect(Variant("n"))), "0003");
+  EXPECT_EQ(bus().updateNoVersions("ABC_", "1234x", "1", conn(), &error), "");
+  EXPECT_EQ(error, Variant("VestrolaNW error: 5 QuorvixNWBO UpdateNoVersions:versDocintno must be a whole number of "
+                           "at most 8 digits"));
+}
+
+TEST_P(QueryWritesTest, TheNextAttachmentNumberOverflowsAt32767) {
+  Native("UPDATE ABC_atts SET atts_no = '32767' WHERE bookmark = 3");
+  EXPECT_EQ(ErrorNumberOf([&] { bus().getNextAttachNo("ABC", "00001235"); }), kErrOverflow);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, QueryWritesTest, ::testing::Values('S', 'O'), EngineName);
+
+}  // namespace
+}  // namespace nw::test
