@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdio>
 #include <span>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -140,22 +139,10 @@ TEST_F(Activation, NwcallAnswersInJson) {
   EXPECT_EQ(status, 3);
   EXPECT_EQ(out["error"]["number"], -2147352570);
 
-  // clsZELOLE is complete; a member this build does not provide answers 445 through dispatch.
-  EXPECT_EQ(RunCommand(nwcall + " --list QuorvixNWBO.clsZELOLE", status).find("(not available)"), std::string::npos);
-  std::istringstream listing(RunCommand(nwcall + " --list QuorvixNWBO.BusLogic", status));
-  bool found = false;
-  for (std::string line; std::getline(listing, line);) {
-    if (line.find("(not available)") == std::string::npos) continue;
-    found = true;
-    std::string name = line.substr(line.find('\t') + 1);
-    name = name.substr(0, name.find('\t'));
-    out = nlohmann::json::parse(RunCommand(nwcall + " --json QuorvixNWBO.BusLogic " + name, status));
-    EXPECT_EQ(status, 3);
-    EXPECT_EQ(out["error"]["number"], 445);
-    EXPECT_EQ(out["error"]["description"], "Object doesn't support this action");
-    break;
+  // Both classes are complete (an unbuilt member's 445 is the dispatch test's).
+  for (const char* progid : {"QuorvixNWBO.clsZELOLE", "QuorvixNWBO.BusLogic"}) {
+    EXPECT_EQ(RunCommand(nwcall + " --list " + progid, status).find("(not available)"), std::string::npos) << progid;
   }
-  EXPECT_TRUE(found);
 
   out = nlohmann::json::parse(RunCommand(nwcall + " --json QuorvixNWBO.BusLogic setDatabaseType s:abc", status));
   EXPECT_EQ(out["error"]["number"], 13);
