@@ -1,5 +1,7 @@
 #include "component/host_services.h"
 
+#include <algorithm>
+
 #include "automation/convert.h"
 #include "component/failure.h"
 #include "component/globals.h"
@@ -26,10 +28,13 @@ std::string GetAppPath() {
 
 void CheckISYSError() {
   ThreadGlobals& g = Globals();
-  // The record is a fixed text: what stands before the NUL, padded with blanks.
-  std::string record = CutAtNull(Variant(g.gstrISYSError));
-  record.resize(kISYSErrorSize, ' ');
-  if (!Trim(record).empty()) {
+  // The record is a fixed text: what stands before the NUL, padded with blanks. Every
+  // full-text call is checked, so a clean record costs no copies.
+  const std::string& text = g.gstrISYSError;
+  const std::string_view before_nul(text.data(), std::min(text.find('\0'), text.size()));
+  if (before_nul.find_first_not_of(' ') != std::string_view::npos) {
+    std::string record(before_nul);
+    record.resize(kISYSErrorSize, ' ');
     host::LogEvent(host::EventType::kError, "ISYS Error " + record);
     g.gintISYSError = 1;
   } else {

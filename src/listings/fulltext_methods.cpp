@@ -74,7 +74,12 @@ bool IsZero(const Variant& v) {
 // The count of filled elements: an Integer, a Long from 32,768 on.
 Variant DocCount(int32_t n) { return n <= 32767 ? Variant(static_cast<int16_t>(n)) : Variant(n); }
 
-std::string FixedText(const char* field, size_t width) { return std::string(field, width); }
+// A fixed text field without its blanks at either end.
+std::string_view BlankTrimmed(std::string_view field) {
+  const size_t first = field.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return field.substr(first, field.find_last_not_of(' ') - first + 1);
+}
 
 // The index folder the caller names: a path with a drive (or an absolute Linux path) as it
 // is, a name under the settings' index root, or under the component directory when that
@@ -206,12 +211,16 @@ Variant BusLogic::ISYS_DoISYSSearch(Variant vntMyHandle, Variant& vntQuery, Vari
         ids.RedimPreserve(i);
         GetDocumentRecord(i);
         if (CheckFailed()) continue;
-        std::string path = Trim(FixedText(doc.DocPath, sizeof doc.DocPath));
+        const std::string_view path = BlankTrimmed(std::string_view(doc.DocPath, sizeof doc.DocPath));
         if (path.empty()) continue;
-        paths.at({i}) = Variant(std::move(path));
+        paths.at({i}) = Variant(path);
         ids.at({i}) = Variant(doc.DocNumber);
-        TraceMsg("Isys: Document # = " + std::to_string(doc.DocNumber) +
-                 ", Title = " + FixedText(doc.DocTitle, sizeof doc.DocTitle));
+        std::string trace = "Isys: Document # = ";
+        trace.reserve(trace.size() + 12 + 10 + sizeof doc.DocTitle);
+        trace += std::to_string(doc.DocNumber);
+        trace += ", Title = ";
+        trace.append(doc.DocTitle, sizeof doc.DocTitle);
+        TraceMsg(trace);
         vntDocNum = DocCount(++filled);
       }
     }

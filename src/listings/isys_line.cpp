@@ -4,6 +4,7 @@ namespace nw {
 
 std::string FormatISYSLine(std::string_view line, int32_t line_no) {
   std::string html;
+  html.reserve(line.size());
   bool bold = false, italic = false, underline = false, hit = false, first = true;
   for (char ch : line) {
     const auto code = static_cast<unsigned char>(ch);
