@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include "automation/convert.h"
+#include "automation/dates.h"
 #include "calvexinary/zelole.h"
 #include "corpus.h"
 #include "platform/recfile/admin.h"
@@ -141,21 +142,11 @@ std::string RTrim(const char* p, size_t n) {
   return std::string(p, n);
 }
 
-// Days from 30 December 1899 to the given day.
-double Serial(int y, int m, int d) {
-  y -= m <= 2;
-  const int era = (y >= 0 ? y : y - 399) / 400;
-  const int yoe = y - era * 400;
-  const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468 + 25569.0;
-}
-
 Row Decode(int32_t number, const char* rec) {
   Row r;
   r.number = number;
   const auto* b = reinterpret_cast<const unsigned char*>(rec + 85);
-  r.date = (b[0] | b[1] | b[2] | b[3]) ? Serial(b[0] * 100 + b[1], b[2], b[3]) : 0;
+  r.date = (b[0] | b[1] | b[2] | b[3]) ? nw::MakeDate(b[0] * 100 + b[1], b[2], b[3]).serial : 0;
   r.registration = RTrim(rec + 588, 10);
   r.digits = std::atoi(std::string(rec + 627, 4).c_str());
   r.file = RTrim(rec, 20);
