@@ -98,26 +98,50 @@ Database::Database(const std::string& path, Dialect dialect, OpenMode mode) : di
         sqlite3_exec(db_, "PRAGMA automatic_index = OFF", nullptr, nullptr, nullptr) != SQLITE_OK) {
       throw Error(ErrorCode::kDataSource, std::string("cannot set up the database: ") + sqlite3_errmsg(db_));
     }
-    if (sqlite3_prepare_v2(db_, "PRAGMA schema_version", -1, &schema_version_, nullptr) != SQLITE_OK) {
-      throw Error(ErrorCode::kDataSource, std::string("cannot read the database: ") + sqlite3_errmsg(db_));
+    const std::pair<const char*, sqlite3_stmt**> fixed[] = {{"PRAGMA schema_version", &schema_version_},
+                                                            {"BEGIN", &begin_},
+                                                            {"BEGIN IMMEDIATE", &begin_immediate_},
+                                                            {"COMMIT", &commit_},
+                                                            {"ROLLBACK", &rollback_}};
+    for (const auto& [sql, stmt] : fixed) {
+      if (sqlite3_prepare_v2(db_, sql, -1, stmt, nullptr) != SQLITE_OK) {
+        throw Error(ErrorCode::kDataSource, std::string("cannot read the database: ") + sqlite3_errmsg(db_));
+      }
     }
+    statements_.reserve(kStatementCacheSize + 1);  // putting a statement back never rehashes
+    schema_ = std::make_unique<CatalogSchema>(db_);
   } catch (...) {
-    sqlite3_finalize(schema_version_);
+    for (sqlite3_stmt* stmt : {schema_version_, begin_, begin_immediate_, commit_, rollback_}) sqlite3_finalize(stmt);
     sqlite3_close(db_);
     throw;
   }
-  schema_ = std::make_unique<CatalogSchema>(db_);
 }
 
 Database::~Database() {
-  sqlite3_finalize(schema_version_);
+  DropIdleStatements();
+  for (sqlite3_stmt* stmt : {schema_version_, begin_, begin_immediate_, commit_, rollback_}) sqlite3_finalize(stmt);
   sqlite3_close_v2(db_);
 }
 
-void EndTransaction(sqlite3* db) {
-  if (sqlite3_get_autocommit(db)) return;
-  if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+int Database::Run(sqlite3_stmt* control) noexcept {
+  int rc = sqlite3_step(control);
+  sqlite3_reset(control);
+  return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
+}
+
+void Database::Execute(sqlite3_stmt* control) {
+  int rc = sqlite3_step(control);
+  if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+    std::string message = sqlite3_errmsg(db_);
+    sqlite3_reset(control);
+    throw Error(ErrorCode::kEngine, message);
+  }
+  sqlite3_reset(control);
+}
+
+void Database::EndTransaction() noexcept {
+  if (sqlite3_get_autocommit(db_)) return;
+  if (Run(commit_) != SQLITE_OK) Run(rollback_);
 }
 
 uint64_t Database::SchemaKey() {
@@ -143,6 +167,10 @@ uint64_t Database::SchemaKey() {
     schema_key_ = h;
     last_version_ = version;
     schema_->Clear();
+    // Prepared before the change: whatever they would fail or find now shows at the next
+    // prepare, as it would without keeping them.
+    ++generation_;
+    DropIdleStatements();
   }
   return schema_key_;
 }
@@ -151,27 +179,27 @@ std::unique_ptr<Query> Database::Prepare(std::string_view statement) {
   // The schema check and the statement share one transaction, so the file is locked once
   // per statement and the schema cannot change between the check and the run.
   const bool own_transaction = sqlite3_get_autocommit(db_) != 0;
-  if (own_transaction) ExecuteNative("BEGIN");
+  if (own_transaction) Execute(begin_);
   try {
     Compiled compiled = Compile(statement);
-    if (own_transaction && compiled.stmt && !sqlite3_stmt_readonly(compiled.stmt)) {
+    if (own_transaction && !compiled.lease.empty() && !sqlite3_stmt_readonly(compiled.lease.mapped().stmt)) {
       // A transaction that has read cannot wait for the write lock: SQLite refuses the
       // upgrade at once while another writer holds it. A writer starts over holding the
       // write lock from the first, which waits its turn within the busy timeout, as the
       // servers make a writer wait.
-      sqlite3_finalize(compiled.stmt);
-      compiled.stmt = nullptr;
-      ExecuteNative("ROLLBACK");
-      ExecuteNative("BEGIN IMMEDIATE");
+      Release(std::move(compiled.lease));
+      Execute(rollback_);
+      Execute(begin_immediate_);
       compiled = Compile(statement);
     }
-    if (!compiled.stmt) {
-      if (own_transaction) EndTransaction(db_);
+    if (compiled.lease.empty()) {
+      if (own_transaction) EndTransaction();
       return nullptr;
     }
-    return std::make_unique<Query>(db_, compiled.stmt, std::move(compiled.translation), own_transaction);
+    return std::unique_ptr<Query>(
+        new Query(*this, std::move(compiled.lease), std::move(compiled.translation), own_transaction));
   } catch (...) {
-    if (own_transaction) EndTransaction(db_);
+    if (own_transaction) EndTransaction();
     throw;
   }
 }
@@ -180,14 +208,57 @@ Database::Compiled Database::Compile(std::string_view statement) {
   Compiled out;
   out.translation = TranslationCache::Shared().Get(dialect_, SchemaKey(), statement, *schema_);
   if (out.translation->sql.empty()) return out;
-  const std::string& sql = out.translation->sql;
-  int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &out.stmt, nullptr);
-  if (rc != SQLITE_OK) {
-    std::string message = sqlite3_errmsg(db_);
-    sqlite3_finalize(out.stmt);
-    throw Error(ErrorCode::kEngine, message);
-  }
+  out.lease = Acquire(out.translation->sql);
   return out;
+}
+
+Database::Lease Database::Acquire(const std::string& sql) {
+  auto it = statements_.find(sql);
+  if (it == statements_.end()) {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+      std::string message = sqlite3_errmsg(db_);
+      sqlite3_finalize(stmt);
+      throw Error(ErrorCode::kEngine, message);
+    }
+    try {
+      it = statements_.emplace(sql, CachedStatement{stmt, generation_, 0}).first;
+    } catch (...) {
+      sqlite3_finalize(stmt);
+      throw;
+    }
+  }
+  Lease lease = statements_.extract(it);
+  lease.mapped().last_use = ++uses_;
+  return lease;
+}
+
+void Database::Release(Lease lease) noexcept {
+  sqlite3_stmt* stmt = lease.mapped().stmt;
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  if (lease.mapped().generation != generation_) {
+    sqlite3_finalize(stmt);
+    return;
+  }
+  auto put = statements_.insert(std::move(lease));
+  if (!put.inserted) {  // the same text was prepared again while this one was in use
+    sqlite3_finalize(put.node.mapped().stmt);
+    return;
+  }
+  if (statements_.size() <= kStatementCacheSize) return;
+  auto oldest = statements_.begin();
+  for (auto i = statements_.begin(); i != statements_.end(); ++i) {
+    if (i->second.last_use < oldest->second.last_use) oldest = i;
+  }
+  sqlite3_finalize(oldest->second.stmt);
+  statements_.erase(oldest);
+}
+
+void Database::DropIdleStatements() noexcept {
+  for (auto& entry : statements_) sqlite3_finalize(entry.second.stmt);
+  statements_.clear();
 }
 
 void Database::ExecuteNative(const std::string& sql) {
@@ -199,23 +270,29 @@ void Database::ExecuteNative(const std::string& sql) {
   }
 }
 
-Query::Query(sqlite3* db, sqlite3_stmt* stmt, std::shared_ptr<const Translation> translation, bool own_transaction)
-    : db_(db), stmt_(stmt), translation_(std::move(translation)), own_transaction_(own_transaction) {}
+Query::Query(Database& db, Database::Lease lease, std::shared_ptr<const Translation> translation,
+             bool own_transaction)
+    : db_(db),
+      lease_(std::move(lease)),
+      stmt_(lease_.mapped().stmt),
+      translation_(std::move(translation)),
+      own_transaction_(own_transaction) {}
 
 Query::~Query() {
-  sqlite3_finalize(stmt_);
+  db_.Release(std::move(lease_));
   // Left without Finish (a failure): nothing of it is kept.
-  if (own_transaction_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (own_transaction_ && !sqlite3_get_autocommit(db_.db_)) db_.Run(db_.rollback_);
 }
 
 void Query::Finish() {
   sqlite3_reset(stmt_);
-  if (!own_transaction_ || sqlite3_get_autocommit(db_)) return;
+  if (!own_transaction_ || sqlite3_get_autocommit(db_.db_)) return;
   own_transaction_ = false;
-  if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    std::string message = sqlite3_errmsg(db_);
-    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    throw Error(ErrorCode::kEngine, message);
+  try {
+    db_.Execute(db_.commit_);
+  } catch (const Error&) {
+    db_.Run(db_.rollback_);
+    throw;
   }
 }
 
@@ -223,7 +300,7 @@ bool Query::Step() {
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  throw Error(ErrorCode::kEngine, sqlite3_errmsg(db_));
+  throw Error(ErrorCode::kEngine, sqlite3_errmsg(db_.db_));
 }
 
 int Query::column_count() const { return sqlite3_column_count(stmt_); }

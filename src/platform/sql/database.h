@@ -1,9 +1,12 @@
 #pragma once
 // One SQLite database read through one dialect: the engine functions are registered on it,
 // and every statement is translated (through the shared cache) before it is prepared.
+// Prepared statements are kept per database by their translated text and handed out again
+// once the query that used them is gone; a schema change drops the idle ones.
 // A Database belongs to one thread at a time; its queries must not outlive it.
 #include <sqlite3.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,32 +42,62 @@ class Database {
   void ExecuteNative(const std::string& sql);
 
  private:
+  friend class Query;
   class CatalogSchema;
+
+  // Idle prepared statements by translated text. A statement in use is taken out (as its
+  // node, so handing it out and back allocates nothing) and cannot be handed out twice.
+  struct CachedStatement {
+    sqlite3_stmt* stmt = nullptr;
+    uint64_t generation = 0;  // the schema generation it was prepared under
+    uint64_t last_use = 0;
+  };
+  using StatementCache = std::unordered_map<std::string, CachedStatement>;
+  using Lease = StatementCache::node_type;
+  static constexpr size_t kStatementCacheSize = 64;
 
   // A key that changes whenever the declared tables change.
   uint64_t SchemaKey();
 
-  // The statement translated for the schema as it is now and prepared; stmt is null when
-  // it has nothing to run. Throws sql::Error.
+  // The statement translated for the schema as it is now and prepared; the lease is empty
+  // when it has nothing to run. Throws sql::Error.
   struct Compiled {
     std::shared_ptr<const Translation> translation;
-    sqlite3_stmt* stmt = nullptr;
+    Lease lease;
   };
   Compiled Compile(std::string_view statement);
+
+  // An idle statement for the text, or a newly prepared one. Throws sql::Error.
+  Lease Acquire(const std::string& sql);
+  // Resets the statement and keeps it for the next query of the same text.
+  void Release(Lease lease) noexcept;
+  void DropIdleStatements() noexcept;
+
+  // BEGIN, COMMIT and the like, prepared once. Run returns SQLite's result code;
+  // Execute throws sql::Error.
+  int Run(sqlite3_stmt* control) noexcept;
+  void Execute(sqlite3_stmt* control);
+  // Commits the open transaction (rolls it back when the commit fails); nothing in autocommit.
+  void EndTransaction() noexcept;
 
   Dialect dialect_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* schema_version_ = nullptr;
+  sqlite3_stmt* begin_ = nullptr;
+  sqlite3_stmt* begin_immediate_ = nullptr;
+  sqlite3_stmt* commit_ = nullptr;
+  sqlite3_stmt* rollback_ = nullptr;
   int64_t last_version_ = -1;
   uint64_t schema_key_ = 0;
+  uint64_t generation_ = 0;
+  uint64_t uses_ = 0;
+  StatementCache statements_;
   std::unique_ptr<CatalogSchema> schema_;
 };
 
 // A prepared, translated statement. Step() moves to the next row.
 class Query {
  public:
-  // own_transaction: the query ends the transaction its Prepare began when it is destroyed.
-  Query(sqlite3* db, sqlite3_stmt* stmt, std::shared_ptr<const Translation> translation, bool own_transaction);
   ~Query();
   Query(const Query&) = delete;
   Query& operator=(const Query&) = delete;
@@ -85,13 +118,15 @@ class Query {
   const std::string& sql() const { return translation_->sql; }
 
  private:
-  sqlite3* db_;
+  friend class Database;
+  // own_transaction: the query ends the transaction its Prepare began when it is destroyed.
+  Query(Database& db, Database::Lease lease, std::shared_ptr<const Translation> translation, bool own_transaction);
+
+  Database& db_;
+  Database::Lease lease_;
   sqlite3_stmt* stmt_;
   std::shared_ptr<const Translation> translation_;
   bool own_transaction_;
 };
-
-// Commits the open transaction (rolls it back when the commit fails); nothing in autocommit.
-void EndTransaction(sqlite3* db);
 
 }  // namespace nw::sql
