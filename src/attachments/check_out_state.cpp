@@ -1,6 +1,7 @@
 // The check-out state of a version (vers_checkout, vers_checkoutby, vers_checkoutdate,
 // vers_checkoutpath): the check-out that sets it, the three readers, and the two lookups of the
 // check-in pages, the registration number and the next version number.
+#include "attachments/write_transaction.h"
 #include "attachments/digit_key.h"
 #include "automation/convert.h"
 #include "calvexinary/buslogic.h"
@@ -71,36 +72,21 @@ bool BusLogic::checkOutUpdateVers(std::string dbPrefix, std::string vers_docintn
   if (!conConnection) RaiseError(kErrObjectVariableNotSet, kComponentSource);
   // The four columns change together or not at all; a caller's own transaction groups them
   // already.
-  const bool own_transaction = !conConnection->in_transaction();
-  if (own_transaction) conConnection->BeginTrans();
-  try {
-    // The engine switch runs before the first, third and fourth statement, as it always has.
-    sql::Dialect d = SqlFrame(*this).dialect();
-    auto run = [&](const std::string& set_clause) {
-      return RunWrite("update " + table + " " + set_clause + VersionKey(d, vers_docintno, vers_att_no, vers_no),
-                      conConnection);
-    };
-    if (run("set " + TextEquals(d, "vers_checkout", "Y") + " ") == 0) {
-      if (own_transaction) conConnection->RollbackTrans();
-      return false;
-    }
-    run("set " + TextEquals(d, "vers_checkoutby", vers_checkoutby) + " ");
-    d = SqlFrame(*this).dialect();
-    run(d == sql::Dialect::kOracle ? "set vers_checkoutdate = sysdate " : "set vers_checkoutdate = (select getdate())");
-    d = SqlFrame(*this).dialect();
-    run("set " + TextEquals(d, "vers_checkoutpath", vers_checkoutpath) + " ");
-    if (own_transaction) conConnection->CommitTrans();
-    return true;
-  } catch (...) {
-    if (own_transaction && conConnection->is_open() && conConnection->in_transaction()) {
-      try {
-        conConnection->RollbackTrans();
-      } catch (...) {
-        // The statement's own error is the one the caller must see.
-      }
-    }
-    throw;
-  }
+  WriteTransaction tx(conConnection);
+  // The engine switch runs before the first, third and fourth statement, as it always has.
+  sql::Dialect d = SqlFrame(*this).dialect();
+  auto run = [&](const std::string& set_clause) {
+    return RunWrite("update " + table + " " + set_clause + VersionKey(d, vers_docintno, vers_att_no, vers_no),
+                    conConnection);
+  };
+  if (run("set " + TextEquals(d, "vers_checkout", "Y") + " ") == 0) return false;
+  run("set " + TextEquals(d, "vers_checkoutby", vers_checkoutby) + " ");
+  d = SqlFrame(*this).dialect();
+  run(d == sql::Dialect::kOracle ? "set vers_checkoutdate = sysdate " : "set vers_checkoutdate = (select getdate())");
+  d = SqlFrame(*this).dialect();
+  run("set " + TextEquals(d, "vers_checkoutpath", vers_checkoutpath) + " ");
+  tx.Commit();
+  return true;
 }
 
 bool BusLogic::GetAttsCheckedOut(std::string dbPrefix, std::string vers_docintno, std::string vers_att_no,

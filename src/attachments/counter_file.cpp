@@ -8,6 +8,7 @@
 
 #include "calvexinary/error.h"
 #include "platform/host/files.h"
+#include "platform/host/location.h"
 #include "platform/host/paths.h"
 
 namespace nw {
@@ -21,7 +22,7 @@ class LockedCounter {
  public:
   LockedCounter(std::string_view counter_path, bool exclusive) {
     if (counter_path.find('\0') != std::string_view::npos) RaiseError(kErrBadFileNameOrNumber);
-    const std::string local = host::ToLocalPath(counter_path);
+    const std::string local = host::ResolvedLocalPath(counter_path);
     fd_ = ::open(local.c_str(), (exclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (fd_ < 0) RaiseError(errno == ENOENT || errno == ENOTDIR ? kErrFileNotFound : kErrPermissionDenied);
     int rc;

@@ -12,6 +12,7 @@
 #include "component/own_connection.h"
 #include "component/prefix.h"
 #include "platform/host/files.h"
+#include "platform/host/location.h"
 #include "platform/host/paths.h"
 
 namespace nw {
@@ -53,7 +54,7 @@ void MakeLocalFolder(std::string_view local) {
   const size_t sep = local.find_last_of(kSeparators);
   if (sep == std::string_view::npos) return;
   const std::string_view folder = local.substr(0, sep);
-  if (!host::ToLocalPath(folder).empty()) host::EnsureFolder(folder);
+  if (!host::ResolvedLocalPath(folder).empty()) host::EnsureFolder(folder);
 }
 
 }  // namespace
@@ -82,7 +83,7 @@ std::string BusLogic::copySecureAttachment(std::string secureFileName, std::stri
       fetched = stdFileCopy(remote, insecureTempPathAndName);
     } else {
       remote = ftp.path + secureFileName;
-      fetched = transfer::FtpGetFile(handles.connection(), remote, host::ToLocalPath(insecureTempPathAndName), false,
+      fetched = transfer::FtpGetFile(handles.connection(), remote, host::ResolvedLocalPath(insecureTempPathAndName), false,
                                      transfer::kAttributeWriteThrough, transfer::kTransferBinary, 0);
     }
     handles.Close();

@@ -7,6 +7,7 @@
 #include "component/host_services.h"
 #include "platform/host/event_log.h"
 #include "platform/host/files.h"
+#include "platform/host/location.h"
 #include "platform/host/paths.h"
 
 namespace nw {
@@ -30,7 +31,7 @@ bool PutToFtpStore(const std::string& staging_path, const StoredFileName& name, 
     return false;
   }
   transfer::FtpCreateDirectory(handles.connection(), ftp.path + "\\" + name.folder);  // may exist already
-  if (!transfer::FtpPutFile(handles.connection(), host::ToLocalPath(staging_path), remote, transfer::kTransferBinary,
+  if (!transfer::FtpPutFile(handles.connection(), host::ResolvedLocalPath(staging_path), remote, transfer::kTransferBinary,
                             0)) {
     ReportFailedSend(staging_path, target, transfer::InternetLastError());
     return false;

@@ -71,7 +71,7 @@ void AddCriteria(BusLogic& self, sql::Dialect d, const SearchArray& search, bool
 
   const std::string format = search.value(kFormat);
   if (!format.empty() && !CBool(IsSameText(Variant(format), Variant("ALL")))) {
-    add(column("atts_format") + " = " + (oracle ? QuotedText(value(format)) : CharCast(format, kFormatWidth)));
+    add(text_condition("atts_format", kFormatWidth, "", format));
   }
   const std::pair<SearchColumn, const char*> dates[] = {
       {kCreatedFrom, "atts_date_created"}, {kCreatedTo, "atts_date_created"}, {kReceived, "atts_date_received"}};

@@ -131,10 +131,7 @@ bool clsZELOLE::AcceptRecord(const RecordKind& kind, const Variant& number, cons
   message = Variant("");
   try {
     if (!(CDbl(number) > 0)) return false;
-    // A number too long for the field is refused, and the read then finds nothing.
-    layer_->vb_io_setfield(kind.number, number);
-    layer_->vb_io_read(kind.file, kind.key, 0);
-    if (layer_->vb_io_erc() != 0) return false;
+    if (!ReadCandidate(kind, number)) return false;
     if (WithheldFromUser(kind, userSecure)) return false;
     return !Restricted(kind, dbName, criteria, message);
   } catch (...) {

@@ -63,14 +63,8 @@ bool clsZELOLE::Advance(bool sorted, Variant& position, Variant& message, const 
 }
 
 bool clsZELOLE::ReadCandidate(const RecordKind& kind, const Variant& position) {
-  try {
-    layer_->vb_io_setfield(kind.number, position);
-  } catch (const ComError& e) {
-    // A number too long for the field names no record.
-    if (e.number() != kErrOverflow) throw;
-    layer_->set_vb_io_erc(0);
-    return false;
-  }
+  // A number too long for the field is refused by the class copy, and the read then finds nothing.
+  layer_->vb_io_setfield(kind.number, position);
   layer_->vb_io_read(kind.file, kind.key, 0);
   return layer_->vb_io_erc() == 0;
 }

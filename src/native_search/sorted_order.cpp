@@ -173,19 +173,20 @@ void clsZELOLE::SortedList(Variant& vntSortArray, Variant& message) {
 }
 
 bool clsZELOLE::Sort_Next(Variant& position, Variant& message, const Variant& vntSortArray) {
-  std::string trace;  // where the walk was, for the fault text
+  // Where the walk was, for the fault text: -2 before it starts, -1 at the first element, else
+  // the loop index; the text is built only when a fault needs it.
+  int32_t at = -2, last = 0;
   try {
     if (Val(CStr(position)) == 0) {
-      trace = "vntSortArray(0)";
+      at = -1;
       position = vntSortArray.array().at({0});
       return true;
     }
     const SafeArray& list = vntSortArray.array();
-    const int32_t last = list.ubound();
+    last = list.ubound();
     const std::string wanted = Format(position, "00000000");
     for (int32_t i = 0; i < last; ++i) {
-      trace = i == last - 1 ? "intCounter = ubound(vntSortArray)"
-                            : std::to_string(i) + " in loop" + std::to_string(last);
+      at = i;
       if (native_search::StrEqualCI(CStr(list.at({i})), wanted)) {
         position = list.at({i + 1});
         return true;
@@ -194,6 +195,10 @@ bool clsZELOLE::Sort_Next(Variant& position, Variant& message, const Variant& vn
     position = Variant("00000000");
     return true;
   } catch (...) {
+    const std::string trace = at == -2       ? ""
+                              : at == -1     ? "vntSortArray(0)"
+                              : at == last - 1 ? "intCounter = ubound(vntSortArray)"
+                                               : std::to_string(at) + " in loop" + std::to_string(last);
     message = Variant("Error in Sort_Next " + AsComError(std::current_exception()).description() + " " + trace);
     return false;
   }

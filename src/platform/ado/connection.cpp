@@ -87,7 +87,7 @@ int32_t Connection::BeginTrans() {
     RaiseError(kErrTransactionOpen, ProviderSource(dialect()), "Only one transaction can be active on this session.");
   }
   try {
-    database_->ExecuteNative("BEGIN IMMEDIATE");
+    database_->BeginImmediate();
   } catch (const sql::Error& e) {
     RaiseProvider(dialect(), e);
   }
@@ -104,26 +104,22 @@ void Connection::EndTransaction() {
 
 void Connection::CommitTrans() {
   EndTransaction();
-  sqlite3* db = database_->handle();
   // The engine ends a transaction itself on some failures; committing nothing then would
   // report the lost work as kept.
-  if (sqlite3_get_autocommit(db)) {
+  if (!database_->InTransaction()) {
     RaiseError(kErrProviderFailed, ProviderSource(dialect()), "The transaction was ended by a failure and rolled back.");
   }
   try {
-    database_->ExecuteNative("COMMIT");
+    database_->Commit();
   } catch (const sql::Error& e) {
-    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     RaiseProvider(dialect(), e);
   }
 }
 
 void Connection::RollbackTrans() {
   EndTransaction();
-  sqlite3* db = database_->handle();
-  if (sqlite3_get_autocommit(db)) return;  // the engine has rolled it back already
   try {
-    database_->ExecuteNative("ROLLBACK");
+    database_->Rollback();  // nothing when the engine has rolled it back already
   } catch (const sql::Error& e) {
     RaiseProvider(dialect(), e);
   }

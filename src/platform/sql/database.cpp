@@ -139,6 +139,19 @@ void Database::Execute(sqlite3_stmt* control) {
   sqlite3_reset(control);
 }
 
+void Database::Commit() {
+  try {
+    Execute(commit_);
+  } catch (const Error&) {
+    if (InTransaction()) Run(rollback_);
+    throw;
+  }
+}
+
+void Database::Rollback() {
+  if (InTransaction()) Execute(rollback_);
+}
+
 void Database::EndTransaction() noexcept {
   if (sqlite3_get_autocommit(db_)) return;
   if (Run(commit_) != SQLITE_OK) Run(rollback_);

@@ -41,6 +41,14 @@ class Database {
   // Runs SQLite text as it stands, untranslated (schema set-up by tools and tests).
   void ExecuteNative(const std::string& sql);
 
+  // A transaction a caller groups statements in, begun with the write lock taken. The engine
+  // ends one itself on some failures: InTransaction tells. Commit rolls back when the commit
+  // fails. Begin and Commit throw sql::Error; Rollback does nothing outside a transaction.
+  void BeginImmediate() { Execute(begin_immediate_); }
+  void Commit();
+  void Rollback();
+  bool InTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
  private:
   friend class Query;
   class CatalogSchema;
