@@ -208,8 +208,8 @@ void Direct(benchmark::State& state, Listing listing, char engine, bool deep) {
 
 // SQLite frees the page cache of every temporary table a statement used (an IN list, a
 // sort) when the statement ends. Where that memory lies at the top of the heap, glibc hands
-// it back to the system and takes it again at the next statement, and each shrink flushes
-// the page tables of every CPU the process ran on: up to a millisecond and a half per page
+// it back to the system and takes it again at the next statement, and each shrink interrupts
+// every CPU the process runs on to drop its cached translations: a millisecond and a half a page
 // on this machine, on whichever side the heap happens to end that way. Both sides keep
 // their freed memory, so the figures compare the statements and not the heap's layout.
 [[maybe_unused]] const bool kHeapKept = mallopt(M_TRIM_THRESHOLD, 256 << 20) == 1;
