@@ -65,8 +65,8 @@ std::optional<StagedUpload> StageUpload(BusLogic& self, const std::string& root,
   std::optional<ReservedFile> file = ReserveStoredFile(
       root, type_name, [&](const std::string& staging) { return self.stdFileCopy(source, staging, strError); });
   if (!file) return std::nullopt;
-  StagedUpload staged{*file, host::FileLen(file->staging_path), host::FileDateTime(file->staging_path)};
-  return staged;
+  const host::FileFacts facts = host::FileLenAndDateTime(file->staging_path);
+  return StagedUpload{*file, facts.length, facts.written};
 }
 
 void SendUpload(BusLogic& self, std::string_view short_prefix, const ConnectionPtr& conn, const StagedUpload& upload,
