@@ -1,11 +1,12 @@
 // A listing page through the component (engine switch, SQL build, translation, query,
-// recordset) against the same translated statement prepared and stepped straight on
+// recordset) against the same translated statements prepared and stepped straight on
 // SQLite: the first page and a page deep into the listing, page size 20, on registries with
 // 1,000 and 100,000 extra rows. Documents page by registration number; file parts by file
 // number and part for a user with full access, the deep page from a two-part boundary; the
 // extended-metadata search by internal number over a kind "D" ext row of every extra document,
 // nine in ten of which meet its text slot. The statements page by key and index, so neither
 // page should cost more on the larger table.
+#include <malloc.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -14,11 +15,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "calvexinary/buslogic.h"
-#include "platform/host/trace.h"
+#include "platform/ado/statement_log.h"
 #include "platform/sql/database.h"
 #include "platform/sql/functions.h"
 #include "tools/registry_builder.h"
@@ -161,35 +163,56 @@ std::string Plan(sqlite3* db, const std::string& sql) {
   return plan;
 }
 
+// A connection to the registry database set up as the component sets up its own: the
+// engine functions and collation, double-quoted texts refused, and on SQL Server no
+// automatic indexes.
+sqlite3* OpenLikeComponent(const std::string& path, char engine) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+  sqlite3_busy_timeout(db, 5000);
+  nw::sql::RegisterFunctions(db);
+  if (engine == 'S') sqlite3_exec(db, "PRAGMA automatic_index = OFF", nullptr, nullptr, nullptr);
+  return db;
+}
+
 void Direct(benchmark::State& state, Listing listing, char engine, bool deep) {
   const int docs = static_cast<int>(state.range(0));
   Page page(listing, engine, docs, deep);
-  // The component traces each statement before it runs: take it from there.
-  std::string text;
+  // Every statement the component sends for the page (for file parts, the user's ids and
+  // level first), translated as it translates them.
+  std::vector<std::string> translated;
   {
-    nw::host::TraceCapture trace;
+    nw::ado::StatementLog log;
     page.Run();
-    text = trace.lines().back();
+    for (const std::string& text : log.Take()) translated.push_back(page.conn->database().Prepare(text)->sql());
   }
-  const std::string translated = page.conn->database().Prepare(text)->sql();
-  sqlite3* db = nullptr;
-  sqlite3_open_v2((RegistryFor(engine, docs).dir + "/" + std::string(s::kDatabaseFile)).c_str(), &db,
-                  SQLITE_OPEN_READONLY, nullptr);
-  nw::sql::RegisterFunctions(db);
-  const std::string plan = Plan(db, translated);
+  sqlite3* db = OpenLikeComponent(RegistryFor(engine, docs).dir + "/" + std::string(s::kDatabaseFile), engine);
+  const std::string plan = Plan(db, translated.back());
   // A sort of the rows of one file number (the right part of the order) stays within the page.
   if (plan.find("INDEX") == std::string::npos || plan.find("TEMP B-TREE FOR ORDER BY") != std::string::npos) {
     state.SkipWithError(("the page is not read through the key index: " + plan).c_str());
   }
   for (auto _ : state) {
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, translated.c_str(), -1, &stmt, nullptr);
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-      for (int i = 0; i < sqlite3_column_count(stmt); ++i) benchmark::DoNotOptimize(sqlite3_column_text(stmt, i));
-    sqlite3_finalize(stmt);
+    for (const std::string& sql : translated) {
+      sqlite3_stmt* stmt = nullptr;
+      sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+      while (sqlite3_step(stmt) == SQLITE_ROW)
+        for (int i = 0; i < sqlite3_column_count(stmt); ++i) benchmark::DoNotOptimize(sqlite3_column_text(stmt, i));
+      sqlite3_finalize(stmt);
+    }
   }
   sqlite3_close(db);
 }
+
+// SQLite frees the page cache of every temporary table a statement used (an IN list, a
+// sort) when the statement ends. Where that memory lies at the top of the heap, glibc hands
+// it back to the system and takes it again at the next statement, and each shrink interrupts
+// every CPU the process runs on to drop its cached translations: a millisecond and a half a page
+// on this machine, on whichever side the heap happens to end that way. Both sides keep
+// their freed memory, so the figures compare the statements and not the heap's layout.
+[[maybe_unused]] const bool kHeapKept = mallopt(M_TRIM_THRESHOLD, 256 << 20) == 1;
 
 #define NW_PAGES(name, listing, engine)                                                              \
   BENCHMARK_CAPTURE(Component, name##_first, listing, engine, false)->Arg(1000)->Arg(100000);    \

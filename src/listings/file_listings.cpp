@@ -50,13 +50,26 @@ const ColumnRead kTailColumns[] = {
      "SUBSTR(HEXTOCHAR(RAWTOHEX(file_description1)), 0, 65) as file_description1"},
 };
 
-std::string FileColumns(sql::Dialect d, std::string_view search_by) {
+std::string BuildFileColumns(sql::Dialect d, std::string_view search_by) {
   std::vector<ColumnRead> reads(std::begin(kHeadColumns), std::end(kHeadColumns));
   if (search_by == kFileKeys[0].search_by) reads.push_back(kBarcodeColumn);
   if (search_by == kFileKeys[1].search_by) reads.push_back(kOldColumn);
   reads.insert(reads.end(), std::begin(kTailColumns), std::end(kTailColumns));
   if (d == sql::Dialect::kOracle) reads.push_back({"bookmark"});
   return SelectList(d, reads);
+}
+
+// The select list depends on the dialect and the key alone: built once for every page.
+const std::string& FileColumns(sql::Dialect d, std::string_view search_by) {
+  static const std::string lists[2][3] = {
+      {BuildFileColumns(sql::Dialect::kSqlServer, ""),
+       BuildFileColumns(sql::Dialect::kSqlServer, kFileKeys[0].search_by),
+       BuildFileColumns(sql::Dialect::kSqlServer, kFileKeys[1].search_by)},
+      {BuildFileColumns(sql::Dialect::kOracle, ""), BuildFileColumns(sql::Dialect::kOracle, kFileKeys[0].search_by),
+       BuildFileColumns(sql::Dialect::kOracle, kFileKeys[1].search_by)},
+  };
+  const int key = search_by == kFileKeys[0].search_by ? 1 : search_by == kFileKeys[1].search_by ? 2 : 0;
+  return lists[d == sql::Dialect::kOracle ? 1 : 0][key];
 }
 
 // The eight paging parameters of a file listing, as the caller passed them.
