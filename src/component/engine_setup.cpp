@@ -36,7 +36,7 @@ bool ReadEngineRecord(const std::string& folder, host::SetupRecord& record) {
 
 // What the last set-up on this thread read, kept while NW_APP_PATH names the same folder and
 // neither record file has changed since (both were read): the set-up runs before every
-// statement, and then costs a look at the change notices only.
+// statement, and then costs a look at NW_APP_PATH and one load of the watch generation.
 struct EngineMemo {
   bool valid = false;
   bool app_path_set = false;
@@ -50,7 +50,7 @@ struct EngineMemo {
     const char* p = std::getenv("NW_APP_PATH");
     return (p != nullptr) == app_path_set && (!p || app_path == p);
   }
-  bool Fresh() const { return valid && SameAppPath() && host::WatchGeneration() == generation; }
+  bool Fresh() const { return valid && host::WatchGeneration() == generation && SameAppPath(); }
 };
 
 EngineMemo& Memo() {

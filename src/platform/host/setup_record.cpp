@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "calvexinary/error.h"
+#include "platform/host/folder_watch.h"
 #include "platform/host/paths.h"
 
 namespace nw::host {
@@ -101,6 +102,8 @@ void WriteSetupRecord(std::string_view folder, const SetupRecord& rec) {
     ::unlink(tmp.c_str());
     RaiseError(kErrPermissionDenied, "setup record", "Cannot write the setup record");
   }
+  // This process's next set-up reads what it wrote.
+  SettleWatches();
 }
 
 }  // namespace nw::host
