@@ -94,10 +94,11 @@ int16_t SetUpThreadEngine() {
   const char* app_path = std::getenv("NW_APP_PATH");
   const std::string data_folder = DataRecordFolder();
   const std::string engine_folder = host::ComponentDir();
-  // Watched before they are read, so a change made while reading is seen next time.
+  // Taken before the records are watched and read: a later change either comes before the
+  // watch, and the read sees it, or after it, and its notice moves the generation on.
+  const uint64_t generation = host::WatchGeneration();
   const bool watched = host::WatchFolder(host::ToLocalPath(engine_folder), {host::kSetupRecordFile, "data"}) &&
                        host::WatchFolder(host::ToLocalPath(data_folder), {host::kSetupRecordFile});
-  const uint64_t generation = host::WatchGeneration();
   const bool data_read = ReadDataRecord(data_folder);
   const std::string password = data_read ? Trim(g.gudtSetupRecord.field(5)) : FallbackPassword();
   host::SetupRecord engine_record;

@@ -178,6 +178,31 @@ TEST(EngineSwitch, ARecordWrittenHereIsReadByTheVeryNextSetUp) {
   }
 }
 
+// Records behind a link cannot be watched (the link could be pointed elsewhere unnoticed):
+// they are read at every set-up, so a change is seen at once.
+TEST(EngineSwitch, RecordsBehindALinkAreReadEveryTime) {
+  const char* const cases[] = {"data/", "data/nwsetup.rec"};  // the link
+  for (const char* link : cases) {
+    SCOPED_TRACE(link);
+    test::ComponentFolder folder;
+    folder.WriteSetup('S', "one");
+    const std::string target = folder.path("elsewhere");
+    std::filesystem::create_directories(target);
+    std::filesystem::rename(folder.path("data/") + host::kSetupRecordFile, target + "/" + host::kSetupRecordFile);
+    if (std::string_view(link) == "data/") {
+      std::filesystem::remove(folder.path("data"));
+      std::filesystem::create_directory_symlink(target, folder.path("data"));
+    } else {
+      std::filesystem::create_symlink(target + "/" + host::kSetupRecordFile, folder.path(link));
+    }
+    auto bus = std::make_shared<BusLogic>();
+    for (const char* password : {"one", "two", "three"}) {
+      if (std::string_view(password) != "one") Overwrite(target + "/" + host::kSetupRecordFile, kPasswordAt, password);
+      EXPECT_EQ(bus->GetConnectionString(), std::string(kSqlServer) + password + kSource);
+    }
+  }
+}
+
 // A forked child watches for itself: the parent's watcher thread is not there, and the
 // parent's change queue stays the parent's.
 TEST(EngineSwitch, AForkedChildSeesChangesAndSoDoesItsParent) {

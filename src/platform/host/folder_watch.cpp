@@ -13,25 +13,21 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 namespace nw::host {
 
 namespace {
 
-constexpr uint32_t kChanges = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
-                              IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
-// Notices about the watch or the queue: anything may have changed.
-constexpr uint32_t kLost = IN_Q_OVERFLOW | IN_IGNORED | IN_UNMOUNT | IN_DELETE_SELF | IN_MOVE_SELF;
+// Entries are watched one by one, folders for their own going only: writes to other files in
+// the folders (a database beside the records) wake nothing. A file replaced by a rename loses
+// a link, which its watch reports.
+constexpr uint32_t kFileChanges = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF |
+                                  IN_DONT_FOLLOW;
+constexpr uint32_t kFolderGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
 
 // Outside the watcher so that asking needs no guard of a function-local static.
 constinit std::atomic<uint64_t> generation{0};
-
-bool IsLink(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
 
 // Notices are only ever read with the mutex held.
 struct Watcher {
@@ -39,7 +35,6 @@ struct Watcher {
   int fd = -1;
   bool failed = false;
   bool thread_started = false;
-  std::unordered_map<int, std::vector<std::string>> names;  // by watch descriptor
 
   bool Open() {
     if (fd < 0 && !failed) {
@@ -54,37 +49,20 @@ struct Watcher {
     ::close(fd);
     fd = -1;
     failed = true;
-    names.clear();
     generation.fetch_add(1, std::memory_order_release);
-  }
-
-  bool Watched(int wd, std::string_view name) const {
-    auto it = names.find(wd);
-    if (it == names.end()) return false;
-    for (const std::string& n : it->second)
-      if (n == name) return true;
-    return false;
   }
 
   // Reads what the queue holds; holds the mutex. False when the queue cannot be read.
   bool Drain() {
     alignas(inotify_event) char buffer[4096 + sizeof(inotify_event) + NAME_MAX + 1];
-    uint64_t seen = 0;
+    uint64_t seen = 0;  // every notice counts: only what is kept is watched
     for (;;) {
       ssize_t got = ::read(fd, buffer, sizeof buffer);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0 && errno != EAGAIN) return false;
       if (got <= 0) break;
-      for (ssize_t at = 0; at < got;) {
-        const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-        if ((e->mask & kLost) || e->len == 0) {  // the folder itself, or the queue
-          ++seen;
-          if (e->mask & IN_IGNORED) names.erase(e->wd);
-        } else if (Watched(e->wd, std::string_view(e->name))) {
-          ++seen;
-        }
-      }
+      for (ssize_t at = 0; at < got; ++seen)
+        at += static_cast<ssize_t>(sizeof(inotify_event) + reinterpret_cast<const inotify_event*>(buffer + at)->len);
     }
     if (seen) generation.fetch_add(seen, std::memory_order_release);
     return true;
@@ -131,7 +109,6 @@ void AfterForkInChild() {
   Watcher& w = *the_watcher;
   if (w.fd >= 0) ::close(w.fd);
   w.fd = -1;
-  w.names.clear();
   w.thread_started = false;
   generation.fetch_add(1, std::memory_order_release);
   w.mutex.unlock();
@@ -150,22 +127,27 @@ Watcher& TheWatcher() {
 }  // namespace
 
 bool WatchFolder(const std::string& folder, std::initializer_list<std::string_view> names) {
-  // A link could be pointed elsewhere without a notice in the folder it leads to.
-  if (IsLink(folder)) return false;
-  for (std::string_view name : names)
-    if (IsLink(folder + "/" + std::string(name))) return false;
+  struct Target {
+    std::string path;
+    uint32_t mask;
+  };
+  std::vector<Target> targets{{folder, kFolderGone}};
+  for (std::string_view name : names) {
+    std::string path = folder + "/" + std::string(name);
+    struct stat st {};
+    // A missing entry has no watch to take; a link could be pointed elsewhere unnoticed.
+    if (::lstat(path.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) return false;
+    targets.push_back({std::move(path), S_ISDIR(st.st_mode) ? kFolderGone : kFileChanges});
+  }
   Watcher& w = TheWatcher();
   std::lock_guard lock(w.mutex);
   if (!w.Open()) return false;
-  int wd = ::inotify_add_watch(w.fd, folder.c_str(), kChanges | IN_ONLYDIR);
-  if (wd < 0) return false;
+  for (const Target& t : targets)
+    if (::inotify_add_watch(w.fd, t.path.c_str(), t.mask) < 0) return false;
   if (!w.StartThread()) {
     w.GiveUp();
     return false;
   }
-  std::vector<std::string>& known = w.names[wd];
-  for (std::string_view name : names)
-    if (!w.Watched(wd, name)) known.emplace_back(name);
   return true;
 }
 
