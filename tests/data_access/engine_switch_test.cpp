@@ -178,6 +178,24 @@ TEST(EngineSwitch, ARecordWrittenHereIsReadByTheVeryNextSetUp) {
   }
 }
 
+// A record rewritten in place with its modification time put back (as a copy keeping times
+// does) is still read again.
+TEST(EngineSwitch, ARecordRewrittenWithItsTimePutBackIsReadAgain) {
+  test::ComponentFolder folder;
+  folder.WriteSetup('S', "one");
+  const std::string data_record = folder.path("data/") + host::kSetupRecordFile;
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));  // no longer just written
+  auto bus = std::make_shared<BusLogic>();
+  ASSERT_EQ(bus->GetConnectionString(), std::string(kSqlServer) + "one" + kSource);
+  struct stat before {};
+  ASSERT_EQ(::stat(data_record.c_str(), &before), 0);
+  Overwrite(data_record, kPasswordAt, "two");
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, data_record.c_str(), times, 0), 0);
+  const std::string two = std::string(kSqlServer) + "two" + kSource;
+  EXPECT_EQ(ConnectionOnceSeen(*bus, two), two);
+}
+
 // Records behind a link cannot be watched (the link could be pointed elsewhere unnoticed):
 // they are read at every set-up, so a change is seen at once.
 TEST(EngineSwitch, RecordsBehindALinkAreReadEveryTime) {
