@@ -36,7 +36,7 @@ bool ReadEngineRecord(const std::string& folder, host::SetupRecord& record) {
 
 // What the last set-up on this thread read, kept while NW_APP_PATH names the same folder and
 // neither record file has changed since (both were read): the set-up runs before every
-// statement, and then costs a look at the change notices only.
+// statement, and then costs a look at NW_APP_PATH and one load of the watch generation.
 struct EngineMemo {
   bool valid = false;
   bool app_path_set = false;
@@ -50,7 +50,7 @@ struct EngineMemo {
     const char* p = std::getenv("NW_APP_PATH");
     return (p != nullptr) == app_path_set && (!p || app_path == p);
   }
-  bool Fresh() const { return valid && SameAppPath() && host::WatchGeneration() == generation; }
+  bool Fresh() const { return valid && host::WatchGeneration() == generation && SameAppPath(); }
 };
 
 EngineMemo& Memo() {
@@ -94,10 +94,11 @@ int16_t SetUpThreadEngine() {
   const char* app_path = std::getenv("NW_APP_PATH");
   const std::string data_folder = DataRecordFolder();
   const std::string engine_folder = host::ComponentDir();
-  // Watched before they are read, so a change made while reading is seen next time.
+  // Taken before the records are watched and read: a later change either comes before the
+  // watch, and the read sees it, or after it, and its notice moves the generation on.
+  const uint64_t generation = host::WatchGeneration();
   const bool watched = host::WatchFolder(host::ToLocalPath(engine_folder), {host::kSetupRecordFile, "data"}) &&
                        host::WatchFolder(host::ToLocalPath(data_folder), {host::kSetupRecordFile});
-  const uint64_t generation = host::WatchGeneration();
   const bool data_read = ReadDataRecord(data_folder);
   const std::string password = data_read ? Trim(g.gudtSetupRecord.field(5)) : FallbackPassword();
   host::SetupRecord engine_record;

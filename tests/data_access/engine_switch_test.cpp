@@ -1,8 +1,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -81,6 +83,9 @@ TEST(EngineSwitch, PasswordComesFromTheRecordOrTheFallbackSetting) {
   }
 }
 
+// Where the password and the engine letter stand in a record file.
+constexpr off_t kPasswordAt = 16, kLetterAt = 102;
+
 // Overwrites part of a record file where it stands, as an editor saving in place would.
 void Overwrite(const std::string& file, off_t offset, std::string_view bytes) {
   int fd = ::open(file.c_str(), O_WRONLY);
@@ -89,30 +94,44 @@ void Overwrite(const std::string& file, off_t offset, std::string_view bytes) {
   ::close(fd);
 }
 
+// The connection string of the thread's next set-up, polled until it is `expected` or five
+// seconds have passed: a change made behind the component's back is seen once the folder
+// watcher has read its notice.
+std::string ConnectionOnceSeen(BusLogic& bus, const std::string& expected) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  std::string cs = bus.GetConnectionString();
+  while (cs != expected && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    cs = bus.GetConnectionString();
+  }
+  return cs;
+}
+
 // A repeated set-up reuses what it read, but a change to either record, however it is made,
-// is read by the very next set-up on the thread.
+// is read by a later set-up on the thread: at once when this process wrote the record, as
+// soon as the change notice is read otherwise.
 TEST(EngineSwitch, EveryChangeToTheRecordsIsReadByTheNextSetUp) {
   test::ScopedEnv fallback("NW_FALLBACK_DB_PASSWORD", "fb");
   test::ComponentFolder folder;
   folder.WriteSetup('S', "one");
   const std::string data_record = folder.path("data/") + host::kSetupRecordFile;
   const std::string engine_record = folder.path(host::kSetupRecordFile);
-  constexpr off_t kPasswordAt = 16, kLetterAt = 102;
   struct Change {
     const char* name;
     std::function<void()> make;
+    bool written_here;  // through the process's own record writer: the very next set-up sees it
     const char* provider;
     const char* password;
   };
   const Change changes[] = {
-      {"nothing", [] {}, kSqlServer, "one"},
-      {"both records replaced", [&] { folder.WriteSetup('O', "two"); }, kOracle, "two"},
-      {"password rewritten in place", [&] { Overwrite(data_record, kPasswordAt, "three"); }, kOracle, "three"},
-      {"letter rewritten in place", [&] { Overwrite(engine_record, kLetterAt, "S"); }, kSqlServer, "three"},
-      {"data record opened to others", [&] { ::chmod(data_record.c_str(), 0644); }, kSqlServer, "fb"},
-      {"data record closed again", [&] { ::chmod(data_record.c_str(), 0600); }, kSqlServer, "three"},
-      {"engine record removed", [&] { std::filesystem::remove(engine_record); }, kOracle, "three"},
-      {"engine record back", [&] { folder.WriteSetup('S', "four"); }, kSqlServer, "four"},
+      {"nothing", [] {}, true, kSqlServer, "one"},
+      {"both records replaced", [&] { folder.WriteSetup('O', "two"); }, true, kOracle, "two"},
+      {"password rewritten in place", [&] { Overwrite(data_record, kPasswordAt, "three"); }, false, kOracle, "three"},
+      {"letter rewritten in place", [&] { Overwrite(engine_record, kLetterAt, "S"); }, false, kSqlServer, "three"},
+      {"data record opened to others", [&] { ::chmod(data_record.c_str(), 0644); }, false, kSqlServer, "fb"},
+      {"data record closed again", [&] { ::chmod(data_record.c_str(), 0600); }, false, kSqlServer, "three"},
+      {"engine record removed", [&] { std::filesystem::remove(engine_record); }, false, kOracle, "three"},
+      {"engine record back", [&] { folder.WriteSetup('S', "four"); }, true, kSqlServer, "four"},
       {"data folder replaced",
        [&] {
          std::filesystem::rename(folder.path("data"), folder.path("old-data"));
@@ -121,14 +140,16 @@ TEST(EngineSwitch, EveryChangeToTheRecordsIsReadByTheNextSetUp) {
          ::chmod(data_record.c_str(), 0600);
          Overwrite(data_record, kPasswordAt, "five");
        },
-       kSqlServer, "five"},
-      {"data record removed", [&] { folder.RemoveDataRecord(); }, kSqlServer, "fb"},
+       false, kSqlServer, "five"},
+      {"data record removed", [&] { folder.RemoveDataRecord(); }, false, kSqlServer, "fb"},
   };
   auto bus = std::make_shared<BusLogic>();
   for (const Change& c : changes) {
     SCOPED_TRACE(c.name);
     c.make();
     const std::string expected = std::string(c.provider) + c.password + kSource;
+    bus->setDatabaseType(7);
+    EXPECT_EQ(c.written_here ? bus->GetConnectionString() : ConnectionOnceSeen(*bus, expected), expected);
     for (int call = 0; call < 2; ++call) {
       bus->setDatabaseType(7);
       EXPECT_EQ(bus->GetConnectionString(), expected);
@@ -139,6 +160,95 @@ TEST(EngineSwitch, EveryChangeToTheRecordsIsReadByTheNextSetUp) {
   test::ComponentFolder other;
   other.WriteSetup('O', "six");
   EXPECT_EQ(bus->GetConnectionString(), std::string(kOracle) + "six" + kSource);
+}
+
+// The record writer of this process settles the change notices it causes, so no write of it
+// can be missed by the set-up that follows, however soon.
+TEST(EngineSwitch, ARecordWrittenHereIsReadByTheVeryNextSetUp) {
+  test::ComponentFolder folder;
+  folder.WriteSetup('S', "pw");
+  auto bus = std::make_shared<BusLogic>();
+  host::SetupRecord rec;
+  for (int f = 1; f <= 15; ++f) rec.setField(f, "");
+  for (int i = 0; i < 150; ++i) {
+    const std::string password = "pw" + std::to_string(i);
+    rec.setField(5, password);
+    host::WriteSetupRecord(folder.path("data"), rec);
+    ASSERT_EQ(bus->GetConnectionString(), std::string(kSqlServer) + password + kSource) << i;
+  }
+}
+
+// A record rewritten in place with its modification time put back (as a copy keeping times
+// does) is still read again.
+TEST(EngineSwitch, ARecordRewrittenWithItsTimePutBackIsReadAgain) {
+  test::ComponentFolder folder;
+  folder.WriteSetup('S', "one");
+  const std::string data_record = folder.path("data/") + host::kSetupRecordFile;
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));  // no longer just written
+  auto bus = std::make_shared<BusLogic>();
+  ASSERT_EQ(bus->GetConnectionString(), std::string(kSqlServer) + "one" + kSource);
+  struct stat before {};
+  ASSERT_EQ(::stat(data_record.c_str(), &before), 0);
+  Overwrite(data_record, kPasswordAt, "two");
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, data_record.c_str(), times, 0), 0);
+  const std::string two = std::string(kSqlServer) + "two" + kSource;
+  EXPECT_EQ(ConnectionOnceSeen(*bus, two), two);
+}
+
+// Records behind a link cannot be watched (the link could be pointed elsewhere unnoticed):
+// they are read at every set-up, so a change is seen at once.
+TEST(EngineSwitch, RecordsBehindALinkAreReadEveryTime) {
+  const char* const cases[] = {"data/", "data/nwsetup.rec"};  // the link
+  for (const char* link : cases) {
+    SCOPED_TRACE(link);
+    test::ComponentFolder folder;
+    folder.WriteSetup('S', "one");
+    const std::string target = folder.path("elsewhere");
+    std::filesystem::create_directories(target);
+    std::filesystem::rename(folder.path("data/") + host::kSetupRecordFile, target + "/" + host::kSetupRecordFile);
+    if (std::string_view(link) == "data/") {
+      std::filesystem::remove(folder.path("data"));
+      std::filesystem::create_directory_symlink(target, folder.path("data"));
+    } else {
+      std::filesystem::create_symlink(target + "/" + host::kSetupRecordFile, folder.path(link));
+    }
+    auto bus = std::make_shared<BusLogic>();
+    for (const char* password : {"one", "two", "three"}) {
+      if (std::string_view(password) != "one") Overwrite(target + "/" + host::kSetupRecordFile, kPasswordAt, password);
+      EXPECT_EQ(bus->GetConnectionString(), std::string(kSqlServer) + password + kSource);
+    }
+  }
+}
+
+// A forked child watches for itself: the parent's watcher thread is not there, and the
+// parent's change queue stays the parent's.
+TEST(EngineSwitch, AForkedChildSeesChangesAndSoDoesItsParent) {
+  test::ScopedEnv fallback("NW_FALLBACK_DB_PASSWORD", "fb");
+  test::ComponentFolder folder;
+  folder.WriteSetup('S', "one");
+  const std::string data_record = folder.path("data/") + host::kSetupRecordFile;
+  const std::string one = std::string(kSqlServer) + "one" + kSource;
+  const std::string two = std::string(kSqlServer) + "two" + kSource;
+  auto bus = std::make_shared<BusLogic>();
+  ASSERT_EQ(bus->GetConnectionString(), one);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int status = bus->GetConnectionString() == one ? 0 : 1;
+    if (status == 0) {
+      const int fd = ::open(data_record.c_str(), O_WRONLY);
+      status = fd >= 0 && ::pwrite(fd, "two", 3, kPasswordAt) == 3 ? 0 : 2;
+      if (fd >= 0) ::close(fd);
+    }
+    if (status == 0 && ConnectionOnceSeen(*bus, two) != two) status = 3;
+    ::_exit(status);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: stale after the fork, 2: no write, 3: change not seen";
+  EXPECT_EQ(ConnectionOnceSeen(*bus, two), two);
 }
 
 TEST(EngineSwitch, PasswordReachesNeitherTraceNorEventLog) {

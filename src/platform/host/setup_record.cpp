@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <string>
 #include <unordered_map>
 
 #include "calvexinary/error.h"
+#include "platform/host/folder_watch.h"
 #include "platform/host/paths.h"
 
 namespace nw::host {
@@ -42,19 +44,33 @@ void SetupRecord::setField(int n, std::string_view value) {
 namespace {
 
 // The last record read from each path on this thread, kept while the file's identity,
-// size, mode and time stay the same: a changed file is read again on the next call.
+// size, mode and times stay the same: a changed file is read again on the next call. The
+// change time is kept too: a writer may put the modification time back, never that one.
 struct CachedRecord {
   dev_t dev;
   ino_t ino;
   off_t size;
   mode_t mode;
   timespec mtime;
+  timespec ctime;
   std::array<char, kSetupRecordSize> bytes;
 };
 
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
 bool SameFile(const CachedRecord& c, const struct stat& st) {
   return c.dev == st.st_dev && c.ino == st.st_ino && c.size == st.st_size && c.mode == st.st_mode &&
-         c.mtime.tv_sec == st.st_mtim.tv_sec && c.mtime.tv_nsec == st.st_mtim.tv_nsec;
+         SameTime(c.mtime, st.st_mtim) && SameTime(c.ctime, st.st_ctim);
+}
+
+// A file changed within the last tenth of a second is not kept: file times may be as coarse
+// as the clock tick, so a second change in the same tick would leave them as they were.
+bool ChangedLongEnoughAgo(const struct stat& st) {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const int64_t ago = (static_cast<int64_t>(now.tv_sec) - st.st_ctim.tv_sec) * 1'000'000'000 +
+                      (now.tv_nsec - st.st_ctim.tv_nsec);
+  return ago > 100'000'000;
 }
 
 bool Acceptable(const struct stat& st) {
@@ -83,7 +99,9 @@ int16_t copyp(int32_t, std::string_view folder, SetupRecord& rec, int32_t) {
             ::read(fd, buf.data(), buf.size()) == static_cast<ssize_t>(buf.size());
   ::close(fd);
   if (!ok) return 0;
-  cache[path] = CachedRecord{st.st_dev, st.st_ino, st.st_size, st.st_mode, st.st_mtim, buf};
+  if (ChangedLongEnoughAgo(st)) cache[path] = CachedRecord{st.st_dev, st.st_ino, st.st_size, st.st_mode, st.st_mtim,
+                                                          st.st_ctim, buf};
+  else cache.erase(path);
   rec.bytes = buf;
   return 1;
 }
@@ -101,6 +119,8 @@ void WriteSetupRecord(std::string_view folder, const SetupRecord& rec) {
     ::unlink(tmp.c_str());
     RaiseError(kErrPermissionDenied, "setup record", "Cannot write the setup record");
   }
+  // This process's next set-up reads what it wrote.
+  SettleWatches();
 }
 
 }  // namespace nw::host
