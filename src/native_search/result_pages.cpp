@@ -166,6 +166,10 @@ void clsZELOLE::FillPage(const PageMember& m, Variant& vntStartNum, const Varian
     }
     if (kind.standard_location) ToStandardLocation();
 
+    // The criteria are the same for every candidate: whether they restrict is found once.
+    Variant scratch;
+    const bool open_criteria = NoRestriction(kind, criteria, scratch) > 0;
+
     page = Variant(SafeArray::Matrix(0, m.last_column, 0, 0));
     SafeArray& rows_array = page.array();
     int16_t elim = 0;
@@ -179,7 +183,9 @@ void clsZELOLE::FillPage(const PageMember& m, Variant& vntStartNum, const Varian
         continue;
       }
       bool left_out = !ReadCandidate(kind, vntStartNum) || WithheldFromUser(kind, vntUserSecure);
-      if (!left_out) {
+      if (!left_out && open_criteria) {
+        vntMessage = Variant("");  // as the restriction test leaves it
+      } else if (!left_out) {
         bool fault = false;
         left_out = Restricted(kind, vntDBName, criteria, vntMessage, &fault);
         if (fault) return;
