@@ -51,11 +51,13 @@ std::string_view Layer::Slice(const FieldInfo& fi, int offset) const {
 
 void Layer::Write(const FieldInfo& fi, int offset, std::string_view text, size_t work_area) {
   if (offset < 0 || offset >= kBufferSize) RaiseError(kErrInvalidProcCall);
-  std::string work(text.substr(0, work_area));
-  work.resize(work_area, ' ');
+  // The text cut to the work area and padded with blanks, of which the field takes its length.
   size_t n = std::min({static_cast<size_t>(std::max<int16_t>(fi.Length, 0)), work_area,
                        static_cast<size_t>(kBufferSize - offset)});
-  std::memcpy(table_[fi.File].Buffer + offset, work.data(), n);
+  const size_t given = std::min(text.size(), n);
+  char* field = table_[fi.File].Buffer + offset;
+  if (given > 0) std::memcpy(field, text.data(), given);
+  std::memset(field + given, ' ', n - given);
 }
 
 std::string Layer::Digits(Field field, const FieldInfo& fi, const Variant& value) {
