@@ -18,28 +18,23 @@ constexpr ColumnRead kFtpColumns[] = {{"db_ftp_server", kBare, 0, kHex},
 
 constexpr int kPrefixWidth = 3;
 
-std::string PrefixLiteral(sql::Dialect d, std::string_view prefix) {
-  return StringLiteral(d, Fitted(prefix, kPrefixWidth, Fit::kPadded));
+// The condition on db_prefix as the form writes it.
+std::string PrefixCondition(sql::Dialect d, std::string_view prefix, PrefixRead form) {
+  if (form == PrefixRead::kAsGiven) return TextEquals(d, "db_prefix", prefix);
+  return "db_prefix = " + StringLiteral(d, Fitted(prefix, kPrefixWidth, Fit::kPadded));
 }
 
 std::string Column(ado::Recordset& rs, const char* name) { return Trim(FieldText(rs.Collect(Variant(name)))); }
 
 }  // namespace
 
-std::string ImageRootSql(sql::Dialect d, std::string_view prefix) {
-  return "select " + SelectList(d, kImageRoot) + " from std_db where " + TextEquals(d, "db_prefix", prefix);
+std::string ImageRootSql(sql::Dialect d, std::string_view prefix, PrefixRead form) {
+  const char* from = form == PrefixRead::kAsGiven ? " from std_db where " : " From std_db Where ";
+  return "select " + SelectList(d, kImageRoot) + from + PrefixCondition(d, prefix, form);
 }
 
-std::string FtpSettingsSql(sql::Dialect d, std::string_view prefix) {
-  return "select " + SelectList(d, kFtpColumns) + " From std_db where " + TextEquals(d, "db_prefix", prefix);
-}
-
-std::string StoreRootSql(sql::Dialect d, std::string_view prefix) {
-  return "select " + SelectList(d, kImageRoot) + " From std_db Where db_prefix = " + PrefixLiteral(d, prefix);
-}
-
-std::string StoreFtpSql(sql::Dialect d, std::string_view prefix) {
-  return "select " + SelectList(d, kFtpColumns) + " From std_db where db_prefix = " + PrefixLiteral(d, prefix);
+std::string FtpSettingsSql(sql::Dialect d, std::string_view prefix, PrefixRead form) {
+  return "select " + SelectList(d, kFtpColumns) + " From std_db where " + PrefixCondition(d, prefix, form);
 }
 
 FtpStoreSettings FtpStoreSettingsOf(ado::Recordset& rs) {

@@ -11,18 +11,17 @@
 
 namespace nw {
 
-// The image-store root of the std_db row whose db_prefix is prefix, column db_img_dir:
-// "select db_img_dir from std_db where db_prefix = 'ABC'" and its Oracle form.
-std::string ImageRootSql(sql::Dialect d, std::string_view prefix);
+// How a read of std_db names the database: as the look-ups write it, the prefix as given
+// ("... from std_db where db_prefix = 'ABC'", Oracle's raw of that text), or as the add and the
+// check-in write it, the prefix padded to 3 as a text literal of the dialect
+// ("... From std_db Where db_prefix = 'ABC' ").
+enum class PrefixRead { kAsGiven, kPadded };
+
+// The image-store root of the std_db row whose db_prefix is prefix, column db_img_dir.
+std::string ImageRootSql(sql::Dialect d, std::string_view prefix, PrefixRead form = PrefixRead::kAsGiven);
 
 // The five FTP columns of the std_db row whose db_prefix is prefix, each under its own name.
-std::string FtpSettingsSql(sql::Dialect d, std::string_view prefix);
-
-// The same two reads as the add and the check-in write them: the prefix padded to 3 as a
-// text literal of the dialect, "select db_img_dir From std_db Where db_prefix = 'ABC' " and
-// "select db_ftp_server, ... From std_db where db_prefix = 'ABC' ".
-std::string StoreRootSql(sql::Dialect d, std::string_view prefix);
-std::string StoreFtpSql(sql::Dialect d, std::string_view prefix);
+std::string FtpSettingsSql(sql::Dialect d, std::string_view prefix, PrefixRead form = PrefixRead::kAsGiven);
 
 struct FtpStoreSettings {
   std::string server;

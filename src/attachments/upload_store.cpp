@@ -52,7 +52,7 @@ std::string UploadName(std::string_view client_path) {
 std::string ReadStoreRoot(BusLogic& self, std::string_view short_prefix, const ConnectionPtr& conn,
                           std::string& last_sql) {
   SqlFrame frame(self);
-  last_sql = StoreRootSql(frame.dialect(), short_prefix);
+  last_sql = ImageRootSql(frame.dialect(), short_prefix, PrefixRead::kPadded);
   RecordsetPtr rs = OpenStandardRecordset(last_sql, conn);
   const std::string root = ImageStoreRoot(FieldText(rs->Collect(Variant("db_img_dir"))));
   rs->Close();
@@ -65,14 +65,14 @@ std::optional<StagedUpload> StageUpload(BusLogic& self, const std::string& root,
   std::optional<ReservedFile> file = ReserveStoredFile(
       root, type_name, [&](const std::string& staging) { return self.stdFileCopy(source, staging, strError); });
   if (!file) return std::nullopt;
-  StagedUpload staged{*file, host::FileLen(file->staging_path), host::FileDateTime(file->staging_path)};
-  return staged;
+  const host::FileFacts facts = host::FileLenAndDateTime(file->staging_path);
+  return StagedUpload{*file, facts.length, facts.written};
 }
 
 void SendUpload(BusLogic& self, std::string_view short_prefix, const ConnectionPtr& conn, const StagedUpload& upload,
                 const SecureSetting& secure, TransferHandles& handles, std::string& last_sql) {
   SqlFrame frame(self);
-  last_sql = StoreFtpSql(frame.dialect(), short_prefix);
+  last_sql = FtpSettingsSql(frame.dialect(), short_prefix, PrefixRead::kPadded);
   RecordsetPtr rs = OpenStandardRecordset(last_sql, conn);
   const FtpStoreSettings ftp = FtpStoreSettingsOf(*rs);
   rs->Close();

@@ -98,12 +98,13 @@ bool HasTime(Date d) {
 
 bool HasDate(Date d) { return std::trunc(d.serial) != 0; }
 
-Date Now() {
-  std::time_t t = std::time(nullptr);
+Date LocalDate(std::time_t t) {
   std::tm tm{};
   localtime_r(&t, &tm);
   return MakeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
+
+Date Now() { return LocalDate(std::time(nullptr)); }
 
 Date Today() { return Date{std::trunc(Now().serial)}; }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Automation dates: days since 30 December 1899 with the time as the fraction, and the
 // calendar arithmetic and text forms built on them.
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,8 @@ bool HasTime(Date d);
 bool HasDate(Date d);
 Date Today();
 Date Now();
+// A system time in local time, to the second.
+Date LocalDate(std::time_t t);
 
 // The host's regional forms (Windows-style patterns: d dd ddd dddd M MM MMM MMMM yy yyyy
 // H HH h hh m mm s ss tt). NW_SHORT_DATE_FORMAT (default "dd/MM/yyyy") and

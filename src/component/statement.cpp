@@ -172,6 +172,13 @@ std::string TrimmedRawAsText(std::string_view col) {
   return "RTRIM(LTRIM(HEXTOCHAR(" + std::string(col) + "),' '),' ')";
 }
 
+std::string UpperRawAsText(std::string_view col) { return "UPPER(TRIM(" + RawAsText(col) + "))"; }
+
+std::string IndexHint(sql::Dialect d, std::string_view index, std::string_view oracle_text, Blanks b) {
+  if (IsOracle(d)) return std::string(oracle_text);
+  return (b.capitals ? " WITH (INDEX (" : " WITH (index (") + std::string(index) + "))";
+}
+
 std::string LimitedSelect(sql::Dialect d, std::string_view select, int32_t n, Blanks b) {
   if (IsOracle(d)) return std::string(select) + " /*+ FIRST_ROWS */ ";
   return std::string(select) + (b.before_top ? "  TOP " : " TOP ") + std::to_string(n) + " ";

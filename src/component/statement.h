@@ -19,13 +19,13 @@
 namespace nw {
 
 // Blanks that some statements write inside a form; none unless asked. (One statement also
-// writes its conversion in capitals.)
+// writes its conversion in capitals, and one its index hint.)
 struct Blanks {
   bool after_comma = false;   // "convert(binary(n), '...')"
   bool before_close = false;  // "convert(binary(n),'...' )"
   bool inside = false;        // "HEXTORAW(RAWTOHEX( x ))", "HEXTOCHAR( RAWTOHEX(x) )"
   bool before_top = false;    // "SELECT  TOP n "
-  bool capitals = false;      // "CONVERT(BINARY(n),'...')"
+  bool capitals = false;      // "CONVERT(BINARY(n),'...')", " WITH (INDEX (...))"
 };
 
 // ---- a caller's text fitted to a key ----------------------------------------------------
@@ -114,6 +114,15 @@ std::string RawAsText(std::string_view col, Blanks b = {});
 // "RTRIM(LTRIM(HEXTOCHAR(col),' '),' ')": a raw column read as text without blanks at
 // either end.
 std::string TrimmedRawAsText(std::string_view col);
+// "UPPER(TRIM(HEXTOCHAR(RAWTOHEX(col))))": a raw column read as text without blanks at either
+// end, upper-cased, for a comparison that ignores both.
+std::string UpperRawAsText(std::string_view col);
+
+// ---- table hints --------------------------------------------------------------------------
+
+// A read through the named index: the table hint " WITH (index (name))" on SQL Server; Oracle
+// names none and writes oracle_text in its place.
+std::string IndexHint(sql::Dialect d, std::string_view index, std::string_view oracle_text, Blanks b = {});
 
 // ---- row limit ----------------------------------------------------------------------------
 

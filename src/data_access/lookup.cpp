@@ -156,8 +156,8 @@ std::string LookupStatement(sql::Dialect d, const Lookup& def, const LookupCall&
     sql += " " + from.from;
     join_conditions = from.join_conditions;
   }
-  if (!oracle && !def.sql_server_index.empty())
-    sql += " WITH (INDEX (" + TableName({def.sql_server_index, def.table.home}, call.prefix) + "))";
+  if (!def.sql_server_index.empty())
+    sql += IndexHint(d, TableName({def.sql_server_index, def.table.home}, call.prefix), "", {.capitals = true});
 
   std::string filter = join_conditions;
   if (!filter.empty() && !keys.empty()) filter += words.and_joins;

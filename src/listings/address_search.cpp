@@ -46,7 +46,7 @@ std::string TermCondition(sql::Dialect d, std::string_view col, const std::strin
   const bool oracle = d == sql::Dialect::kOracle;
   std::string word = Replace(term, "*", "%");
   if (oracle) word = UCase(Trim(word));
-  const std::string column = oracle ? "UPPER(TRIM(" + RawAsText(col) + "))" : " " + std::string(col);
+  const std::string column = oracle ? UpperRawAsText(col) : " " + std::string(col);
   return column + " LIKE " + QuotedText("%" + word + "%") + " ";
 }
 

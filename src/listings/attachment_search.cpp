@@ -59,7 +59,7 @@ void AddCriteria(BusLogic& self, sql::Dialect d, const SearchArray& search, bool
                  const DateCompareFn& date_compare, std::string& sql) {
   const bool oracle = d == sql::Dialect::kOracle;
   auto column = [oracle](std::string_view col) {
-    return oracle ? "UPPER(TRIM(" + RawAsText(col) + "))" : std::string(col);
+    return oracle ? UpperRawAsText(col) : std::string(col);
   };
   auto value = [oracle](const std::string& v) { return oracle ? UCase(v) : v; };
   // "Contains" finds the value anywhere; any other mode the whole text.

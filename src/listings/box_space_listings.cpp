@@ -88,7 +88,7 @@ std::string PageOf(sql::Dialect d, std::span<const PageKey> keys, std::string_vi
   const PageKey* key = FindPageKey(keys, page.search_by);
   if (!key) return "";
   std::string sql = " from " + std::string(table);
-  sql += d == sql::Dialect::kOracle ? " " : " WITH (index (" + std::string(key->index) + "))";
+  sql += IndexHint(d, key->index, " ");
   Conditions where;
   const std::string order = PageConditions(d, page, *key, where);
   return sql + where.text() + order;

@@ -57,7 +57,7 @@ RecordsetPtr BusLogic::GetDocProfileRecord(std::string strDBPrefix, std::string 
     // Without a known key the statement has no source, and the database refuses it.
     if (const PageKey* key = FindPageKey(kDocKeys, page.search_by)) {
       sql += " FROM " + table;
-      sql += frame.oracle() ? " " : " WITH (index (" + PrefixedTable(strDBPrefix, key->index) + "))";
+      sql += IndexHint(d, PrefixedTable(strDBPrefix, key->index), " ");
       Conditions where;
       const std::string order = PageConditions(d, page, *key, where);
       sql += where.text() + order;

@@ -36,7 +36,7 @@ bool Oracle(sql::Dialect d) { return d == sql::Dialect::kOracle; }
 // A text column, read on Oracle from its raw bytes as text without blanks at either end,
 // upper-cased.
 std::string TextColumn(sql::Dialect d, const std::string& col) {
-  return Oracle(d) ? "UPPER(TRIM(" + RawAsText(col) + "))" : col;
+  return Oracle(d) ? UpperRawAsText(col) : col;
 }
 
 // A number held as text, compared as a number on both engines.

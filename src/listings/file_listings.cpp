@@ -148,7 +148,7 @@ RecordsetPtr BusLogic::GetFileProfileRecord(std::string strDBPrefix, std::string
     // Without a known key the statement has no source, and the database refuses it.
     if (const std::string_view index = IndexOf(page); !index.empty()) {
       sql += " FROM " + table;
-      sql += frame.oracle() ? " " : " WITH (index (" + PrefixedTable(strDBPrefix, index) + "))";
+      sql += IndexHint(d, PrefixedTable(strDBPrefix, index), " ");
       Conditions where;
       const std::string order = FileConditions(d, page, FileBoundary::kRepeated, where);
       sql += where.text() + order;
@@ -200,7 +200,7 @@ bool BusLogic::CheckFileProfilePageExists(std::string strDBPrefix, std::string s
     const std::string table = PrefixedTable(strDBPrefix, "file");
     std::string head = LimitedSelect(d, "select", 1) + (frame.oracle() ? "file_no as file_no" : "file_no");
     head += " from " + table;
-    head += frame.oracle() ? " where " : " WITH (index (" + PrefixedTable(strDBPrefix, kFolderIndex) + ")) where ";
+    head += IndexHint(d, PrefixedTable(strDBPrefix, kFolderIndex), "") + " where ";
     const std::string beyond = UCase(strDirection) == "NEXT" ? " > " : " < ";
     // The file number is followed by 19 blanks here: the key conversion cuts it all the same.
     const std::string later_file =

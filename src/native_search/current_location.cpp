@@ -7,6 +7,7 @@
 #include "component/failure.h"
 #include "component/literals.h"
 #include "component/on_exit.h"
+#include "native_search/record_kinds.h"
 #include "native_search/text_rules.h"
 #include "record_files/file_table.h"
 #include "record_files/layer.h"
@@ -39,12 +40,6 @@ constexpr MovementFile kDocMoves{recordfiles::kDOMV, Field::DOMV_0_8, nullptr, F
 // The highest sequence a movement can carry.
 constexpr const char* kLastSequence = "9999";
 
-std::string TextOf(recordfiles::Layer& layer, Field field) {
-  Variant v;
-  layer.vb_io_getfield(field, v);
-  return CStr(v);
-}
-
 // The destination of the item's latest movement, or "" when the first record a scan from the
 // highest date and sequence meets is another item's: one record is examined, never more.
 std::string LatestMovement(recordfiles::Layer& layer, const MovementFile& m, const Variant& number,
@@ -61,8 +56,8 @@ std::string LatestMovement(recordfiles::Layer& layer, const MovementFile& m, con
   Variant met;
   layer.vb_io_getfield(m.number, met);
   const bool same = m.numeric ? CDbl(met) == CDbl(number) : native_search::StrEqualCI(CStr(met), CStr(number));
-  if (!same || (m.part && !native_search::StrEqualCI(TextOf(layer, *m.part), part))) return "";
-  return TextOf(layer, m.destination);
+  if (!same || (m.part && !native_search::StrEqualCI(native_search::FieldText(layer, *m.part), part))) return "";
+  return native_search::FieldText(layer, m.destination);
 }
 
 // Runs one step of a lookup that skips a faulting step and goes on with the next.
@@ -77,7 +72,7 @@ void Step(F&& step) {
 }  // namespace
 
 std::string clsZELOLE::BOX_CurrentLocation() {
-  return LatestMovement(*layer_, kBoxMoves, Variant(TextOf(*layer_, Field::BOX_0_20)));
+  return LatestMovement(*layer_, kBoxMoves, Variant(native_search::FieldText(*layer_, Field::BOX_0_20)));
 }
 
 std::string clsZELOLE::BoxHolding(const std::string& file, const std::string& part, const std::string& registration,
@@ -89,7 +84,7 @@ std::string clsZELOLE::BoxHolding(const std::string& file, const std::string& pa
   layer_->vb_io_setfield(Field::BXCT_40_4, Variant(part));
   layer_->vb_io_setfield(Field::BXCT_54_10, dbName);
   layer_->vb_io_read(recordfiles::kBXCT, 0, 0);
-  return layer_->vb_io_erc() == 0 ? TextOf(*layer_, Field::BXCT_0_20) : "";
+  return layer_->vb_io_erc() == 0 ? native_search::FieldText(*layer_, Field::BXCT_0_20) : "";
 }
 
 // The box number stays empty when the lookup faults.
@@ -114,8 +109,8 @@ std::string clsZELOLE::PlaceOfBox(const std::string& box) {
 
 std::string clsZELOLE::FILE_CurrentLocation(const Variant& dbName) {
   std::string file, part, place, box;
-  Step([&] { file = TextOf(*layer_, Field::FILE_0_20); });
-  Step([&] { part = TextOf(*layer_, Field::FILE_1028_4); });
+  Step([&] { file = native_search::FieldText(*layer_, Field::FILE_0_20); });
+  Step([&] { part = native_search::FieldText(*layer_, Field::FILE_1028_4); });
   Step([&] { place = LatestMovement(*layer_, kFileMoves, Variant(file), part); });
   if (!IsBlank(place)) return place;
   // One form of the name, whatever form the caller passed: the box contents are keyed by it.
@@ -128,12 +123,12 @@ std::string clsZELOLE::FILE_CurrentLocation(const Variant& dbName) {
 
 std::string clsZELOLE::DOC_CurrentLocation(const Variant& dbName) {
   std::string on_file, place, box;
-  Step([&] { on_file = TextOf(*layer_, Field::DOCS_598_1); });
+  Step([&] { on_file = native_search::FieldText(*layer_, Field::DOCS_598_1); });
   if (on_file == "Y") {
     bool found = false;
     Step([&] {
-      layer_->vb_io_setfield(Field::FILE_0_20, Variant(TextOf(*layer_, Field::DOCS_0_20)));
-      layer_->vb_io_setfield(Field::FILE_1028_4, Variant(TextOf(*layer_, Field::DOCS_615_4)));
+      layer_->vb_io_setfield(Field::FILE_0_20, Variant(native_search::FieldText(*layer_, Field::DOCS_0_20)));
+      layer_->vb_io_setfield(Field::FILE_1028_4, Variant(native_search::FieldText(*layer_, Field::DOCS_615_4)));
       layer_->vb_io_read(recordfiles::kFILE, 0, 0);
       found = layer_->vb_io_erc() == 0;
     });
@@ -147,7 +142,7 @@ std::string clsZELOLE::DOC_CurrentLocation(const Variant& dbName) {
     place = LatestMovement(*layer_, kDocMoves, number);
   });
   if (!IsBlank(place)) return place;
-  Step([&] { DOC_BoxNumber(TextOf(*layer_, Field::DOCS_588_10), box, Variant(UCase(Trim(CStr(dbName))))); });
+  Step([&] { DOC_BoxNumber(native_search::FieldText(*layer_, Field::DOCS_588_10), box, Variant(UCase(Trim(CStr(dbName))))); });
   if (IsBlank(box)) return "";
   place = "";
   Step([&] { place = PlaceOfBox(box); });

@@ -8,6 +8,7 @@
 #include "component/failure.h"
 #include "component/literals.h"
 #include "component/on_exit.h"
+#include "native_search/record_kinds.h"
 #include "platform/host/event_log.h"
 #include "platform/wordindex/word_index.h"
 #include "record_files/file_table.h"
@@ -176,11 +177,7 @@ void clsZELOLE::Estimate(const EstimateMember& m, const Variant* vntUseSyn, cons
     if (layer_->vb_io_erc() != 0) {
       return fail(ErrorIn(m, "Error reading CONF. record. Erc:" + std::to_string(layer_->vb_io_erc())));
     }
-    auto conf = [&](Field f) {
-      Variant v;
-      layer_->vb_io_getfield(f, v);
-      return v;
-    };
+    auto conf = [&](Field f) { return native_search::FieldValue(*layer_, f); };
     const int32_t start = CLng(conf(m.start));
     auto yes = [&](Field f) { return static_cast<int16_t>(UCase(CStr(conf(f))) == "Y" ? 1 : 0); };
     const int16_t option_a = yes(Field::CONF_866_1);

@@ -1,8 +1,18 @@
 #include "native_search/record_kinds.h"
 
+#include "automation/convert.h"
 #include "record_files/file_table.h"
+#include "record_files/layer.h"
 
 namespace nw::native_search {
+
+Variant FieldValue(recordfiles::Layer& layer, recordfiles::Field field) {
+  Variant v;
+  layer.vb_io_getfield(field, v);
+  return v;
+}
+
+std::string FieldText(recordfiles::Layer& layer, recordfiles::Field field) { return CStr(FieldValue(layer, field)); }
 
 namespace {
 

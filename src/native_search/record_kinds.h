@@ -6,10 +6,20 @@
 // row of this table.
 #include <cstdint>
 #include <span>
+#include <string>
 
+#include "calvexinary/variant.h"
 #include "record_files/field_info.h"
 
+namespace nw::recordfiles {
+class Layer;
+}
+
 namespace nw::native_search {
+
+// A field of the record in the layer's buffer, as the codec reads it, and as its text (CStr).
+Variant FieldValue(recordfiles::Layer& layer, recordfiles::Field field);
+std::string FieldText(recordfiles::Layer& layer, recordfiles::Field field);
 
 enum class Comparison : uint8_t {
   kCodeA,  // both sides right-trimmed and upper-cased: leading blanks count

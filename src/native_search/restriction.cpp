@@ -16,6 +16,7 @@ namespace {
 
 using native_search::Comparison;
 using native_search::DatePair;
+using native_search::FieldText;
 using native_search::Place;
 using native_search::RecordKind;
 using native_search::TextSlot;
@@ -32,12 +33,6 @@ bool IsOpenBound(const Variant& v) { return v.isString() && v.str() == " "; }
 
 std::string FaultText(const RecordKind& kind, const char* routine) {
   return std::string("Error in ") + kind.name + routine + " " + AsComError(std::current_exception()).description();
-}
-
-std::string FieldText(recordfiles::Layer& layer, recordfiles::Field field) {
-  Variant v;
-  layer.vb_io_getfield(field, v);
-  return CStr(v);
 }
 
 bool SameCode(const TextSlot& t, const std::string& field, const std::string& wanted) {

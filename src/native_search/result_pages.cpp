@@ -71,11 +71,7 @@ bool clsZELOLE::ReadCandidate(const RecordKind& kind, const Variant& position) {
 
 std::string clsZELOLE::FillRow(const PageMember& m, SafeArray& page, int32_t row, const Variant& position,
                                Variant& message) {
-  auto field = [&](Field f) {
-    Variant v;
-    layer_->vb_io_getfield(f, v);
-    return v;
-  };
+  auto field = [&](Field f) { return native_search::FieldValue(*layer_, f); };
   auto text = [&](Field f) { return RTrim(CStr(field(f))); };
   auto put = [&](int32_t column, Variant v) { page.at({column, row}) = std::move(v); };
 

@@ -24,6 +24,8 @@ const SortCalls kSortLibrary{sort::sort_begin, sort::sort_release, sort::sort_re
 
 namespace {
 
+using native_search::FieldText;
+using native_search::FieldValue;
 using native_search::KeyForm;
 using native_search::RecordKind;
 using native_search::SortKey;
@@ -39,26 +41,20 @@ const SortKey* KeyOf(const RecordKind& kind, int16_t selector) {
   return &kind.sort_keys[static_cast<size_t>(selector - 1)];
 }
 
-Variant FieldOf(recordfiles::Layer& layer, recordfiles::Field field) {
-  Variant v;
-  layer.vb_io_getfield(field, v);
-  return v;
-}
-
 // The key text of the record in the buffer.
 std::string KeyText(recordfiles::Layer& layer, const SortKey& key) {
   switch (key.form) {
     case KeyForm::kText:
-      return CStr(FieldOf(layer, key.fields[0]));
+      return FieldText(layer, key.fields[0]);
     case KeyForm::kDate: {
-      const Variant d = FieldOf(layer, key.fields[0]);
+      const Variant d = FieldValue(layer, key.fields[0]);
       return d.type() == VarType::kDate ? Format(d, "yyyymmdd") : "";
     }
     case KeyForm::kOnFile:
-      return CStr(FieldOf(layer, CStr(FieldOf(layer, key.fields[2])) == "Y" ? key.fields[0] : key.fields[1]));
+      return FieldText(layer, FieldText(layer, key.fields[2]) == "Y" ? key.fields[0] : key.fields[1]);
     case KeyForm::kJoined: {
       std::string text;
-      for (recordfiles::Field f : key.fields) text += RTrim(CStr(FieldOf(layer, f)));
+      for (recordfiles::Field f : key.fields) text += RTrim(FieldText(layer, f));
       return text;
     }
   }

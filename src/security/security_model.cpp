@@ -28,10 +28,10 @@ bool IsFullAccessLevel(std::string_view level) { return Trim(level) == kFullAcce
 
 std::string UserAsecIdListSql(sql::Dialect d, std::string_view prefix, std::string_view user) {
   const bool ora = d == sql::Dialect::kOracle;
-  std::string sql = ora ? "select UPPER(TRIM(" + RawAsText("asec_id") + ")) as asec_id " : "select asec_id as asec_id ";
+  std::string sql = ora ? "select " + UpperRawAsText("asec_id") + " as asec_id " : "select asec_id as asec_id ";
   sql += GrantsToUser(d, "asec", prefix, user);
   sql += " UNION ";
-  sql += ora ? "select UPPER(TRIM(" + RawAsText("ssec_id") + ")) as ssec_id " : "select ssec_id as asec_id ";
+  sql += ora ? "select " + UpperRawAsText("ssec_id") + " as ssec_id " : "select ssec_id as asec_id ";
   sql += GrantsToUser(d, "ssec", prefix, user);
   return sql;
 }

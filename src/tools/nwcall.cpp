@@ -10,6 +10,7 @@
 // run can page through results.
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,11 +92,15 @@ int main(int argc, char** argv) {
     // The calls: a method and its arguments, then one more after each --then.
     const auto calls = nw::tools::SplitCalls({args.begin() + 1, args.end()});
     if (calls.empty()) return Usage();
-    // Every reference is checked before any call is made.
-    for (size_t i = 0; i < calls.size(); ++i) {
-      for (size_t j = 1; j < calls[i].size(); ++j) {
+    // Every reference is resolved before any call is made; refs[k] has one entry per argument of call k.
+    std::vector<std::vector<std::optional<nw::tools::CallRef>>> refs(calls.size());
+    for (size_t k = 0; k < calls.size(); ++k) {
+      for (size_t i = 1; i < calls[k].size(); ++i) {
         std::string why;
-        if (nw::tools::IsCallRef(calls[i][j]) && !nw::tools::ResolveCallRef(calls[i][j], i, calls, why)) {
+        auto& ref = refs[k].emplace_back();
+        if (!nw::tools::IsCallRef(calls[k][i])) continue;
+        ref = nw::tools::ResolveCallRef(calls[k][i], k, calls, why);
+        if (!ref) {
           std::cerr << "nwcall: " << why << '\n';
           return Usage();
         }
@@ -110,9 +115,7 @@ int main(int argc, char** argv) {
       const auto& c = calls[k];
       std::vector<Variant> call_args;
       for (size_t i = 1; i < c.size(); ++i) {
-        std::string why;
-        if (const auto ref = nw::tools::IsCallRef(c[i]) ? nw::tools::ResolveCallRef(c[i], k, calls, why)
-                                                         : std::nullopt) {
+        if (const auto& ref = refs[k][i - 1]) {
           call_args.push_back(done[ref->call][ref->arg]);
         } else {
           call_args.push_back(nw::tools::ParseCallArg(c[i], make));

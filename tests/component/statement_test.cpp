@@ -64,6 +64,10 @@ TEST(StatementForms, EachFormSpellsItsDialect) {
       {"row limit", [](Dialect d) { return LimitRows(d, "select 1", 3); }, "select 1",
        "select * from (select 1) where rownum <= 3"},
       {"no row limit", [](Dialect d) { return LimitRows(d, "select 1", 0); }, "select 1", "select 1"},
+      {"index hint", [](Dialect d) { return IndexHint(d, "ABC_doc_ind2", " "); }, " WITH (index (ABC_doc_ind2))",
+       " "},
+      {"index hint in capitals", [](Dialect d) { return IndexHint(d, "ao_ind1", "", {.capitals = true}); },
+       " WITH (INDEX (ao_ind1))", ""},
       {"select list", [](Dialect d) { return SelectList(d, kReads); },
        "CONVERT(char(20),box_number) as n, convert(char,B.box_sec) as box_sec, box_descr, 1 as sort",
        "HEXTOCHAR(RAWTOHEX(box_number)) as n, RTRIM(LTRIM(HEXTOCHAR(B.box_sec),' '),' ') as box_sec, "
@@ -97,6 +101,7 @@ TEST(StatementForms, EachFormSpellsItsDialect) {
   EXPECT_EQ(RawOfText("'D' || x", {.inside = true}), "HEXTORAW(RAWTOHEX( 'D' || x ))");
   EXPECT_EQ(RawAsText("code_key", {.inside = true}), "HEXTOCHAR( RAWTOHEX(code_key) )");
   EXPECT_EQ(TrimmedRawAsText("c"), "RTRIM(LTRIM(HEXTOCHAR(c),' '),' ')");
+  EXPECT_EQ(UpperRawAsText("c"), "UPPER(TRIM(HEXTOCHAR(RAWTOHEX(c))))");
 }
 
 TEST(StatementForms, FittingTextToAWidth) {

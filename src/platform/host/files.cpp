@@ -115,11 +115,11 @@ struct stat StatOfFile(std::string_view path) {
 
 int64_t FileLen(std::string_view path) { return static_cast<int64_t>(StatOfFile(path).st_size); }
 
-Date FileDateTime(std::string_view path) {
-  const std::time_t t = StatOfFile(path).st_mtim.tv_sec;
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return MakeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+Date FileDateTime(std::string_view path) { return LocalDate(StatOfFile(path).st_mtim.tv_sec); }
+
+FileFacts FileLenAndDateTime(std::string_view path) {
+  const struct stat st = StatOfFile(path);
+  return {static_cast<int64_t>(st.st_size), LocalDate(st.st_mtim.tv_sec)};
 }
 
 void CopyFile(std::string_view source, std::string_view destination) {

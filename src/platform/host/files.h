@@ -38,6 +38,14 @@ int64_t FileLen(std::string_view path);
 // such file.
 Date FileDateTime(std::string_view path);
 
+// The length and last-write time of an existing file, as FileLen and FileDateTime answer them,
+// from one look at it; 53 when there is no such file.
+struct FileFacts {
+  int64_t length;
+  Date written;
+};
+FileFacts FileLenAndDateTime(std::string_view path);
+
 // Creates the last folder of path unless a folder of that name exists already; its parent
 // must exist (76). A file of that name is 58.
 void EnsureFolder(std::string_view path);
