@@ -72,7 +72,10 @@ bool clsZELOLE::ReadCandidate(const RecordKind& kind, const Variant& position) {
 std::string clsZELOLE::FillRow(const PageMember& m, SafeArray& page, int32_t row, const Variant& position,
                                Variant& message) {
   auto field = [&](Field f) { return native_search::FieldValue(*layer_, f); };
-  auto text = [&](Field f) { return RTrim(CStr(field(f))); };
+  auto text = [&](Field f) {
+    const Variant v = field(f);
+    return v.isString() ? RTrim(v.str()) : RTrim(CStr(v));  // a text field without a copy in between
+  };
   auto put = [&](int32_t column, Variant v) { page.at({column, row}) = std::move(v); };
 
   put(1, Variant(Trim(CStr(position))));
