@@ -202,13 +202,12 @@ Variant BusLogic::ISYS_DoISYSSearch(Variant vntMyHandle, Variant& vntQuery, Vari
       if (CheckFailed()) return Variant(false);
       SafeArray& paths = vntDocArray.array();
       SafeArray& ids = vntDocIDs.array();
-      paths.items().reserve(static_cast<size_t>(found) + 1);
-      ids.items().reserve(static_cast<size_t>(found) + 1);
+      // Sized once: an element whose record cannot be read stays Empty.
+      paths.RedimPreserve(found);
+      ids.RedimPreserve(found);
       const fulltext::ISYSDocumentRecord& doc = state.document;
       int32_t filled = 0;
       for (int32_t i = 1; i <= found; ++i) {
-        paths.RedimPreserve(i);
-        ids.RedimPreserve(i);
         GetDocumentRecord(i);
         if (CheckFailed()) continue;
         const std::string_view path = BlankTrimmed(std::string_view(doc.DocPath, sizeof doc.DocPath));
@@ -282,7 +281,8 @@ Variant BusLogic::ISYS_GetISYSline(Variant& vntMyHandle, Variant& vntDocHandle, 
       vntMessage = Variant(text);
       return Variant(false);
     }
-    vntLineSTR = Variant(FormatISYSLine(std::string_view(buffer.data(), buffer.size()), line));
+    // The line ends at its NUL; the NULs after it would add nothing to the HTML.
+    vntLineSTR = Variant(FormatISYSLine(std::string_view(buffer.data(), ::strnlen(buffer.data(), buffer.size())), line));
     return Variant(true);
   } catch (...) {
     vntMessage = Variant("Error in ISYS_GetISYSline " + AsComError(std::current_exception()).description());

@@ -72,7 +72,10 @@ bool clsZELOLE::ReadCandidate(const RecordKind& kind, const Variant& position) {
 std::string clsZELOLE::FillRow(const PageMember& m, SafeArray& page, int32_t row, const Variant& position,
                                Variant& message) {
   auto field = [&](Field f) { return native_search::FieldValue(*layer_, f); };
-  auto text = [&](Field f) { return RTrim(CStr(field(f))); };
+  auto text = [&](Field f) {
+    const Variant v = field(f);
+    return v.isString() ? RTrim(v.str()) : RTrim(CStr(v));  // a text field without a copy in between
+  };
   auto put = [&](int32_t column, Variant v) { page.at({column, row}) = std::move(v); };
 
   put(1, Variant(Trim(CStr(position))));
@@ -162,6 +165,10 @@ void clsZELOLE::FillPage(const PageMember& m, Variant& vntStartNum, const Varian
     }
     if (kind.standard_location) ToStandardLocation();
 
+    // The criteria are the same for every candidate: whether they restrict is found once.
+    Variant scratch;
+    const bool open_criteria = NoRestriction(kind, criteria, scratch) > 0;
+
     page = Variant(SafeArray::Matrix(0, m.last_column, 0, 0));
     SafeArray& rows_array = page.array();
     int16_t elim = 0;
@@ -175,7 +182,9 @@ void clsZELOLE::FillPage(const PageMember& m, Variant& vntStartNum, const Varian
         continue;
       }
       bool left_out = !ReadCandidate(kind, vntStartNum) || WithheldFromUser(kind, vntUserSecure);
-      if (!left_out) {
+      if (!left_out && open_criteria) {
+        vntMessage = Variant("");  // as the restriction test leaves it
+      } else if (!left_out) {
         bool fault = false;
         left_out = Restricted(kind, vntDBName, criteria, vntMessage, &fault);
         if (fault) return;

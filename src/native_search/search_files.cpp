@@ -1,6 +1,7 @@
 // The two sets of record files the searches work on, and the stop words. The search set lies
 // wherever the slots point (the selected database, or the standard location for boxes); the
 // box set always lies at the standard location.
+#include <array>
 #include <span>
 
 #include "automation/convert.h"
@@ -35,16 +36,17 @@ constexpr SearchFile kBoxSet[] = {
     {kCONT, "clsSearch Opening CONT File "},
 };
 
+constexpr size_t kMaxSet = 16;
+static_assert(std::size(kSearchSet) <= kMaxSet && std::size(kBoxSet) <= kMaxSet);
+
 // 0, or the status of the first open that failed with its label in message.
 int16_t OpenSet(Layer& layer, std::span<const SearchFile> set, Variant& message) {
-  for (const SearchFile& f : set) {
-    layer.vb_io_open(f.slot, "");
-    if (layer.vb_io_erc() != 0) {
-      message = Variant(f.label);
-      return layer.vb_io_erc();
-    }
-  }
-  return 0;
+  std::array<int16_t, kMaxSet> slots{};
+  for (size_t i = 0; i < set.size(); ++i) slots[i] = set[i].slot;
+  const size_t opened = layer.vb_io_open_set(std::span<const int16_t>(slots.data(), set.size()));
+  if (layer.vb_io_erc() == 0) return 0;
+  message = Variant(set[opened].label);
+  return layer.vb_io_erc();
 }
 
 void CloseSet(Layer& layer, std::span<const SearchFile> set) {

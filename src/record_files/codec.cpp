@@ -21,9 +21,23 @@ constexpr int kLastControlChar = 31;
 
 // The number in a digits field: a Long when the text is numeric, else the Integer 0.
 Variant NumberOf(std::string_view text) {
+  // Plain digits that fit a Long need no conversion through a text Variant.
+  if (!text.empty() && text.size() <= 9 &&
+      std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    int32_t n = 0;
+    for (char c : text) n = n * 10 + (c - '0');
+    return Variant(n);
+  }
   Variant v{std::string(text)};
   if (!IsNumeric(v)) return Variant(int16_t{0});
   return Variant(CLng(v));
+}
+
+// An Integer or a Long zero-padded to width, as Format with a pattern of width zeros writes it.
+std::string PaddedWhole(int64_t n, size_t width) {
+  std::string digits = std::to_string(n < 0 ? -n : n);
+  if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+  return n < 0 ? "-" + digits : digits;
 }
 
 }  // namespace
@@ -37,16 +51,26 @@ std::string_view Layer::Slice(const FieldInfo& fi, int offset) const {
 
 void Layer::Write(const FieldInfo& fi, int offset, std::string_view text, size_t work_area) {
   if (offset < 0 || offset >= kBufferSize) RaiseError(kErrInvalidProcCall);
-  std::string work(text.substr(0, work_area));
-  work.resize(work_area, ' ');
+  // The text cut to the work area and padded with blanks, of which the field takes its length.
   size_t n = std::min({static_cast<size_t>(std::max<int16_t>(fi.Length, 0)), work_area,
                        static_cast<size_t>(kBufferSize - offset)});
-  std::memcpy(table_[fi.File].Buffer + offset, work.data(), n);
+  const size_t given = std::min(text.size(), n);
+  char* field = table_[fi.File].Buffer + offset;
+  if (given > 0) std::memcpy(field, text.data(), given);
+  std::memset(field + given, ' ', n - given);
 }
 
 std::string Layer::Digits(Field field, const FieldInfo& fi, const Variant& value) {
   if (value.isNull()) RaiseError(kErrInvalidUseOfNull);
-  std::string digits = Format(value, std::string(static_cast<size_t>(std::max<int16_t>(fi.Length, 0)), '0'));
+  const size_t width = static_cast<size_t>(std::max<int16_t>(fi.Length, 0));
+  std::string digits;
+  if (width > 0 && value.type() == VarType::kLong) {
+    digits = PaddedWhole(value.lng(), width);
+  } else if (width > 0 && value.type() == VarType::kInteger) {
+    digits = PaddedWhole(value.integer(), width);
+  } else {
+    digits = Format(value, std::string(width, '0'));
+  }
   if (IsNumeric(value) && digits.size() > static_cast<size_t>(fi.Length)) {
     // Cutting would store another number.
     host::Trace(std::string("record files: ") + Row(field).name + " refused a number longer than its " +

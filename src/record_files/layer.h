@@ -13,8 +13,10 @@
 // the next operation on that slot that reads a key from the buffer or writes the buffer (read,
 // start, startRange, add, rewrite, rewrec) fails with status kFieldNotSet instead of using the
 // stale field, unless that field has since taken a value or the buffer was filled afresh. The layer's trace names files and fields, never record contents.
+#include <cstddef>
 #include <cstdint>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +76,9 @@ class Layer {
 
   // ---- Record-store operations; each stores the store's status in vb_io_erc ----
   void vb_io_open(int16_t slot, const std::string& name);  // 88 is stored as 85
+  // vb_io_open(slot, "") for each slot in order, stopping at the first failure (whose status
+  // vb_io_erc holds); answers how many opened. One check of the store file serves them all.
+  size_t vb_io_open_set(std::span<const int16_t> slots);
   void vb_io_close(int16_t slot);
   void vb_io_read(int16_t slot, int16_t key, int16_t lock);
   void vb_io_readrec(int16_t slot, int32_t& bookmark, int16_t key);

@@ -1,6 +1,7 @@
 // The record-store calls of the layer. The block is handed to the store as it is (it is kept
 // in the store's byte form throughout), so whatever the store leaves in it stays in the slot.
 #include <string>
+#include <vector>
 
 #include "calvexinary/error.h"
 #include "platform/host/trace.h"
@@ -49,6 +50,22 @@ void Layer::vb_io_open(int16_t slot, const std::string& name) {
     failed_fields_[slot].clear();
     return recfile::io_open(f, name);
   });
+}
+
+size_t Layer::vb_io_open_set(std::span<const int16_t> slots) {
+  std::vector<recfile::FCB*> blocks;
+  blocks.reserve(slots.size());
+  for (int16_t slot : slots) {
+    CheckSlot(slot);
+    blocks.push_back(&table_[slot]);
+  }
+  size_t opened = 0;
+  int16_t status = recfile::io_open_set(blocks, &opened);
+  // As vb_io_open: every slot it tried starts with no refused field.
+  for (size_t i = 0; i < slots.size() && i <= opened; ++i) failed_fields_[slots[i]].clear();
+  if (status == recfile::kOpenFailed) status = kOpenFailed;
+  vb_io_erc_ = status;
+  return opened;
 }
 
 void Layer::vb_io_close(int16_t slot) {

@@ -165,6 +165,8 @@ TEST_F(CodecTest, SetField) {
       {"number as text", Field::DEPT_0_4, Variant(int16_t{12}), "12  "},
       {"empty text", Field::DEPT_0_4, Variant(), "    "},
       {"digits padded", Field::FACT_20_4, Variant(int16_t{7}), "0007"},
+      {"digits zero", Field::FACT_20_4, Variant(int16_t{0}), "0000"},
+      {"Long digits padded", Field::DOCS_24_8, Variant(int32_t{1234}), "00001234"},
       {"digits from text", Field::FACT_20_4, Variant(" 42 "), "0042"},
       {"digits exactly full", Field::FACT_20_4, Variant(int32_t{9999}), "9999"},
       {"digits rounded", Field::FACT_20_4, Variant(12.5), "0013"},

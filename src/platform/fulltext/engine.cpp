@@ -80,7 +80,7 @@ void Init_Instance(std::int32_t, const char*, ISYSInitRecord&, std::int16_t& han
 
 void Switch_Instance(std::int16_t handle, ErrorRecord& error) {
   Guard(error, [&] {
-    if (!InstanceRegistry::Get().Find(handle)) {
+    if (!InstanceRegistry::Get().IsOpen(handle)) {
       throw EngineError("Instance " + std::to_string(handle) + " is not open.");
     }
     t_current = handle;

@@ -27,6 +27,11 @@ std::shared_ptr<Instance> InstanceRegistry::Find(std::int16_t handle) const {
   return found == instances_.end() ? nullptr : found->second;
 }
 
+bool InstanceRegistry::IsOpen(std::int16_t handle) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return instances_.count(handle) > 0;
+}
+
 bool InstanceRegistry::Remove(std::int16_t handle) {
   std::lock_guard<std::mutex> lock(mu_);
   return instances_.erase(handle) > 0;

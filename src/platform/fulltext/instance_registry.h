@@ -21,6 +21,7 @@ class InstanceRegistry {
   std::int16_t Add();
   // Null for a handle that is not open.
   std::shared_ptr<Instance> Find(std::int16_t handle) const;
+  bool IsOpen(std::int16_t handle) const;
   bool Remove(std::int16_t handle);
 
  private:

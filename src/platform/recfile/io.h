@@ -14,7 +14,9 @@
 // Locks: lock 1 waits up to about five seconds for another holder, lock 2 does not wait; both
 // answer 84 when the record stays locked. A rewrite of a record locked by another open file
 // answers 84. Locks end with io_unlock, io_close, io_disconnect or the death of the process.
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform/recfile/fcb.h"
@@ -35,6 +37,11 @@ int16_t io_setDirectory(int16_t handle, const std::string& dir, const std::strin
 int16_t io_db_type();
 
 int16_t io_open(FCB& fcb, const std::string& name);
+// Opens the blocks in order, each as io_open(block, "") would, and stops at the first that
+// fails, answering its status; *opened counts the blocks opened before it. Blocks whose
+// connections stand at the same location share one check of that location's store file, so
+// a store replaced before the call is seen by every block of it.
+int16_t io_open_set(std::span<FCB* const> fcbs, size_t* opened);
 int16_t io_close(FCB& fcb);
 int16_t io_read(FCB& fcb, int16_t key, int16_t lock);
 int16_t io_readrec(FCB& fcb, int32_t& bookmark, int16_t key);

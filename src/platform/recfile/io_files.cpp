@@ -18,6 +18,12 @@ namespace {
 
 std::string LockPath(const OpenFile& of) { return of.db->path() + ".locks"; }
 
+// The row a read fills, kept per thread so that a read allocates nothing once warm.
+Row& ThreadRow() {
+  thread_local Row row;
+  return row;
+}
+
 int16_t LockedText(const OpenFile& of) {
   return Fail(kLocked, "record of " + of.def->code + " at " + of.db->label() + " is locked by another user");
 }
@@ -77,9 +83,17 @@ int16_t Add(FCB& fcb, OpenFile& of, int64_t wanted_bm, int64_t* bm) {
 
 }  // namespace
 
-int16_t io_open(FCB& fcb, const std::string& name) {
-  auto lk = Enter();
-  Registry& r = Reg();
+namespace {
+
+// The location the opens of one call share: the store's identity is read once per call, so a
+// set of files opened together costs one check of the store file, not one per file.
+struct SharedLocation {
+  const Connection* conn = nullptr;
+  std::shared_ptr<LocationDb> db;
+};
+
+// io_open with the registry mutex held.
+int16_t OpenLocked(Registry& r, FCB& fcb, const std::string& name, SharedLocation* shared) {
   // A block that is still open (the page methods leave their files open) is closed first.
   if (OpenFile* old = Resolve(fcb)) CloseFile(old->id);
   Untag(fcb);
@@ -95,12 +109,41 @@ int16_t io_open(FCB& fcb, const std::string& name) {
     st = Fail(kBadConnection, "file " + code + ": connection " + std::to_string(fcb.Handle) +
                                   " is not set up");
   } else {
+    const Connection& c = conn->second;
     std::shared_ptr<LocationDb> db;
-    st = GetLocation(conn->second.root, conn->second.rel_dir, conn->second.prefix, false, &db);
+    if (shared != nullptr && shared->db && shared->conn != nullptr && shared->conn->root == c.root &&
+        shared->conn->rel_dir == c.rel_dir && shared->conn->prefix == c.prefix) {
+      db = shared->db;
+    } else {
+      st = GetLocation(c.root, c.rel_dir, c.prefix, false, &db);
+      if (st == kOk && shared != nullptr) {
+        shared->conn = &c;
+        shared->db = db;
+      }
+    }
     if (st == kOk) st = OpenOn(db, fcb.Handle, fcb);
   }
   Trace(kTrOpen, "io_open", code, -1, st, 0);
   return st;
+}
+
+}  // namespace
+
+int16_t io_open(FCB& fcb, const std::string& name) {
+  auto lk = Enter();
+  return OpenLocked(Reg(), fcb, name, nullptr);
+}
+
+int16_t io_open_set(std::span<FCB* const> fcbs, size_t* opened) {
+  auto lk = Enter();
+  SharedLocation shared;
+  *opened = 0;
+  for (FCB* fcb : fcbs) {
+    const int16_t st = OpenLocked(Reg(), *fcb, "", &shared);
+    if (st != kOk) return st;
+    ++*opened;
+  }
+  return kOk;
 }
 
 int16_t io_close(FCB& fcb) {
@@ -119,7 +162,7 @@ int16_t io_read(FCB& fcb, int16_t key, int16_t lock) {
       return Fail(kBadArgument, "file " + of->def->code + ": key " + std::to_string(key) + " or lock mode " +
                                     std::to_string(lock) + " not supported");
     }
-    Row row;
+    Row& row = ThreadRow();
     std::string why;
     int16_t st = of->db->FindByKey(*of->def, *kd, KeyBytes(*kd, fcb.Buffer), &row, &why);
     if (st == kNotFound) {
@@ -152,7 +195,7 @@ int16_t io_readrec(FCB& fcb, int32_t& bookmark, int16_t key) {
     if (of->def->key(key) == nullptr) {
       return Fail(kBadArgument, "file " + of->def->code + ": key " + std::to_string(key) + " not supported");
     }
-    Row row;
+    Row& row = ThreadRow();
     std::string why;
     int16_t st = bookmark > 0 ? of->db->FindByBookmark(*of->def, bookmark, &row, &why) : kNotFound;
     if (st == kOk) {

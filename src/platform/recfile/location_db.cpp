@@ -14,6 +14,9 @@ namespace {
 
 constexpr int kStoreVersion = 1;
 
+// The statement shapes kept by number; kSeek takes the eight numbers from itself on.
+enum Shape : uint8_t { kFindByKey = 1, kFindByBookmark, kInsert, kUpdate, kDelete, kSeek = 16 };
+
 // mkdir -p with owner-only folders; existing folders are left as they are.
 bool MakeFolders(const std::string& file_path) {
   size_t pos = 1;
@@ -121,6 +124,17 @@ sqlite3_stmt* LocationDb::Prepare(const std::string& sql, std::string* why) {
   return stmt;
 }
 
+template <typename Sql>
+sqlite3_stmt* LocationDb::Shaped(uint8_t what, const FileDef& def, int key, Sql&& sql, std::string* why) {
+  const uint64_t shape = (static_cast<uint64_t>(static_cast<uint32_t>(def.table_no)) << 24) |
+                         (static_cast<uint64_t>(static_cast<uint16_t>(key)) << 8) | what;
+  auto it = shaped_.find(shape);
+  if (it != shaped_.end()) return it->second;
+  sqlite3_stmt* stmt = Prepare(sql(), why);
+  if (stmt != nullptr) shaped_.emplace(shape, stmt);
+  return stmt;
+}
+
 std::vector<std::string> LocationDb::KeyColumns(const FileDef& def) const {
   std::vector<std::string> cols;
   for (const KeyDef& k : def.keys) cols.push_back("k" + std::to_string(k.number));
@@ -205,10 +219,12 @@ void ReadRow(sqlite3_stmt* q, Row* row) {
 
 int16_t LocationDb::FindByKey(const FileDef& def, const KeyDef& key, const std::string& value,
                               Row* out, std::string* why) {
-  std::string c = "k" + std::to_string(key.number);
-  std::string sql = "SELECT bm, rec FROM " + def.table() + " WHERE " + c + " = ?1";
-  if (!key.unique) sql += " ORDER BY " + c + ", bm LIMIT 1";
-  sqlite3_stmt* q = Prepare(sql, why);
+  sqlite3_stmt* q = Shaped(kFindByKey, def, key.number, [&] {
+    std::string c = "k" + std::to_string(key.number);
+    std::string sql = "SELECT bm, rec FROM " + def.table() + " WHERE " + c + " = ?1";
+    if (!key.unique) sql += " ORDER BY " + c + ", bm LIMIT 1";
+    return sql;
+  }, why);
   if (q == nullptr) return kStorageError;
   sqlite3_bind_blob(q, 1, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
   int rc = sqlite3_step(q);
@@ -226,7 +242,8 @@ int16_t LocationDb::FindByKey(const FileDef& def, const KeyDef& key, const std::
 }
 
 int16_t LocationDb::FindByBookmark(const FileDef& def, int64_t bm, Row* out, std::string* why) {
-  sqlite3_stmt* q = Prepare("SELECT bm, rec FROM " + def.table() + " WHERE bm = ?1", why);
+  sqlite3_stmt* q =
+      Shaped(kFindByBookmark, def, 0, [&] { return "SELECT bm, rec FROM " + def.table() + " WHERE bm = ?1"; }, why);
   if (q == nullptr) return kStorageError;
   sqlite3_bind_int64(q, 1, bm);
   int rc = sqlite3_step(q);
@@ -245,20 +262,23 @@ int16_t LocationDb::FindByBookmark(const FileDef& def, int64_t bm, Row* out, std
 int16_t LocationDb::Seek(const FileDef& def, const KeyDef& key, const std::string& from,
                          int64_t after_bm, bool inclusive, const std::string* range, int limit,
                          RowBatch* out, std::string* why) {
-  std::string c = "k" + std::to_string(key.number);
-  std::string where;
-  if (inclusive) {
-    where = c + " >= ?1";
-  } else if (key.unique) {
-    where = c + " > ?1";  // one row per key value: the key alone is the position
-  } else {
-    where = "(" + c + ", bm) > (?1, ?2)";
-  }
-  if (range != nullptr) where += " AND " + c + " = ?3";
-  std::string order = key.unique ? c : c + ", bm";
-  std::string sql = "SELECT bm, rec FROM " + def.table() + " WHERE " + where +
-                    " ORDER BY " + order + " LIMIT ?4";
-  sqlite3_stmt* q = Prepare(sql, why);
+  // Three forms of the position by one flag each: eight shapes per key.
+  const bool by_key_alone = !inclusive && key.unique;
+  const int form = (inclusive ? 1 : 0) | (by_key_alone ? 2 : 0) | (range != nullptr ? 4 : 0);
+  sqlite3_stmt* q = Shaped(static_cast<uint8_t>(kSeek + form), def, key.number, [&] {
+    std::string c = "k" + std::to_string(key.number);
+    std::string where;
+    if (inclusive) {
+      where = c + " >= ?1";
+    } else if (key.unique) {
+      where = c + " > ?1";  // one row per key value: the key alone is the position
+    } else {
+      where = "(" + c + ", bm) > (?1, ?2)";
+    }
+    if (range != nullptr) where += " AND " + c + " = ?3";
+    std::string order = key.unique ? c : c + ", bm";
+    return "SELECT bm, rec FROM " + def.table() + " WHERE " + where + " ORDER BY " + order + " LIMIT ?4";
+  }, why);
   if (q == nullptr) return kStorageError;
   sqlite3_bind_blob(q, 1, from.data(), static_cast<int>(from.size()), SQLITE_STATIC);
   if (!inclusive && !key.unique) sqlite3_bind_int64(q, 2, after_bm);
@@ -302,14 +322,16 @@ int StepWithRecord(sqlite3_stmt* q, const FileDef& def, const std::string& rec) 
 
 int16_t LocationDb::Insert(const FileDef& def, const std::string& rec, int64_t bm,
                            int64_t* new_bm, std::string* why) {
-  std::string cols = "bm, rec";
-  std::string vals = "?1, ?2";
-  int n = 3;
-  for (const std::string& c : KeyColumns(def)) {
-    cols += ", " + c;
-    vals += ", ?" + std::to_string(n++);
-  }
-  sqlite3_stmt* q = Prepare("INSERT INTO " + def.table() + "(" + cols + ") VALUES(" + vals + ")", why);
+  sqlite3_stmt* q = Shaped(kInsert, def, 0, [&] {
+    std::string cols = "bm, rec";
+    std::string vals = "?1, ?2";
+    int n = 3;
+    for (const std::string& c : KeyColumns(def)) {
+      cols += ", " + c;
+      vals += ", ?" + std::to_string(n++);
+    }
+    return "INSERT INTO " + def.table() + "(" + cols + ") VALUES(" + vals + ")";
+  }, why);
   if (q == nullptr) return kStorageError;
   if (bm > 0) {
     sqlite3_bind_int64(q, 1, bm);
@@ -325,10 +347,12 @@ int16_t LocationDb::Insert(const FileDef& def, const std::string& rec, int64_t b
 
 int16_t LocationDb::Update(const FileDef& def, int64_t bm, const std::string& rec,
                            std::string* why) {
-  std::string set = "rec = ?2";
-  int n = 3;
-  for (const std::string& c : KeyColumns(def)) set += ", " + c + " = ?" + std::to_string(n++);
-  sqlite3_stmt* q = Prepare("UPDATE " + def.table() + " SET " + set + " WHERE bm = ?1", why);
+  sqlite3_stmt* q = Shaped(kUpdate, def, 0, [&] {
+    std::string set = "rec = ?2";
+    int n = 3;
+    for (const std::string& c : KeyColumns(def)) set += ", " + c + " = ?" + std::to_string(n++);
+    return "UPDATE " + def.table() + " SET " + set + " WHERE bm = ?1";
+  }, why);
   if (q == nullptr) return kStorageError;
   sqlite3_bind_int64(q, 1, bm);
   int rc = StepWithRecord(q, def, rec);
@@ -342,7 +366,7 @@ int16_t LocationDb::Update(const FileDef& def, int64_t bm, const std::string& re
 }
 
 int16_t LocationDb::Delete(const FileDef& def, int64_t bm, std::string* why) {
-  sqlite3_stmt* q = Prepare("DELETE FROM " + def.table() + " WHERE bm = ?1", why);
+  sqlite3_stmt* q = Shaped(kDelete, def, 0, [&] { return "DELETE FROM " + def.table() + " WHERE bm = ?1"; }, why);
   if (q == nullptr) return kStorageError;
   sqlite3_bind_int64(q, 1, bm);
   int rc = sqlite3_step(q);

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/recfile/catalog.h"
@@ -79,6 +80,10 @@ class LocationDb {
  private:
   LocationDb(sqlite3* db, std::string path, std::string label);
   sqlite3_stmt* Prepare(const std::string& sql, std::string* why);
+  // The statement of one shape (what it does, on which table, by which key), prepared on its
+  // first use from the text `sql` makes; later uses build no text and search no text.
+  template <typename Sql>
+  sqlite3_stmt* Shaped(uint8_t what, const FileDef& def, int key, Sql&& sql, std::string* why);
   int16_t Exec(const char* sql, std::string* why);
   int16_t Fail(int rc, const char* what, std::string* why);
   std::vector<std::string> KeyColumns(const FileDef& def) const;
@@ -89,6 +94,7 @@ class LocationDb {
   bool batch_ = false;
   uint64_t local_writes_ = 0;
   std::map<std::string, sqlite3_stmt*> stmts_;
+  std::unordered_map<uint64_t, sqlite3_stmt*> shaped_;
   std::set<int> checked_tables_;
 };
 

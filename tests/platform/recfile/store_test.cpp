@@ -324,6 +324,38 @@ TEST_F(StoreTest, AnOpenFileStaysAtTheLocationOfItsOpen) {
   io_close(other);
 }
 
+// A set opens as its blocks would one by one: each at its own connection's location, in order,
+// up to the first that fails.
+TEST_F(StoreTest, OpenSetOpensInOrderAndStopsAtTheFirstFailure) {
+  ASSERT_EQ(io_setDirectory(db_, "", "abc"), kOk);
+  FCB uid = MakeFcb("UID", 0, main_);
+  FCB conf = MakeFcb("CONF", 0, db_);
+  FCB main_conf = MakeFcb("CONF", 0, main_);
+  FCB aud = MakeFcb("AUD", 0, main_);  // only at abc
+  FCB stop = MakeFcb("STOP", 0, main_);
+  FCB* set[] = {&uid, &conf, &main_conf, &aud, &stop};
+  size_t opened = 99;
+  EXPECT_EQ(io_open_set(set, &opened), kOpenFailed);
+  EXPECT_EQ(opened, 3u);
+  Put(conf, 0, 3, "C00");
+  ASSERT_EQ(io_read(conf, 0, 0), kOk);
+  EXPECT_EQ(Get(conf, 378, 6), "000007");
+  Put(main_conf, 0, 3, "C00");
+  ASSERT_EQ(io_read(main_conf, 0, 0), kOk);
+  EXPECT_EQ(Get(main_conf, 378, 6), "000041");
+  EXPECT_EQ(io_close(aud), kNotOpen);
+  EXPECT_EQ(io_close(stop), kNotOpen) << "nothing after the failure is opened";
+
+  // Opened again, a block that is open starts afresh; a connection that is not set up fails.
+  aud.Handle = db_;
+  EXPECT_EQ(io_open_set(set, &opened), kOk);
+  EXPECT_EQ(opened, 5u);
+  stop.Handle = 31000;
+  EXPECT_EQ(io_open_set(set, &opened), kBadConnection);
+  EXPECT_EQ(opened, 4u);
+  for (FCB* f : set) io_close(*f);
+}
+
 TEST_F(StoreTest, BookmarksAreStableAndNeverReused) {
   ASSERT_EQ(io_setDirectory(db_, "", "abc"), kOk);
   FCB aud = Open("AUD", db_);
