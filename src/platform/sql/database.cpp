@@ -77,7 +77,8 @@ class Database::CatalogSchema : public Schema {
 };
 
 Database::Database(const std::string& path, Dialect dialect, OpenMode mode) : dialect_(dialect) {
-  int flags = SQLITE_OPEN_READWRITE | (mode == OpenMode::kCreate ? SQLITE_OPEN_CREATE : 0);
+  // One thread at a time: SQLite's own locking of every call on the connection is not needed.
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (mode == OpenMode::kCreate ? SQLITE_OPEN_CREATE : 0);
   int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -236,7 +237,14 @@ Database::Lease Database::Acquire(const std::string& sql) {
       throw Error(ErrorCode::kEngine, message);
     }
     try {
-      it = statements_.emplace(sql, CachedStatement{stmt, generation_, 0}).first;
+      ResultColumns columns;
+      const int n = sqlite3_column_count(stmt);
+      for (int i = 0; i < n; ++i) {
+        const char* name = sqlite3_column_name(stmt, i);
+        columns.names.emplace_back(name ? name : "");
+        columns.declared.push_back(ParseDeclaredType(sqlite3_column_decltype(stmt, i)));
+      }
+      it = statements_.emplace(sql, CachedStatement{stmt, generation_, 0, std::move(columns)}).first;
     } catch (...) {
       sqlite3_finalize(stmt);
       throw;
@@ -315,15 +323,6 @@ bool Query::Step() {
   if (rc == SQLITE_DONE) return false;
   throw Error(ErrorCode::kEngine, sqlite3_errmsg(db_.db_));
 }
-
-int Query::column_count() const { return sqlite3_column_count(stmt_); }
-
-std::string Query::column_name(int i) const {
-  const char* name = sqlite3_column_name(stmt_, i);
-  return name ? name : "";
-}
-
-ColumnType Query::declared_type(int i) const { return ParseDeclaredType(sqlite3_column_decltype(stmt_, i)); }
 
 ColumnKind Query::computed_kind(int i) const {
   const auto& kinds = translation_->result_kinds;

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/sql/dialect.h"
 #include "platform/sql/schema.h"
@@ -55,10 +56,17 @@ class Database {
 
   // Idle prepared statements by translated text. A statement in use is taken out (as its
   // node, so handing it out and back allocates nothing) and cannot be handed out twice.
+  // What SQLite tells of a statement's result columns, read once when it is prepared: a kept
+  // statement is dropped when the schema changes, so this cannot go stale.
+  struct ResultColumns {
+    std::vector<std::string> names;
+    std::vector<ColumnType> declared;
+  };
   struct CachedStatement {
     sqlite3_stmt* stmt = nullptr;
     uint64_t generation = 0;  // the schema generation it was prepared under
     uint64_t last_use = 0;
+    ResultColumns columns;
   };
   using StatementCache = std::unordered_map<std::string, CachedStatement>;
   using Lease = StatementCache::node_type;
@@ -116,10 +124,11 @@ class Query {
   // (then nothing of it is kept). A query destroyed without Finish keeps nothing.
   void Finish();
 
-  int column_count() const;
-  std::string column_name(int i) const;
+  int column_count() const { return static_cast<int>(columns().names.size()); }
+  const std::string& column_name(int i) const { return columns().names[static_cast<size_t>(i)]; }
+  const std::vector<std::string>& column_names() const { return columns().names; }
   // The declared type of a bare column; kUnknown for a computed one.
-  ColumnType declared_type(int i) const;
+  const ColumnType& declared_type(int i) const { return columns().declared[static_cast<size_t>(i)]; }
   // What the front end knows of a computed column (a date); kUnknown otherwise.
   ColumnKind computed_kind(int i) const;
   sqlite3_stmt* statement() const { return stmt_; }
@@ -129,6 +138,7 @@ class Query {
   friend class Database;
   // own_transaction: the query ends the transaction its Prepare began when it is destroyed.
   Query(Database& db, Database::Lease lease, std::shared_ptr<const Translation> translation, bool own_transaction);
+  const Database::ResultColumns& columns() const { return lease_.mapped().columns; }
 
   Database& db_;
   Database::Lease lease_;
