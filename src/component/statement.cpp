@@ -26,6 +26,14 @@ std::string BinaryConversion(int width, std::string_view quoted_text, Blanks b) 
          (b.after_comma ? " '" : "'") + std::string(quoted_text) + (b.before_close ? "' )" : "')");
 }
 
+void AppendRawAsText(std::string& out, std::string_view col, Blanks b) {
+  out.append(b.inside ? "HEXTOCHAR( RAWTOHEX(" : "HEXTOCHAR(RAWTOHEX(").append(col).append(b.inside ? ") )" : "))");
+}
+
+void AppendTrimmedRawAsText(std::string& out, std::string_view col) {
+  out.append("RTRIM(LTRIM(HEXTOCHAR(").append(col).append("),' '),' ')");
+}
+
 // Appends in place: a lookup's select list is built on every call.
 void AppendSelectItem(std::string& out, sql::Dialect d, const ColumnRead& c, OracleReads reads) {
   const bool oracle = IsOracle(d);
@@ -46,10 +54,10 @@ void AppendSelectItem(std::string& out, sql::Dialect d, const ColumnRead& c, Ora
       }
       break;
     case Read::kHex:
-      out += RawAsText(col);
+      AppendRawAsText(out, col, {});
       break;
     case Read::kTrimmedHex:
-      out += TrimmedRawAsText(col);
+      AppendTrimmedRawAsText(out, col);
       break;
     case Read::kBare:
       out += col;
@@ -176,12 +184,15 @@ std::string RawOfText(std::string_view expression, Blanks b) {
 }
 
 std::string RawAsText(std::string_view col, Blanks b) {
-  if (b.inside) return "HEXTOCHAR( RAWTOHEX(" + std::string(col) + ") )";
-  return "HEXTOCHAR(RAWTOHEX(" + std::string(col) + "))";
+  std::string text;
+  AppendRawAsText(text, col, b);
+  return text;
 }
 
 std::string TrimmedRawAsText(std::string_view col) {
-  return "RTRIM(LTRIM(HEXTOCHAR(" + std::string(col) + "),' '),' ')";
+  std::string text;
+  AppendTrimmedRawAsText(text, col);
+  return text;
 }
 
 std::string LimitedSelect(sql::Dialect d, std::string_view select, int32_t n, Blanks b) {
