@@ -244,15 +244,29 @@ Database::Lease Database::Acquire(const std::string& sql) {
         columns.names.emplace_back(name ? name : "");
         columns.declared.push_back(ParseDeclaredType(sqlite3_column_decltype(stmt, i)));
       }
-      it = statements_.emplace(sql, CachedStatement{stmt, generation_, 0, std::move(columns)}).first;
+      it = statements_.emplace(sql, CachedStatement{stmt, generation_, std::move(columns)}).first;
     } catch (...) {
       sqlite3_finalize(stmt);
       throw;
     }
+  } else {
+    Unlink(it->second);
   }
-  Lease lease = statements_.extract(it);
-  lease.mapped().last_use = ++uses_;
-  return lease;
+  return statements_.extract(it);
+}
+
+void Database::Link(CachedStatement& idle) noexcept {
+  idle.newer = nullptr;
+  idle.older = newest_;
+  if (newest_) newest_->newer = &idle;
+  newest_ = &idle;
+  if (!oldest_) oldest_ = &idle;
+}
+
+void Database::Unlink(CachedStatement& idle) noexcept {
+  (idle.newer ? idle.newer->older : newest_) = idle.older;
+  (idle.older ? idle.older->newer : oldest_) = idle.newer;
+  idle.newer = idle.older = nullptr;
 }
 
 void Database::Release(Lease lease) noexcept {
@@ -268,18 +282,21 @@ void Database::Release(Lease lease) noexcept {
     sqlite3_finalize(put.node.mapped().stmt);
     return;
   }
+  CachedStatement& idle = put.position->second;
+  idle.text = &put.position->first;
+  Link(idle);
   if (statements_.size() <= kStatementCacheSize) return;
-  auto oldest = statements_.begin();
-  for (auto i = statements_.begin(); i != statements_.end(); ++i) {
-    if (i->second.last_use < oldest->second.last_use) oldest = i;
-  }
-  sqlite3_finalize(oldest->second.stmt);
-  statements_.erase(oldest);
+  CachedStatement& victim = *oldest_;
+  auto it = statements_.find(*victim.text);
+  Unlink(victim);
+  sqlite3_finalize(victim.stmt);
+  statements_.erase(it);
 }
 
 void Database::DropIdleStatements() noexcept {
   for (auto& entry : statements_) sqlite3_finalize(entry.second.stmt);
   statements_.clear();
+  newest_ = oldest_ = nullptr;
 }
 
 void Database::ExecuteNative(const std::string& sql) {

@@ -54,19 +54,23 @@ class Database {
   friend class Query;
   class CatalogSchema;
 
-  // Idle prepared statements by translated text. A statement in use is taken out (as its
-  // node, so handing it out and back allocates nothing) and cannot be handed out twice.
   // What SQLite tells of a statement's result columns, read once when it is prepared: a kept
   // statement is dropped when the schema changes, so this cannot go stale.
   struct ResultColumns {
     std::vector<std::string> names;
     std::vector<ColumnType> declared;
   };
+  // Idle prepared statements by translated text. A statement in use is taken out (as its
+  // node, so handing it out and back allocates nothing) and cannot be handed out twice.
   struct CachedStatement {
     sqlite3_stmt* stmt = nullptr;
     uint64_t generation = 0;  // the schema generation it was prepared under
-    uint64_t last_use = 0;
     ResultColumns columns;
+    // The idle ones in the order they were put back, so the one idle longest is dropped
+    // without a walk over the others; a statement in use is in no order.
+    CachedStatement* newer = nullptr;
+    CachedStatement* older = nullptr;
+    const std::string* text = nullptr;  // its key while idle
   };
   using StatementCache = std::unordered_map<std::string, CachedStatement>;
   using Lease = StatementCache::node_type;
@@ -88,6 +92,8 @@ class Database {
   // Resets the statement and keeps it for the next query of the same text.
   void Release(Lease lease) noexcept;
   void DropIdleStatements() noexcept;
+  void Link(CachedStatement& idle) noexcept;
+  void Unlink(CachedStatement& idle) noexcept;
 
   // BEGIN, COMMIT and the like, prepared once. Run returns SQLite's result code;
   // Execute throws sql::Error.
@@ -106,8 +112,9 @@ class Database {
   int64_t last_version_ = -1;
   uint64_t schema_key_ = 0;
   uint64_t generation_ = 0;
-  uint64_t uses_ = 0;
   StatementCache statements_;
+  CachedStatement* newest_ = nullptr;  // the idle statements, newest put back first
+  CachedStatement* oldest_ = nullptr;
   std::unique_ptr<CatalogSchema> schema_;
 };
 

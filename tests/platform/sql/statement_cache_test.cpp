@@ -157,5 +157,18 @@ TEST_F(StatementCacheTest, ManyDistinctTextsKeepABoundedNumber) {
   EXPECT_LE(LiveStatements(), 100);
 }
 
+TEST_F(StatementCacheTest, TheStatementIdleLongestIsDroppedFirst) {
+  auto text = [](int i) { return "SELECT " + std::to_string(i) + " FROM item WHERE id = 1"; };
+  sqlite3_stmt* first = nullptr;
+  sqlite3_stmt* again = nullptr;
+  Rows(text(0), &first);
+  for (int i = 1; i < 64; ++i) Rows(text(i));
+  Rows(text(0));   // used again: now text 1 has been idle longest
+  Rows(text(64));  // one more than are kept
+  Rows(text(0), &again);
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(LiveStatements(), 64 + 5);  // the kept ones and the transaction statements
+}
+
 }  // namespace
 }  // namespace nw::sql
