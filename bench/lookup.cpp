@@ -1,11 +1,18 @@
 // A key lookup through the component (engine switch, SQL build, translation, query,
 // recordset) against the same translated statement prepared and stepped straight on
-// SQLite, on the demo registry: a small table (box types) and a large one (documents).
+// SQLite, on the demo registry: a small table (box types) and a large one (5,000 spaces).
+// Two rows per case: "varied" walks 200 distinct keys, more than a connection keeps prepared
+// statements for, and the direct side prepares each text; "repeated" looks up one key again
+// and again, and the direct side keeps its prepared statement (reset and step), as the
+// connection's statement cache does.
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -21,18 +28,42 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr int kVariedKeys = 200;
+
+std::string BoxTypeKey(int i) {
+  char key[16];
+  std::snprintf(key, sizeof key, "BT%03d", i);
+  return key;
+}
+
 struct Registry {
   std::string dir;
   Registry(char engine) {
-    dir = (fs::temp_directory_path() / ("nwbench-lookup-" + std::string(1, engine))).string();
+    // Named per process: other runs of the benchmark may share the machine.
+    dir = (fs::temp_directory_path() / ("nwbench-lookup-" + std::string(1, engine) + "-" + std::to_string(getpid())))
+              .string();
     fs::remove_all(dir);
     nw::tools::RegistryOptions o;
     o.dir = dir;
     o.engine = engine;
     o.demo = true;
     nw::tools::CreateRegistry(o);
+    // The demo registry has two box types; the varied row needs as many as it walks.
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(database().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    std::string insert = "BEGIN;";
+    for (int i = 0; i < kVariedKeys; ++i) {
+      std::string key = BoxTypeKey(i);
+      key.resize(10, ' ');  // key columns hold their full width
+      insert += "INSERT INTO std_boxt (boxt_type, boxt_type_descr) VALUES ('" + key + "', 'Bench box " +
+                std::to_string(i) + "');";
+    }
+    insert += "COMMIT;";
+    if (sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
+    sqlite3_close(db);
   }
   ~Registry() { fs::remove_all(dir); }
+  std::string database() const { return dir + "/data/quorvix4.sqlite"; }
 };
 
 Registry& RegistryFor(char engine) {
@@ -40,42 +71,77 @@ Registry& RegistryFor(char engine) {
   return engine == 'S' ? s : o;
 }
 
-void Component(benchmark::State& state, char engine, bool large) {
-  Registry& reg = RegistryFor(engine);
-  setenv("NW_APP_PATH", reg.dir.c_str(), 1);
-  auto bus = std::make_shared<nw::BusLogic>();
-  auto conn = std::make_shared<nw::ado::Connection>();
-  conn->Open(bus->GetConnectionString());
-  std::string key = large ? "S-0001" : std::string(nw::tools::sample::kBoxType);
+// The keys a row walks: one, or kVariedKeys distinct ones.
+std::vector<std::string> Keys(bool large, bool varied) {
+  if (!varied) return {large ? "S-0001" : std::string(nw::tools::sample::kBoxType)};
+  std::vector<std::string> keys;
+  for (int i = 0; i < kVariedKeys; ++i) {
+    char space[16];
+    std::snprintf(space, sizeof space, "GS%05d", i * 25 + 1);
+    keys.push_back(large ? std::string(space) : BoxTypeKey(i));
+  }
+  return keys;
+}
+
+struct Side {
+  std::shared_ptr<nw::BusLogic> bus;
+  std::shared_ptr<nw::ado::Connection> conn;
+  explicit Side(char engine) {
+    setenv("NW_APP_PATH", RegistryFor(engine).dir.c_str(), 1);
+    bus = std::make_shared<nw::BusLogic>();
+    conn = std::make_shared<nw::ado::Connection>();
+    conn->Open(bus->GetConnectionString());
+  }
+  nw::RecordsetPtr Lookup(bool large, const std::string& key) {
+    return large ? bus->GetSpaceRecord(key, conn) : bus->GetBoxTypeRecord(key, conn);
+  }
+};
+
+void Component(benchmark::State& state, char engine, bool large, bool varied) {
+  Side side(engine);
+  const std::vector<std::string> keys = Keys(large, varied);
+  size_t next = 0;
   for (auto _ : state) {
-    nw::RecordsetPtr rs = large ? bus->GetSpaceRecord(key, conn) : bus->GetBoxTypeRecord(key, conn);
+    nw::RecordsetPtr rs = side.Lookup(large, keys[next]);
+    if (rs->Eof()) state.SkipWithError("no row");
     benchmark::DoNotOptimize(rs->FieldValue(0));
+    if (++next == keys.size()) next = 0;
   }
 }
 
-void Direct(benchmark::State& state, char engine, bool large) {
-  Registry& reg = RegistryFor(engine);
-  setenv("NW_APP_PATH", reg.dir.c_str(), 1);
-  auto bus = std::make_shared<nw::BusLogic>();
-  auto conn = std::make_shared<nw::ado::Connection>();
-  conn->Open(bus->GetConnectionString());
-  // The statement the component sends, as it sends it.
-  std::string key = large ? "S-0001" : std::string(nw::tools::sample::kBoxType);
-  std::string text;
-  {
+void StepAll(sqlite3_stmt* stmt) {
+  while (sqlite3_step(stmt) == SQLITE_ROW)
+    for (int i = 0; i < sqlite3_column_count(stmt); ++i) benchmark::DoNotOptimize(sqlite3_column_text(stmt, i));
+}
+
+void Direct(benchmark::State& state, char engine, bool large, bool varied) {
+  Side side(engine);
+  // The statements the component sends, translated as it translates them.
+  std::vector<std::string> translated;
+  for (const std::string& key : Keys(large, varied)) {
     nw::ado::StatementLog log;
-    nw::RecordsetPtr rs = large ? bus->GetSpaceRecord(key, conn) : bus->GetBoxTypeRecord(key, conn);
-    text = log.Take().back();
+    side.Lookup(large, key);
+    translated.push_back(side.conn->database().Prepare(log.Take().back())->sql());
   }
-  std::string translated = conn->database().Prepare(text)->sql();
   sqlite3* db = nullptr;
-  sqlite3_open_v2((reg.dir + "/data/quorvix4.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_open_v2(RegistryFor(engine).database().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
   nw::sql::RegisterFunctions(db);
-  for (auto _ : state) {
+  if (varied) {
+    size_t next = 0;
+    for (auto _ : state) {
+      sqlite3_stmt* stmt = nullptr;
+      sqlite3_prepare_v2(db, translated[next].c_str(), -1, &stmt, nullptr);
+      StepAll(stmt);
+      sqlite3_finalize(stmt);
+      if (++next == translated.size()) next = 0;
+    }
+  } else {
     sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, translated.c_str(), -1, &stmt, nullptr);
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-      for (int i = 0; i < sqlite3_column_count(stmt); ++i) benchmark::DoNotOptimize(sqlite3_column_text(stmt, i));
+    sqlite3_prepare_v2(db, translated[0].c_str(), -1, &stmt, nullptr);
+    for (auto _ : state) {
+      StepAll(stmt);
+      sqlite3_reset(stmt);
+    }
     sqlite3_finalize(stmt);
   }
   sqlite3_close(db);
@@ -83,20 +149,20 @@ void Direct(benchmark::State& state, char engine, bool large) {
 
 // The engine switch alone: it runs before every statement.
 void EngineSwitch(benchmark::State& state) {
-  Registry& reg = RegistryFor('S');
-  setenv("NW_APP_PATH", reg.dir.c_str(), 1);
+  setenv("NW_APP_PATH", RegistryFor('S').dir.c_str(), 1);
   auto bus = std::make_shared<nw::BusLogic>();
   for (auto _ : state) bus->setupDBType();
 }
 
 BENCHMARK(EngineSwitch)->Name("Component/EngineSwitch");
-BENCHMARK_CAPTURE(Component, SqlServer_small, 'S', false);
-BENCHMARK_CAPTURE(Direct, SqlServer_small, 'S', false);
-BENCHMARK_CAPTURE(Component, SqlServer_large, 'S', true);
-BENCHMARK_CAPTURE(Direct, SqlServer_large, 'S', true);
-BENCHMARK_CAPTURE(Component, Oracle_small, 'O', false);
-BENCHMARK_CAPTURE(Direct, Oracle_small, 'O', false);
-BENCHMARK_CAPTURE(Component, Oracle_large, 'O', true);
-BENCHMARK_CAPTURE(Direct, Oracle_large, 'O', true);
+#define NW_LOOKUP_CASE(name, engine, large)                                   \
+  BENCHMARK_CAPTURE(Component, name##_varied, engine, large, true);           \
+  BENCHMARK_CAPTURE(Direct, name##_varied, engine, large, true);              \
+  BENCHMARK_CAPTURE(Component, name##_repeated, engine, large, false);        \
+  BENCHMARK_CAPTURE(Direct, name##_repeated, engine, large, false)
+NW_LOOKUP_CASE(SqlServer_small, 'S', false);
+NW_LOOKUP_CASE(SqlServer_large, 'S', true);
+NW_LOOKUP_CASE(Oracle_small, 'O', false);
+NW_LOOKUP_CASE(Oracle_large, 'O', true);
 
 }  // namespace

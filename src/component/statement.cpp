@@ -26,25 +26,45 @@ std::string BinaryConversion(int width, std::string_view quoted_text, Blanks b) 
          (b.after_comma ? " '" : "'") + std::string(quoted_text) + (b.before_close ? "' )" : "')");
 }
 
-std::string SelectItem(sql::Dialect d, const ColumnRead& c, OracleReads reads) {
+void AppendRawAsText(std::string& out, std::string_view col, Blanks b) {
+  out.append(b.inside ? "HEXTOCHAR( RAWTOHEX(" : "HEXTOCHAR(RAWTOHEX(").append(col).append(b.inside ? ") )" : "))");
+}
+
+void AppendTrimmedRawAsText(std::string& out, std::string_view col) {
+  out.append("RTRIM(LTRIM(HEXTOCHAR(").append(col).append("),' '),' ')");
+}
+
+// Appends in place: a lookup's select list is built on every call.
+void AppendSelectItem(std::string& out, sql::Dialect d, const ColumnRead& c, OracleReads reads) {
   const bool oracle = IsOracle(d);
   std::string_view verbatim = oracle ? c.oracle_text : c.sql_server_text;
-  if (!verbatim.empty()) return std::string(verbatim);
-  const std::string col(c.column);
-  const std::string name(c.alias.empty() ? OwnName(c.column) : c.alias);
+  if (!verbatim.empty()) {
+    out += verbatim;
+    return;
+  }
+  const std::string_view col = c.column;
+  const std::string_view name = c.alias.empty() ? OwnName(c.column) : c.alias;
   const Read read = !oracle ? c.sql_server : reads == OracleReads::kAsStored ? Read::kBare : c.oracle;
   switch (read) {
     case Read::kChar:
-      if (c.width == 0) return "convert(char," + col + ") as " + name;
-      return "CONVERT(char(" + std::to_string(c.width) + ")," + col + ") as " + name;
+      if (c.width == 0) {
+        out.append("convert(char,").append(col).append(")");
+      } else {
+        out.append("CONVERT(char(").append(std::to_string(c.width)).append("),").append(col).append(")");
+      }
+      break;
     case Read::kHex:
-      return RawAsText(col) + " as " + name;
+      AppendRawAsText(out, col, {});
+      break;
     case Read::kTrimmedHex:
-      return TrimmedRawAsText(col) + " as " + name;
+      AppendTrimmedRawAsText(out, col);
+      break;
     case Read::kBare:
+      out += col;
+      if (c.alias.empty()) return;
       break;
   }
-  return c.alias.empty() ? col : col + " as " + name;
+  out.append(" as ").append(name);
 }
 
 }  // namespace
@@ -164,12 +184,15 @@ std::string RawOfText(std::string_view expression, Blanks b) {
 }
 
 std::string RawAsText(std::string_view col, Blanks b) {
-  if (b.inside) return "HEXTOCHAR( RAWTOHEX(" + std::string(col) + ") )";
-  return "HEXTOCHAR(RAWTOHEX(" + std::string(col) + "))";
+  std::string text;
+  AppendRawAsText(text, col, b);
+  return text;
 }
 
 std::string TrimmedRawAsText(std::string_view col) {
-  return "RTRIM(LTRIM(HEXTOCHAR(" + std::string(col) + "),' '),' ')";
+  std::string text;
+  AppendTrimmedRawAsText(text, col);
+  return text;
 }
 
 std::string UpperRawAsText(std::string_view col) { return "UPPER(TRIM(" + RawAsText(col) + "))"; }
@@ -212,17 +235,24 @@ std::string LimitRows(sql::Dialect d, const std::string& sql, int32_t n) {
 
 std::string SelectList(sql::Dialect d, std::span<const ColumnRead> columns, OracleReads oracle) {
   std::string list;
-  for (const ColumnRead& c : columns) {
-    if (!list.empty()) list += ", ";
-    list += SelectItem(d, c, oracle);
-  }
+  AppendSelectList(list, d, columns, ", ", oracle);
   return list;
+}
+
+void AppendSelectList(std::string& out, sql::Dialect d, std::span<const ColumnRead> columns, std::string_view comma,
+                      OracleReads oracle) {
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (i > 0) out += comma;
+    AppendSelectItem(out, d, columns[i], oracle);
+  }
 }
 
 std::string KeyColumn(sql::Dialect d, std::string_view col, int width) { return KeyColumnAs(d, col, width, col); }
 
 std::string KeyColumnAs(sql::Dialect d, std::string_view col, int width, std::string_view alias) {
-  return SelectItem(d, {col, kChar, width, kHex, alias}, OracleReads::kAsRead);
+  std::string item;
+  AppendSelectItem(item, d, {col, kChar, width, kHex, alias}, OracleReads::kAsRead);
+  return item;
 }
 
 std::vector<ColumnRead> InPlaceOrder(std::span<const PlacedColumn> table, int which) {

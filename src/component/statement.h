@@ -188,6 +188,9 @@ consteval ColumnRead CharColumn(std::string_view table, std::string_view column,
 // "item, item, ..." in the given order.
 std::string SelectList(sql::Dialect d, std::span<const ColumnRead> columns,
                        OracleReads oracle = OracleReads::kAsRead);
+// The same appended to out, with the given text between the items.
+void AppendSelectList(std::string& out, sql::Dialect d, std::span<const ColumnRead> columns, std::string_view comma,
+                      OracleReads oracle = OracleReads::kAsRead);
 
 // Reads key column col as text of width n under its own name (or alias):
 // "CONVERT(char(n),col) as col" / "HEXTOCHAR(RAWTOHEX(col)) as col".

@@ -125,11 +125,10 @@ std::string LookupStatement(sql::Dialect d, const Lookup& def, const LookupCall&
     placed = InPlaceOrder(def.columns.placed, def.columns.place);
     columns = placed;
   }
-  std::string sql(words.select);
-  for (size_t i = 0; i < columns.size(); ++i) {
-    if (i > 0) sql += words.comma;
-    sql += SelectList(d, columns.subspan(i, 1));
-  }
+  std::string sql;
+  sql.reserve(512);
+  sql += words.select;
+  AppendSelectList(sql, d, columns, words.comma);
 
   // Oracle's join conditions, alive as long as the joins that point at them.
   std::vector<std::string> oracle_on;

@@ -93,10 +93,10 @@ int32_t Recordset::OpenOn(Connection& connection, std::string_view source, int32
     auto query = db.Prepare(source);
     if (!query) return 0;  // nothing to run
     const int n = query->column_count();
+    result.names = query->column_names();
     std::vector<sql::ColumnType> declared(static_cast<size_t>(n));
     std::vector<sql::ColumnKind> computed(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
-      result.names.push_back(query->column_name(i));
       declared[static_cast<size_t>(i)] = query->declared_type(i);
       computed[static_cast<size_t>(i)] = query->computed_kind(i);
       // A computed key or text (a column's maximum) is handed over as that column would be.

@@ -77,7 +77,8 @@ class Database::CatalogSchema : public Schema {
 };
 
 Database::Database(const std::string& path, Dialect dialect, OpenMode mode) : dialect_(dialect) {
-  int flags = SQLITE_OPEN_READWRITE | (mode == OpenMode::kCreate ? SQLITE_OPEN_CREATE : 0);
+  // One thread at a time: SQLite's own locking of every call on the connection is not needed.
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (mode == OpenMode::kCreate ? SQLITE_OPEN_CREATE : 0);
   int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -236,15 +237,36 @@ Database::Lease Database::Acquire(const std::string& sql) {
       throw Error(ErrorCode::kEngine, message);
     }
     try {
-      it = statements_.emplace(sql, CachedStatement{stmt, generation_, 0}).first;
+      ResultColumns columns;
+      const int n = sqlite3_column_count(stmt);
+      for (int i = 0; i < n; ++i) {
+        const char* name = sqlite3_column_name(stmt, i);
+        columns.names.emplace_back(name ? name : "");
+        columns.declared.push_back(ParseDeclaredType(sqlite3_column_decltype(stmt, i)));
+      }
+      it = statements_.emplace(sql, CachedStatement{stmt, generation_, std::move(columns)}).first;
     } catch (...) {
       sqlite3_finalize(stmt);
       throw;
     }
+  } else {
+    Unlink(it->second);
   }
-  Lease lease = statements_.extract(it);
-  lease.mapped().last_use = ++uses_;
-  return lease;
+  return statements_.extract(it);
+}
+
+void Database::Link(CachedStatement& idle) noexcept {
+  idle.newer = nullptr;
+  idle.older = newest_;
+  if (newest_) newest_->newer = &idle;
+  newest_ = &idle;
+  if (!oldest_) oldest_ = &idle;
+}
+
+void Database::Unlink(CachedStatement& idle) noexcept {
+  (idle.newer ? idle.newer->older : newest_) = idle.older;
+  (idle.older ? idle.older->newer : oldest_) = idle.newer;
+  idle.newer = idle.older = nullptr;
 }
 
 void Database::Release(Lease lease) noexcept {
@@ -260,18 +282,21 @@ void Database::Release(Lease lease) noexcept {
     sqlite3_finalize(put.node.mapped().stmt);
     return;
   }
+  CachedStatement& idle = put.position->second;
+  idle.text = &put.position->first;
+  Link(idle);
   if (statements_.size() <= kStatementCacheSize) return;
-  auto oldest = statements_.begin();
-  for (auto i = statements_.begin(); i != statements_.end(); ++i) {
-    if (i->second.last_use < oldest->second.last_use) oldest = i;
-  }
-  sqlite3_finalize(oldest->second.stmt);
-  statements_.erase(oldest);
+  CachedStatement& victim = *oldest_;
+  auto it = statements_.find(*victim.text);
+  Unlink(victim);
+  sqlite3_finalize(victim.stmt);
+  statements_.erase(it);
 }
 
 void Database::DropIdleStatements() noexcept {
   for (auto& entry : statements_) sqlite3_finalize(entry.second.stmt);
   statements_.clear();
+  newest_ = oldest_ = nullptr;
 }
 
 void Database::ExecuteNative(const std::string& sql) {
@@ -315,15 +340,6 @@ bool Query::Step() {
   if (rc == SQLITE_DONE) return false;
   throw Error(ErrorCode::kEngine, sqlite3_errmsg(db_.db_));
 }
-
-int Query::column_count() const { return sqlite3_column_count(stmt_); }
-
-std::string Query::column_name(int i) const {
-  const char* name = sqlite3_column_name(stmt_, i);
-  return name ? name : "";
-}
-
-ColumnType Query::declared_type(int i) const { return ParseDeclaredType(sqlite3_column_decltype(stmt_, i)); }
 
 ColumnKind Query::computed_kind(int i) const {
   const auto& kinds = translation_->result_kinds;

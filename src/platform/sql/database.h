@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/sql/dialect.h"
 #include "platform/sql/schema.h"
@@ -53,12 +54,23 @@ class Database {
   friend class Query;
   class CatalogSchema;
 
+  // What SQLite tells of a statement's result columns, read once when it is prepared: a kept
+  // statement is dropped when the schema changes, so this cannot go stale.
+  struct ResultColumns {
+    std::vector<std::string> names;
+    std::vector<ColumnType> declared;
+  };
   // Idle prepared statements by translated text. A statement in use is taken out (as its
   // node, so handing it out and back allocates nothing) and cannot be handed out twice.
   struct CachedStatement {
     sqlite3_stmt* stmt = nullptr;
     uint64_t generation = 0;  // the schema generation it was prepared under
-    uint64_t last_use = 0;
+    ResultColumns columns;
+    // The idle ones in the order they were put back, so the one idle longest is dropped
+    // without a walk over the others; a statement in use is in no order.
+    CachedStatement* newer = nullptr;
+    CachedStatement* older = nullptr;
+    const std::string* text = nullptr;  // its key while idle
   };
   using StatementCache = std::unordered_map<std::string, CachedStatement>;
   using Lease = StatementCache::node_type;
@@ -80,6 +92,8 @@ class Database {
   // Resets the statement and keeps it for the next query of the same text.
   void Release(Lease lease) noexcept;
   void DropIdleStatements() noexcept;
+  void Link(CachedStatement& idle) noexcept;
+  void Unlink(CachedStatement& idle) noexcept;
 
   // BEGIN, COMMIT and the like, prepared once. Run returns SQLite's result code;
   // Execute throws sql::Error.
@@ -98,8 +112,9 @@ class Database {
   int64_t last_version_ = -1;
   uint64_t schema_key_ = 0;
   uint64_t generation_ = 0;
-  uint64_t uses_ = 0;
   StatementCache statements_;
+  CachedStatement* newest_ = nullptr;  // the idle statements, newest put back first
+  CachedStatement* oldest_ = nullptr;
   std::unique_ptr<CatalogSchema> schema_;
 };
 
@@ -116,10 +131,11 @@ class Query {
   // (then nothing of it is kept). A query destroyed without Finish keeps nothing.
   void Finish();
 
-  int column_count() const;
-  std::string column_name(int i) const;
+  int column_count() const { return static_cast<int>(columns().names.size()); }
+  const std::string& column_name(int i) const { return columns().names[static_cast<size_t>(i)]; }
+  const std::vector<std::string>& column_names() const { return columns().names; }
   // The declared type of a bare column; kUnknown for a computed one.
-  ColumnType declared_type(int i) const;
+  const ColumnType& declared_type(int i) const { return columns().declared[static_cast<size_t>(i)]; }
   // What the front end knows of a computed column (a date); kUnknown otherwise.
   ColumnKind computed_kind(int i) const;
   sqlite3_stmt* statement() const { return stmt_; }
@@ -129,6 +145,7 @@ class Query {
   friend class Database;
   // own_transaction: the query ends the transaction its Prepare began when it is destroyed.
   Query(Database& db, Database::Lease lease, std::shared_ptr<const Translation> translation, bool own_transaction);
+  const Database::ResultColumns& columns() const { return lease_.mapped().columns; }
 
   Database& db_;
   Database::Lease lease_;

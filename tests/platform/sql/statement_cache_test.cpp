@@ -131,6 +131,23 @@ TEST_F(StatementCacheTest, ATableDroppedOrCreatedBetweenTwoRunsIsSeen) {
   EXPECT_EQ(Rows(select), (std::vector<std::string>{"8"}));
 }
 
+TEST_F(StatementCacheTest, ResultColumnNamesAndTypesFollowASchemaChange) {
+  using Columns = std::vector<std::pair<std::string, ColumnKind>>;
+  auto columns = [&] {
+    auto query = db_->Prepare("SELECT * FROM item");
+    Columns out;
+    for (int i = 0; i < query->column_count(); ++i) out.emplace_back(query->column_name(i), query->declared_type(i).kind);
+    query->Finish();
+    return out;
+  };
+  EXPECT_EQ(columns(), (Columns{{"id", ColumnKind::kInteger}, {"name", ColumnKind::kText}}));
+  EXPECT_EQ(columns(), (Columns{{"id", ColumnKind::kInteger}, {"name", ColumnKind::kText}}));  // kept
+
+  Database other(path_.string(), Dialect::kSqlServer);
+  other.ExecuteNative("DROP TABLE item; CREATE TABLE item (id CHARTEXT(4), Label INTEGER);");
+  EXPECT_EQ(columns(), (Columns{{"id", ColumnKind::kText}, {"Label", ColumnKind::kInteger}}));
+}
+
 TEST_F(StatementCacheTest, ManyDistinctTextsKeepABoundedNumber) {
   for (int i = 0; i < 300; ++i) {
     EXPECT_EQ(Rows("SELECT id FROM item WHERE id = " + std::to_string(i % 3 + 1)).size(), 1u);
@@ -138,6 +155,19 @@ TEST_F(StatementCacheTest, ManyDistinctTextsKeepABoundedNumber) {
               (std::vector<std::string>{std::to_string(i)}));
   }
   EXPECT_LE(LiveStatements(), 100);
+}
+
+TEST_F(StatementCacheTest, TheStatementIdleLongestIsDroppedFirst) {
+  auto text = [](int i) { return "SELECT " + std::to_string(i) + " FROM item WHERE id = 1"; };
+  sqlite3_stmt* first = nullptr;
+  sqlite3_stmt* again = nullptr;
+  Rows(text(0), &first);
+  for (int i = 1; i < 64; ++i) Rows(text(i));
+  Rows(text(0));   // used again: now text 1 has been idle longest
+  Rows(text(64));  // one more than are kept
+  Rows(text(0), &again);
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(LiveStatements(), 64 + 5);  // the kept ones and the transaction statements
 }
 
 }  // namespace
