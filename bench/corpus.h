@@ -18,6 +18,10 @@ std::string DocRecord(int i);
 // The eight digits of n, zero-padded.
 std::string Digits(int n, int width);
 
+// The direct side's database, opened (created if need be) as the record store opens its files:
+// one thread, no per-call locking.
+sqlite3* OpenDirect(const std::string& path);
+
 // Runs SQL or aborts with SQLite's message.
 void Exec(sqlite3* db, const char* sql);
 

@@ -124,7 +124,8 @@ void Direct(benchmark::State& state, char engine, bool large, bool varied) {
     translated.push_back(side.conn->database().Prepare(log.Take().back())->sql());
   }
   sqlite3* db = nullptr;
-  sqlite3_open_v2(RegistryFor(engine).database().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  // Opened as the component opens its connections: one thread, no per-call locking.
+  sqlite3_open_v2(RegistryFor(engine).database().c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   nw::sql::RegisterFunctions(db);
   if (varied) {
     size_t next = 0;

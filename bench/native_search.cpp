@@ -79,8 +79,7 @@ void Build(const fs::path& root) {
   nw::recfile::EndBatch(docs, true);
   nw::recfile::io_close(docs);
   if (nw::wordindex::BuildIndex(big) != 0) Fail("word index");
-  sqlite3* direct = nullptr;
-  sqlite3_open((root / "direct.db").c_str(), &direct);
+  sqlite3* direct = nw::bench::OpenDirect(root / "direct.db");
   nw::bench::BuildDirect(direct, kDocs);
   sqlite3_close(direct);
   std::ofstream(root / "ready") << kCorpusVersion << '\n';
@@ -108,7 +107,7 @@ struct World {
     Variant dir(kDbDir), prefix(kDbPrefix);
     z->SetDirectory(dir, prefix, ok, message);
     if (!(ok == Variant(true))) Fail("database");
-    sqlite3_open((root / "direct.db").c_str(), &direct);
+    direct = nw::bench::OpenDirect(root / "direct.db");
     nw::bench::Exec(direct, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
   }
   ~World() { sqlite3_close(direct); }

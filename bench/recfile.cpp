@@ -81,7 +81,7 @@ struct World {
     }
 
     // The same records and postings, straight on SQLite with the same settings.
-    sqlite3_open((root + "/direct.db").c_str(), &direct);
+    direct = nw::bench::OpenDirect(root + "/direct.db");
     nw::bench::BuildDirect(direct, kDocs);
   }
   ~World() {
