@@ -282,7 +282,8 @@ Variant BusLogic::ISYS_GetISYSline(Variant& vntMyHandle, Variant& vntDocHandle, 
       return Variant(false);
     }
     // The line ends at its NUL; the NULs after it would add nothing to the HTML.
-    vntLineSTR = Variant(FormatISYSLine(std::string_view(buffer.data(), ::strnlen(buffer.data(), buffer.size())), line));
+    const size_t length = ::strnlen(buffer.data(), buffer.size());
+    vntLineSTR = Variant(FormatISYSLine(std::string_view(buffer.data(), length), line));
     return Variant(true);
   } catch (...) {
     vntMessage = Variant("Error in ISYS_GetISYSline " + AsComError(std::current_exception()).description());

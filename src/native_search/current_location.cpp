@@ -37,6 +37,8 @@ constexpr MovementFile kBoxMoves{recordfiles::kBXMV, Field::BXMV_0_20, nullptr, 
 constexpr MovementFile kDocMoves{recordfiles::kDOMV, Field::DOMV_0_8, nullptr, Field::DOMV_8_4,
                                  Field::DOMV_12_4,   Field::DOMV_27_20, true};
 
+using native_search::FieldText;
+
 // The highest sequence a movement can carry.
 constexpr const char* kLastSequence = "9999";
 
@@ -56,8 +58,8 @@ std::string LatestMovement(recordfiles::Layer& layer, const MovementFile& m, con
   Variant met;
   layer.vb_io_getfield(m.number, met);
   const bool same = m.numeric ? CDbl(met) == CDbl(number) : native_search::StrEqualCI(CStr(met), CStr(number));
-  if (!same || (m.part && !native_search::StrEqualCI(native_search::FieldText(layer, *m.part), part))) return "";
-  return native_search::FieldText(layer, m.destination);
+  if (!same || (m.part && !native_search::StrEqualCI(FieldText(layer, *m.part), part))) return "";
+  return FieldText(layer, m.destination);
 }
 
 // Runs one step of a lookup that skips a faulting step and goes on with the next.
@@ -72,7 +74,7 @@ void Step(F&& step) {
 }  // namespace
 
 std::string clsZELOLE::BOX_CurrentLocation() {
-  return LatestMovement(*layer_, kBoxMoves, Variant(native_search::FieldText(*layer_, Field::BOX_0_20)));
+  return LatestMovement(*layer_, kBoxMoves, Variant(FieldText(*layer_, Field::BOX_0_20)));
 }
 
 std::string clsZELOLE::BoxHolding(const std::string& file, const std::string& part, const std::string& registration,
@@ -84,7 +86,7 @@ std::string clsZELOLE::BoxHolding(const std::string& file, const std::string& pa
   layer_->vb_io_setfield(Field::BXCT_40_4, Variant(part));
   layer_->vb_io_setfield(Field::BXCT_54_10, dbName);
   layer_->vb_io_read(recordfiles::kBXCT, 0, 0);
-  return layer_->vb_io_erc() == 0 ? native_search::FieldText(*layer_, Field::BXCT_0_20) : "";
+  return layer_->vb_io_erc() == 0 ? FieldText(*layer_, Field::BXCT_0_20) : "";
 }
 
 // The box number stays empty when the lookup faults.
@@ -109,8 +111,8 @@ std::string clsZELOLE::PlaceOfBox(const std::string& box) {
 
 std::string clsZELOLE::FILE_CurrentLocation(const Variant& dbName) {
   std::string file, part, place, box;
-  Step([&] { file = native_search::FieldText(*layer_, Field::FILE_0_20); });
-  Step([&] { part = native_search::FieldText(*layer_, Field::FILE_1028_4); });
+  Step([&] { file = FieldText(*layer_, Field::FILE_0_20); });
+  Step([&] { part = FieldText(*layer_, Field::FILE_1028_4); });
   Step([&] { place = LatestMovement(*layer_, kFileMoves, Variant(file), part); });
   if (!IsBlank(place)) return place;
   // One form of the name, whatever form the caller passed: the box contents are keyed by it.
@@ -123,12 +125,12 @@ std::string clsZELOLE::FILE_CurrentLocation(const Variant& dbName) {
 
 std::string clsZELOLE::DOC_CurrentLocation(const Variant& dbName) {
   std::string on_file, place, box;
-  Step([&] { on_file = native_search::FieldText(*layer_, Field::DOCS_598_1); });
+  Step([&] { on_file = FieldText(*layer_, Field::DOCS_598_1); });
   if (on_file == "Y") {
     bool found = false;
     Step([&] {
-      layer_->vb_io_setfield(Field::FILE_0_20, Variant(native_search::FieldText(*layer_, Field::DOCS_0_20)));
-      layer_->vb_io_setfield(Field::FILE_1028_4, Variant(native_search::FieldText(*layer_, Field::DOCS_615_4)));
+      layer_->vb_io_setfield(Field::FILE_0_20, Variant(FieldText(*layer_, Field::DOCS_0_20)));
+      layer_->vb_io_setfield(Field::FILE_1028_4, Variant(FieldText(*layer_, Field::DOCS_615_4)));
       layer_->vb_io_read(recordfiles::kFILE, 0, 0);
       found = layer_->vb_io_erc() == 0;
     });
@@ -142,7 +144,7 @@ std::string clsZELOLE::DOC_CurrentLocation(const Variant& dbName) {
     place = LatestMovement(*layer_, kDocMoves, number);
   });
   if (!IsBlank(place)) return place;
-  Step([&] { DOC_BoxNumber(native_search::FieldText(*layer_, Field::DOCS_588_10), box, Variant(UCase(Trim(CStr(dbName))))); });
+  Step([&] { DOC_BoxNumber(FieldText(*layer_, Field::DOCS_588_10), box, Variant(UCase(Trim(CStr(dbName))))); });
   if (IsBlank(box)) return "";
   place = "";
   Step([&] { place = PlaceOfBox(box); });

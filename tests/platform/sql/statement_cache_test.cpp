@@ -136,7 +136,8 @@ TEST_F(StatementCacheTest, ResultColumnNamesAndTypesFollowASchemaChange) {
   auto columns = [&] {
     auto query = db_->Prepare("SELECT * FROM item");
     Columns out;
-    for (int i = 0; i < query->column_count(); ++i) out.emplace_back(query->column_name(i), query->declared_type(i).kind);
+    for (int i = 0; i < query->column_count(); ++i)
+      out.emplace_back(query->column_name(i), query->declared_type(i).kind);
     query->Finish();
     return out;
   };
