@@ -286,6 +286,44 @@ TEST_F(AdoTest, NestingBeyondTheLimitIsAProviderError) {
   }
 }
 
+// Sub-selects nest 32 deep on both engines, as on SQL Server, though SQLite's parser holds
+// about a dozen: the provider writes the self-contained ones ahead of the statement. Deeper
+// ones, and deep ones that each name a column of the query around them, fail with the
+// dialect's own text, never the engine's.
+TEST_F(AdoTest, ThirtyTwoNestedSubselectsRun) {
+  // levels sub-selects, each (when correlated) naming the bookmark of the one around it; the
+  // innermost finds S2.
+  auto nested = [](int levels, bool correlated) {
+    std::string sql = "select count(*) from std_space s0 where space_no";
+    for (int i = 1; i < levels; ++i) {
+      sql += " in (select space_no from std_space s" + std::to_string(i) + " where ";
+      if (correlated) sql += "s" + std::to_string(i) + ".bookmark = s" + std::to_string(i - 1) + ".bookmark and ";
+      sql += "space_no";
+    }
+    return sql + " in (select space_no from std_space where bookmark = 2)" + Repeat(")", levels - 1);
+  };
+  for (const char* provider : {kSqlServer, kOracle}) {
+    SCOPED_TRACE(provider);
+    const char* text = provider == kSqlServer ? "Some part of your SQL statement is nested too deeply"
+                                              : "The statement is nested too deeply";
+    auto conn = Open(provider);
+    for (int levels : {1, 8, 9, 12, 20, 32}) {
+      SCOPED_TRACE(levels);
+      EXPECT_EQ(Query(conn, nested(levels, false))->Collect(Variant(int32_t{0})), Variant(int32_t{1}));
+      // NOT IN written ahead too.
+      std::string not_in = nested(levels, false);
+      not_in.replace(not_in.find(" in "), 4, " not in ");
+      EXPECT_EQ(Query(conn, not_in)->Collect(Variant(int32_t{0})), Variant(int32_t{2}));
+    }
+    EXPECT_EQ(Query(conn, nested(6, true))->Collect(Variant(int32_t{0})), Variant(int32_t{1}));
+    for (const std::string& sql : {nested(33, false), nested(32, true)}) {
+      ComError e = ErrorOf([&] { conn->Execute(sql); });
+      EXPECT_EQ(e.number(), kErrInCommand);
+      EXPECT_NE(e.description().find(text), std::string::npos) << e.description();
+    }
+  }
+}
+
 // AND and OR chains are one level however long, and run on the engine.
 TEST_F(AdoTest, LongAndOrChainsRun) {
   std::string ors;

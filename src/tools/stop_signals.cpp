@@ -1,0 +1,35 @@
+#include "tools/stop_signals.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+namespace nw::tools {
+namespace {
+
+std::atomic<int> g_stop{0};
+
+}  // namespace
+
+void WatchStopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  std::thread([set] {
+    for (;;) {
+      int sig = 0;
+      if (sigwait(&set, &sig) != 0) continue;
+      int none = 0;
+      if (!g_stop.compare_exchange_strong(none, sig)) ::_exit(128 + sig);
+    }
+  }).detach();
+}
+
+int StopSignal() { return g_stop.load(); }
+
+}  // namespace nw::tools
