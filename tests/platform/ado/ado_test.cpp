@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <thread>
 
 #include "automation/dates.h"
@@ -378,6 +379,57 @@ TEST_F(AdoTest, ConcurrentWritersInProcessesWaitTheirTurn) {
   auto conn = Open(kSqlServer);
   EXPECT_EQ(Query(conn, "select space_ratio from std_space where bookmark = 1")->Collect(Variant(int32_t{0})),
             Variant(0.5 + kProcesses * kUpdates));
+}
+
+// A writer waits for the connection that holds the write lock as long as CommandTimeout
+// allows, then answers the provider's timeout error; the holder's work is untouched.
+TEST_F(AdoTest, AWriterWaitsUpToTheCommandTimeout) {
+  auto writer = Open(kSqlServer);
+  auto floor = [&writer](int bookmark) {
+    return Query(writer, "select space_floor from std_space where bookmark = " + std::to_string(bookmark))
+        ->Collect(Variant(int32_t{0}));
+  };
+  const Variant before = floor(1);
+  auto holder = Open(kSqlServer);
+  holder->BeginTrans();
+  holder->Execute("update std_space set space_floor = 'H' where bookmark = 1");
+  EXPECT_EQ(writer->CommandTimeout(), 30);
+  EXPECT_EQ(ErrorOf([&] { writer->SetCommandTimeout(-1); }).number(), kErrBadArguments);
+  writer->SetCommandTimeout(1);
+  const auto start = std::chrono::steady_clock::now();
+  ComError e = ErrorOf([&] { writer->Execute("update std_space set space_floor = 'W' where bookmark = 2"); });
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(e.number(), kErrTimeout);
+  EXPECT_EQ(e.description(), "Timeout expired");
+  EXPECT_GE(waited, std::chrono::seconds(1));
+  EXPECT_LT(waited, std::chrono::seconds(10));
+  EXPECT_EQ(floor(1), before);  // a reader does not wait for the writer, nor see its work
+  holder->CommitTrans();
+  writer->Execute("update std_space set space_floor = 'W' where bookmark = 2");
+  EXPECT_EQ(floor(1), Variant("H"));
+  EXPECT_EQ(floor(2), Variant("W"));
+}
+
+// A full disk leaves no room for the shared-memory file WAL readers share: the data source is
+// opened for reading only, reads go on and a write answers a provider error; nothing is lost,
+// and with room again the next connection writes.
+TEST_F(AdoTest, OnAFullDiskReadsGoOnAndWritesFail) {
+  test::FaultyFiles disk;
+  disk.SetDiskFull(true);
+  auto conn = Open(kSqlServer);
+  EXPECT_EQ(Query(conn, "select space_rc_no from std_space where bookmark = 1")->Collect(Variant(int32_t{0})),
+            Variant("RC1"));
+  ComError e = ErrorOf([&] { conn->Execute("update std_space set space_rc_no = 'NEW' where bookmark = 1"); });
+  EXPECT_EQ(e.number(), kErrInCommand);
+  EXPECT_NE(e.description().find("readonly"), std::string::npos) << e.description();
+  conn->Close();
+  disk.SetDiskFull(false);
+  conn = Open(kSqlServer);
+  EXPECT_EQ(Query(conn, "select space_rc_no from std_space where bookmark = 1")->Collect(Variant(int32_t{0})),
+            Variant("RC1"));
+  conn->Execute("update std_space set space_rc_no = 'NEW' where bookmark = 1");
+  EXPECT_EQ(Query(conn, "select space_rc_no from std_space where bookmark = 1")->Collect(Variant(int32_t{0})),
+            Variant("NEW"));
 }
 
 // Each write or sync of the engine in turn fails: the statement is a provider error, its
