@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <system_error>
 #include <thread>
 
 namespace nw::tools {
@@ -20,14 +21,18 @@ void WatchStopSignals() {
   sigaddset(&set, SIGTERM);
   sigaddset(&set, SIGINT);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  std::thread([set] {
-    for (;;) {
-      int sig = 0;
-      if (sigwait(&set, &sig) != 0) continue;
-      int none = 0;
-      if (!g_stop.compare_exchange_strong(none, sig)) ::_exit(128 + sig);
-    }
-  }).detach();
+  try {
+    std::thread([set] {
+      for (;;) {
+        int sig = 0;
+        if (sigwait(&set, &sig) != 0) continue;
+        int none = 0;
+        if (!g_stop.compare_exchange_strong(none, sig)) ::_exit(128 + sig);
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);  // no thread to wait: the signals end the run as before
+  }
 }
 
 int StopSignal() { return g_stop.load(); }
