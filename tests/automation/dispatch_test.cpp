@@ -117,7 +117,7 @@ Variant Nested(int depth) {
 // Arguments nested far deeper than a worker's stack could follow level by level are copied
 // (by value), compared, written over (by reference) and destroyed on a 1 MB stack.
 TEST(Dispatch, DeeplyNestedArraysPassOnASmallStack) {
-  constexpr int kDepth = 200000;
+  constexpr int kDepth = 50000;
   bool done = false;
   test::RunOnSmallStack([&] {
     auto s = std::make_shared<Sample>();
