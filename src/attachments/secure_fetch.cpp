@@ -74,8 +74,8 @@ std::string RowName(std::string_view stored) {
   return UCase(Replace(std::string(stored), "/", "\\"));
 }
 
-// The size the version rows give the stored file; nullopt when no row names it, the rows
-// disagree or cannot be read.
+// The size the version rows give the stored file, which is the version's only component;
+// nullopt when no such row names it, the rows disagree or cannot be read.
 std::optional<int64_t> StoredSize(sql::Dialect d, const ConnectionPtr& conn, const std::string& table_prefix,
                                   const std::string& row_name) {
   try {
@@ -85,7 +85,7 @@ std::optional<int64_t> StoredSize(sql::Dialect d, const ConnectionPtr& conn, con
                             PrefixedTable(table_prefix, "comp") + " c where " +
                             TextEquals(d, "c.comp_filename", PadRight(row_name, ColumnWidth("comp", "comp_filename"))) +
                             " and v.vers_docintno = c.comp_docintno and v.vers_att_no = c.comp_att_no and "
-                            "v.vers_no = c.comp_ver_no";
+                            "v.vers_no = c.comp_ver_no and " + TextEquals(d, "v.vers_num_components", "0001");
     TraceMsg(sql);
     RecordsetPtr rs = OpenStandardRecordset(sql, conn);
     OnExit close([&] { rs->Close(); });
