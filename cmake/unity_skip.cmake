@@ -25,9 +25,11 @@ set(nw_unity_skip
   tests/platform/recfile/store_test.cpp
   tests/record_files/registry_files_test.cpp
 )
+# Only folders this build adds (no tests without BUILD_TESTING).
+get_property(nw_added_dirs GLOBAL PROPERTY NW_ADDED_DIRS)
 foreach(file ${nw_unity_skip})
   get_filename_component(dir ${CMAKE_SOURCE_DIR}/${file} DIRECTORY)
-  if(EXISTS ${CMAKE_SOURCE_DIR}/${file})
+  if(dir IN_LIST nw_added_dirs AND EXISTS ${CMAKE_SOURCE_DIR}/${file})
     set_source_files_properties(${CMAKE_SOURCE_DIR}/${file} DIRECTORY ${dir} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
 endforeach()
