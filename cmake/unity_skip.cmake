@@ -15,6 +15,7 @@ set(nw_unity_skip
   src/platform/wordindex/word_index.cpp
   src/tools/sample_record_files.cpp
   tests/attachments/action_notice_test.cpp
+  tests/automation/dispatch_test.cpp
   tests/native_search/password_rules_test.cpp
   tests/native_search/restriction_test.cpp
   tests/native_search/result_pages_test.cpp

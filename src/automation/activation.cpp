@@ -2,8 +2,10 @@
 
 #include <dlfcn.h>
 
+#include <cerrno>
 #include <cstdlib>
 
+#include "automation/descriptors.h"
 #include "automation/registration.h"
 #include "calvexinary/server_abi.h"
 
@@ -31,6 +33,8 @@ ObjectPtr CreateObject(std::string_view progid) {
   }
   void* lib = LoadLibrary(reg->library);
   if (!lib) {
+    const int error = errno;
+    RaiseIfOutOfDescriptors(error, "CreateObject");
     const char* why = ::dlerror();
     CantCreate("cannot load the registered library " + reg->library + (why ? std::string(" (") + why + ")" : ""));
   }

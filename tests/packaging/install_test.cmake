@@ -30,7 +30,7 @@ run(${CMAKE_COMMAND} -S ${CONSUMER} -B ${WORK}/consumer -DCMAKE_PREFIX_PATH=${pr
     -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" -DCMAKE_BUILD_TYPE=Debug)
 run(${CMAKE_COMMAND} --build ${WORK}/consumer)
 run(${CMAKE_COMMAND} -E env NW_REGISTRY=${WORK}/registry ${WORK}/consumer/consumer)
-if(NOT out STREQUAL "BusLogic\nGetVersion: String\n")
+if(NOT out STREQUAL "BusLogic\nreleased\n")
   message(FATAL_ERROR "the consumer answered:\n${out}")
 endif()
 file(READ ${WORK}/registry registered)

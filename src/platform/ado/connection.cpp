@@ -1,6 +1,7 @@
 #include "calvexinary/connection.h"
 
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 
 #include "calvexinary/recordset.h"
@@ -47,6 +48,7 @@ void Connection::Open(std::string_view connection_string, std::string_view, std:
   const std::string path = ResolveDataSource(*name);
   try {
     database_ = std::make_unique<sql::Database>(path, dialect);
+    database_->set_wait_limit(std::chrono::seconds(command_timeout_));
   } catch (const sql::Error&) {
     // Without NW_APP_PATH the component looks beside the library, which is rarely meant.
     const char* app_path = std::getenv("NW_APP_PATH");
@@ -135,6 +137,18 @@ int32_t Connection::State() {
   return database_ ? kStateOpen : kStateClosed;
 }
 
+int32_t Connection::CommandTimeout() {
+  CheckApartment();
+  return command_timeout_;
+}
+
+void Connection::SetCommandTimeout(int32_t seconds) {
+  CheckApartment();
+  if (seconds < 0) RaiseAdo(kErrBadArguments, kSource);
+  command_timeout_ = seconds;
+  if (database_) database_->set_wait_limit(std::chrono::seconds(seconds));
+}
+
 std::string Connection::ConnectionString() { return connection_string_; }
 
 void Connection::SetConnectionString(std::string text) {
@@ -161,6 +175,10 @@ const MethodTable& Connection::methods() const {
                                      {"CommitTrans", &MethodThunk<&Connection::CommitTrans>},
                                      {"RollbackTrans", &MethodThunk<&Connection::RollbackTrans>},
                                      {"State", &MethodThunk<&Connection::State>, InvokeKind::kPropertyGet},
+                                     {"CommandTimeout", &MethodThunk<&Connection::CommandTimeout>,
+                                      InvokeKind::kPropertyGet},
+                                     {"CommandTimeout", &MethodThunk<&Connection::SetCommandTimeout>,
+                                      InvokeKind::kPropertyPut},
                                      {"ConnectionString", &MethodThunk<&Connection::ConnectionString>,
                                       InvokeKind::kPropertyGet},
                                      {"ConnectionString", &MethodThunk<&Connection::SetConnectionString>,

@@ -1,6 +1,6 @@
 // Registers the linked library into NW_REGISTRY, finds QuorvixNWBO.BusLogic's class there by
-// ProgID, as a client's activation does, creates an object through the class factory and calls
-// it by name. Prints the class's name and "GetVersion: String" on success.
+// ProgID, as a client's activation does, and creates an object through the class factory. Prints
+// the class's name, then "released" once the library may be unloaded again.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -11,10 +11,10 @@
 
 #include "calvexinary/object.h"
 #include "calvexinary/server_abi.h"
-#include "calvexinary/variant.h"
 
 extern "C" NwResult DllRegisterServer(void);
 extern "C" NwResult DllGetClassObject(const nw::Guid* clsid, const nw::Guid* iid, void** factory);
+extern "C" NwResult DllCanUnloadNow(void);
 
 namespace {
 
@@ -62,13 +62,10 @@ int main() {
   factory->vtbl->Release(factory);
   if (hr != nw::kS_OK) return Fail("CreateInstance failed");
   auto* object = static_cast<nw::ObjectPtr*>(made);
-  std::vector<nw::Variant> args;
-  nw::Variant result;
-  nw::ExcepInfo info;
-  const int32_t rc = (*object)->DispInvoke("GetVersion", static_cast<int>(nw::InvokeKind::kMethod), args, result, info);
   std::cout << (*object)->className() << '\n';
-  if (rc != 0) return Fail("GetVersion: error " + std::to_string(rc) + " " + info.description);
-  std::cout << "GetVersion: " << (result.isString() ? "String" : "not a String") << '\n';
+  if (DllCanUnloadNow() != nw::kS_FALSE) return Fail("the library may be unloaded while an object lives");
   delete object;
+  if (DllCanUnloadNow() != nw::kS_OK) return Fail("the object was not released");
+  std::cout << "released\n";
   return 0;
 }
