@@ -253,6 +253,7 @@ TEST(EngineSwitch, PasswordReachesNeitherTraceNorEventLog) {
   EXPECT_NE(bus->GetConnectionString().find("Hush4321"), std::string::npos);
   std::string sink;
   bus->ADOBinary(sink);
+  ASSERT_FALSE(trace.lines().empty());
   for (const auto& l : trace.lines()) EXPECT_EQ(l.find("Hush4321"), std::string::npos) << l;
   EXPECT_FALSE(log.contains("Hush4321"));
 }
