@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 #include <cstdio>
 #include <span>
 
@@ -8,6 +16,7 @@
 
 #include "automation/activation.h"
 #include "automation/registration.h"
+#include "calvexinary/server_abi.h"
 #include "support/temp_dir.h"
 
 namespace nw {
@@ -147,6 +156,61 @@ TEST_F(Activation, NwcallAnswersInJson) {
 
   out = nlohmann::json::parse(RunCommand(nwcall + " --json QuorvixNWBO.BusLogic setDatabaseType s:abc", status));
   EXPECT_EQ(out["error"]["number"], 13);
+}
+
+// A host may unload the library once DllCanUnloadNow allows it. The library leaves no thread
+// of its own running its code, whether or not a call read the setup records, so it unloads and
+// a change to the records afterwards wakes nothing. A copy of the library is loaded in a
+// child, so nothing this process loaded before counts.
+TEST_F(Activation, TheLibraryUnloadsAndLeavesNothingRunningItsCode) {
+  namespace fs = std::filesystem;
+  const std::string copy = dir_.str() + "/libcopy.so";
+  fs::copy_file(Library(), copy);
+  // A component folder with the set-up records the engine switch reads.
+  const std::string app = dir_.str() + "/app";
+  fs::create_directories(app + "/data");
+  for (const std::string& record : {app + "/nwsetup.rec", app + "/data/nwsetup.rec"}) std::ofstream(record) << "x";
+  test::ScopedEnv app_path("NW_APP_PATH", app);
+  ASSERT_EQ(RegisterServerLibrary(Library(), false), 0);  // the copy is loaded in the children only
+  const Guid clsid = FindRegistration("QuorvixNWBO.BusLogic")->clsid;
+
+  for (bool called : {false, true}) {
+    SCOPED_TRACE(called ? "after a call" : "no call");
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      void* lib = ::dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+      auto get = lib ? reinterpret_cast<NwDllGetClassObjectFn>(::dlsym(lib, "DllGetClassObject")) : nullptr;
+      auto can_unload = lib ? reinterpret_cast<NwDllFn>(::dlsym(lib, "DllCanUnloadNow")) : nullptr;
+      if (!get || !can_unload) ::_exit(10);
+      // On a thread of its own: the library's thread-local state keeps it loaded until the
+      // thread that used it ends.
+      std::thread([&] {
+        void* raw = nullptr;
+        if (get(&clsid, &kIidIClassFactory, &raw) != kS_OK) ::_exit(11);
+        auto* factory = static_cast<NwClassFactory*>(raw);
+        void* made = nullptr;
+        const NwResult hr = factory->vtbl->CreateInstance(factory, &made);
+        factory->vtbl->Release(factory);
+        if (hr != kS_OK) ::_exit(11);
+        auto* holder = static_cast<ObjectPtr*>(made);
+        ObjectPtr obj = std::move(*holder);
+        delete holder;
+        std::vector<Variant> args;
+        if (called) Call(*obj, "GetConnectionString", args);
+      }).join();
+      if (can_unload() != kS_OK) ::_exit(12);
+      ::dlclose(lib);
+      const bool mapped = ::dlopen(copy.c_str(), RTLD_NOW | RTLD_NOLOAD) != nullptr;
+      std::ofstream(app + "/nwsetup.rec", std::ios::app) << "y";
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      ::_exit(mapped ? 13 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
 }
 
 }  // namespace
