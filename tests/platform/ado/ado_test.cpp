@@ -408,8 +408,8 @@ TEST_F(AdoTest, AWriterWaitsUpToTheCommandTimeout) {
   EXPECT_EQ(floor(1), before);  // a reader does not wait for the writer, nor see its work
   holder->CommitTrans();
   writer->Execute("update std_space set space_floor = 'W' where bookmark = 2");
-  EXPECT_EQ(floor(1), Variant("H"));
-  EXPECT_EQ(floor(2), Variant("W"));
+  EXPECT_EQ(floor(1), Variant("H   "));  // padded to the char(4) column
+  EXPECT_EQ(floor(2), Variant("W   "));
 }
 
 // A full disk leaves no room for the shared-memory file WAL readers share: the data source is
@@ -431,7 +431,7 @@ TEST_F(AdoTest, OnAFullDiskReadsGoOnAndWritesFail) {
             Variant("RC1"));
   conn->Execute("update std_space set space_rc_no = 'NEW' where bookmark = 1");
   EXPECT_EQ(Query(conn, "select space_rc_no from std_space where bookmark = 1")->Collect(Variant(int32_t{0})),
-            Variant("NEW"));
+            Variant("NEW       "));
 }
 
 // Each write or sync of the engine in turn fails: the statement is a provider error, its
