@@ -1,9 +1,16 @@
 #include "platform/transfer/curl_support.h"
 
+#include <atomic>
 #include <cctype>
 #include <mutex>
 
 namespace nw::transfer::detail {
+
+namespace {
+std::atomic<long> g_stall_seconds{0};
+}  // namespace
+
+void SetStallSecondsForTests(long seconds) { g_stall_seconds = seconds < 0 ? 0 : seconds; }
 
 void InitCurl() {
   static std::once_flag once;
@@ -18,7 +25,9 @@ void SetCommonOptions(CURL* curl, const char* protocol) {
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, kResponseTimeoutSeconds);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kLowSpeedTimeSeconds);
+  const long stall = g_stall_seconds.load();
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stall > 0 ? stall : kLowSpeedTimeSeconds);
+  if (stall > 0) curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, stall);
 }
 
 std::string UrlHost(std::string_view host) {
@@ -34,14 +43,6 @@ std::string UrlHost(std::string_view host) {
 
 bool HasLineBreakOrNul(std::string_view text) {
   return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
-}
-
-std::string Printable(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
-  return out;
 }
 
 std::string CurlErrorText(std::string_view what, CURL* curl, CURLcode code) {

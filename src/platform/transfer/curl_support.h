@@ -15,6 +15,10 @@ constexpr long kConnectTimeoutSeconds = 15;
 constexpr long kResponseTimeoutSeconds = 30;
 constexpr long kLowSpeedTimeSeconds = 60;
 
+// A shorter wait for a stalled transfer (at least 1 second), so a test of a stalling server
+// ends quickly; 0 brings back kLowSpeedTimeSeconds. Process-wide.
+void SetStallSecondsForTests(long seconds);
+
 // Safe to call from any thread, any number of times.
 void InitCurl();
 
@@ -27,10 +31,6 @@ void SetCommonOptions(CURL* curl, const char* protocol);
 std::string UrlHost(std::string_view host);
 
 bool HasLineBreakOrNul(std::string_view text);
-
-// The text with control characters shown as "?", fit for an error message: a caller's line
-// break must not start a forged line in a log.
-std::string Printable(std::string_view text);
 
 // "<what>: <libcurl's text> (server reply <n>)" for the failed request on `curl`.
 // libcurl's error buffer is not used: in active FTP mode it can hold a stale message.
