@@ -1,6 +1,11 @@
 # Sources compiled outside their target's unity batches: their file-local names clash with
-# those of another source of the same target (paths from the source tree's root).
+# those of another source of the same target, or they refer to a class of a library above
+# them (under UBSan's vptr checks its type information), which must stay in an archive member
+# of its own so that a program linking the library without that class still links (paths from
+# the source tree's root).
 set(nw_unity_skip
+  src/component/engine_switch.cpp
+  src/component/sql_frame.cpp
   src/attachments/new_version.cpp
   src/attachments/version_reads.cpp
   src/data_access/ext_meta_lookups.cpp
