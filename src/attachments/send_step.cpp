@@ -27,7 +27,10 @@ bool PutToFtpStore(const std::string& staging_path, const StoredFileName& name, 
   const std::string remote = ftp.path + "\\" + name.folder + "\\" + name.file + "." + name.extension;
   const std::string target = ftp.server + ":" + ftp.port + " " + remote;
   if (handles.connection() == 0) {
-    ReportFailedSend(staging_path, target, transfer::InternetLastError());
+    // The connection only sees the -1 that stands for a port out of range; name the one given.
+    ReportFailedSend(staging_path, target,
+                     FtpPort(ftp.port) < 0 ? "FTP port " + ftp.port + " is outside 1 to 65535"
+                                           : transfer::InternetLastError());
     return false;
   }
   transfer::FtpCreateDirectory(handles.connection(), ftp.path + "\\" + name.folder);  // may exist already

@@ -53,8 +53,9 @@ std::string GetSetupIniPath() {
       component_dir + "\\" + kSetupIniName,
       component_dir + "\\vestrolaNW\\" + kSetupIniName,
   };
+  // The component's folders may differ in letter case from these names, as they may on Windows.
   for (const std::string& path : candidates)
-    if (fsoFileExists(path)) return path;
+    if (host::FileExists(host::LocalPathAnyCase(path))) return path;
   host::LogEvent(host::EventType::kError, "Error - setupNW.ini file not found: " + candidates[2]);
   return candidates[2];
 }

@@ -19,7 +19,7 @@ std::string GetAppPath();
 void CheckISYSError();
 
 // Where setupNW.ini is: the system directory, the component directory or its vestrolaNW
-// folder, searched afresh on every call. When none holds it, the last of them, and the
+// folder, searched afresh on every call; names are found whatever their letter case. When none holds it, the last of them, and the
 // miss is logged as an error.
 std::string GetSetupIniPath();
 

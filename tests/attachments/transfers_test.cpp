@@ -94,6 +94,7 @@ TEST_F(SendStep, ToTheFtpStore) {
     EXPECT_EQ(ReadAll(host::ToLocalPath(kept)), "kept") << label;
     ExpectFailedSendReported(trace, log, kept, label);
   }
+  EXPECT_TRUE(trace.contains("FTP port 99999 is outside 1 to 65535"));  // as given, not as -1
   ExpectNoPassword(trace, log);
 }
 
