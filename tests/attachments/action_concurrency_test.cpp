@@ -21,26 +21,27 @@ namespace s = tools::sample;
 const std::string kMainDir(s::kMainDbDir);
 const std::string kMain(s::kMainPrefix);
 
-constexpr int kProcesses = 6;
+constexpr int kProcesses = 8;
 
 // Forks kProcesses children that each complete the sample's action 1 on a connection of their
-// own, all released at once; answers how many of them answered True.
+// own; they are released together once all are ready. Answers how many answered True.
 int CompleteFromChildren() {
-  int start[2];
-  if (::pipe(start) != 0) return -1;
+  int ready[2], go[2];
+  if (::pipe(ready) != 0 || ::pipe(go) != 0) return -1;
   std::vector<pid_t> children;
   for (int i = 0; i < kProcesses; ++i) {
     const pid_t child = ::fork();
     if (child < 0) break;
     if (child == 0) {
-      ::close(start[1]);
-      char go;
-      (void)!::read(start[0], &go, 1);  // returns when the parent closes its end
+      ::close(go[1]);
       int code = 2;
       try {
         BusLogic bus;
         auto conn = std::make_shared<ado::Connection>();
         conn->Open(bus.GetConnectionString());
+        char byte = 'r';
+        (void)!::write(ready[1], &byte, 1);
+        (void)!::read(go[0], &byte, 1);  // returns when the parent closes its end
         Variant error;
         code = bus.UpdateActionRecord(std::string(s::kMainTablePrefix), std::to_string(s::kActionCompleted),
                                       std::string(s::kActionCompletedOn), "1.0", conn, &error)
@@ -52,8 +53,13 @@ int CompleteFromChildren() {
     }
     children.push_back(child);
   }
-  ::close(start[0]);
-  ::close(start[1]);
+  ::close(ready[1]);
+  ::close(go[0]);
+  char byte;
+  for (size_t i = 0; i < children.size() && ::read(ready[0], &byte, 1) == 1; ++i) {
+  }
+  ::close(ready[0]);
+  ::close(go[1]);
   int answered_true = 0;
   for (pid_t child : children) {
     int status = 0;
