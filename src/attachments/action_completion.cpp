@@ -53,16 +53,17 @@ struct Follower {
   int16_t days = 0;
 };
 
-// AO 80/100 of an officer; "" when the officer has no AO record. Read with its control
-// characters, which the field read would drop: an address holding a line break is refused,
-// not sent somewhere else.
+// AO 80/100 of an officer; "" when the officer has no AO record. The field read drops control
+// characters, which would join the two sides of a line break into another address: an address
+// holding one is kept whole, so that the notice is refused rather than sent elsewhere.
 std::string OfficerAddress(Layer& io, std::string_view officer) {
   io.vb_io_setfield(Field::AO_0_10, Variant(std::string(officer)));
   io.vb_io_read(recordfiles::kAO, 0, 0);
   if (io.vb_io_erc() != 0) return "";
-  SafeArray address;
-  io.vb_io_getarray(Field::AO_80_100, address);
-  return CStr(address.at({0}));
+  SafeArray raw;
+  io.vb_io_getarray(Field::AO_80_100, raw);
+  const std::string whole = CStr(raw.at({0}));
+  return whole.find_first_of("\r\n") != std::string::npos ? whole : Text(io, Field::AO_80_100);
 }
 
 // DOCS 588/10 of the follower's document; "" when it has no DOCS record.
