@@ -1,5 +1,6 @@
 #include "platform/host/folder_watch.h"
 
+#include <dlfcn.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -28,6 +29,18 @@ constexpr uint32_t kFolderGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN
 
 // Outside the watcher so that asking needs no guard of a function-local static.
 constinit std::atomic<uint64_t> generation{0};
+
+// The watcher thread runs this module's code until the process ends, so a shared library
+// holding it stays mapped from then on, even when its host unloads it once no object lives.
+// An extra reference marked never-to-delete does it; in an executable it finds nothing to pin.
+void PinModule() {
+  static const bool pinned = [] {
+    Dl_info self{};
+    if (::dladdr(reinterpret_cast<const void*>(&PinModule), &self) == 0 || self.dli_fname == nullptr) return false;
+    return ::dlopen(self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+  }();
+  (void)pinned;
+}
 
 // Notices are only ever read with the mutex held.
 struct Watcher {
@@ -86,6 +99,7 @@ struct Watcher {
   // Holds the mutex. The thread takes no signal meant for the process.
   bool StartThread() {
     if (thread_started) return true;
+    PinModule();
     sigset_t all, old;
     ::sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &old);
