@@ -44,7 +44,7 @@ void CheckISYSError() {
 }
 
 std::string GetSetupIniPath() {
-  // Linux paths keep their letter case, so the system directory is taken as it is.
+  // The system directory as the platform hands it, up to its first NUL.
   std::string system_dir = host::SystemDir();
   system_dir = system_dir.substr(0, system_dir.find('\0'));
   std::string component_dir = host::ComponentDir();
