@@ -21,15 +21,15 @@ namespace s = tools::sample;
 const std::string kMainDir(s::kMainDbDir);
 const std::string kMain(s::kMainPrefix);
 
-constexpr int kProcesses = 8;
+constexpr int kCompletingProcesses = 8;
 
-// Forks kProcesses children that each complete the sample's action 1 on a connection of their
+// Forks kCompletingProcesses children that each complete the sample's action 1 on a connection of their
 // own; they are released together once all are ready. Answers how many answered True.
 int CompleteFromChildren() {
   int ready[2], go[2];
   if (::pipe(ready) != 0 || ::pipe(go) != 0) return -1;
   std::vector<pid_t> children;
-  for (int i = 0; i < kProcesses; ++i) {
+  for (int i = 0; i < kCompletingProcesses; ++i) {
     const pid_t child = ::fork();
     if (child < 0) break;
     if (child == 0) {
@@ -73,7 +73,7 @@ TEST(ActionActivationOnce, ConcurrentCompletionsSendEachDueNoticeOnce) {
   ActionRegistry r;
   r.SetRelayPort(smtp.port());
 
-  EXPECT_EQ(CompleteFromChildren(), kProcesses);
+  EXPECT_EQ(CompleteFromChildren(), kCompletingProcesses);
 
   // Followers 2 and 3 have officers with addresses; 6's officer has no AO record.
   std::vector<std::string> recipients;
