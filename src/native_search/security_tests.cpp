@@ -52,7 +52,7 @@ bool clsZELOLE::LevelRestrict(const native_search::RecordKind& kind, const Varia
   return false;
 }
 
-// ---- The Part-named entry points ----
+// ---- The public members, one per kind of record ----
 
 Variant clsZELOLE::FILE_CodeRestrict(const Variant&) { return Variant(CodeRestrict(native_search::kFiles)); }
 Variant clsZELOLE::DOC_CodeRestrict(const Variant&) { return Variant(CodeRestrict(native_search::kDocuments)); }
