@@ -33,6 +33,7 @@ constexpr int16_t kPredecessorKey = 2;      // FACT key 2: 167/8
 constexpr int16_t kForwardInRange = 1025;   // forward, within the startRange key
 constexpr int kDueDateSearchDays = 366;
 constexpr int kOfficerKeyLength = 10;
+constexpr int16_t kLockWaiting = 1;         // waits a few seconds for another holder
 
 void Warn(const std::string& text) { host::LogEvent(host::EventType::kWarning, "ActivateDocActions: " + text); }
 
@@ -52,11 +53,17 @@ struct Follower {
   int16_t days = 0;
 };
 
-// AO 80/100 of an officer; "" when the officer has no AO record.
+// AO 80/100 of an officer; "" when the officer has no AO record. The field read drops control
+// characters, which would join the two sides of a line break into another address: an address
+// holding one is kept whole, so that the notice is refused rather than sent elsewhere.
 std::string OfficerAddress(Layer& io, std::string_view officer) {
   io.vb_io_setfield(Field::AO_0_10, Variant(std::string(officer)));
   io.vb_io_read(recordfiles::kAO, 0, 0);
-  return io.vb_io_erc() == 0 ? Text(io, Field::AO_80_100) : std::string();
+  if (io.vb_io_erc() != 0) return "";
+  SafeArray raw;
+  io.vb_io_getarray(Field::AO_80_100, raw);
+  const std::string whole = CStr(raw.at({0}));
+  return whole.find_first_of("\r\n") != std::string::npos ? whole : Text(io, Field::AO_80_100);
 }
 
 // DOCS 588/10 of the follower's document; "" when it has no DOCS record.
@@ -119,45 +126,66 @@ void BusLogic::ActivateDocActions(const std::string& strDBPrefix, int32_t lngBoo
   OnExit end_scan([&io] { io.vb_io_endstart(kFACT); });
 
   std::optional<transfer::MailRelay> relay;  // read at the first notice
+  int activated = 0;
+  std::string first_failure;
+  auto stays_waiting = [&](int32_t bookmark, const std::string& why) {
+    const std::string text = "the action with bookmark " + std::to_string(bookmark) + " stays waiting: " + why;
+    Warn(text);
+    if (first_failure.empty()) first_failure = text;
+  };
   for (;;) {
     io.vb_io_next(kFACT, 0);
     if (io.vb_io_erc() != 0) break;
+    if (!IsBlank(Text(io, Field::FACT_143_4))) continue;  // active already
+
+    // Another completion of the same action may be activating this follower now: it is read
+    // again under its lock and activated only if it still waits, so it is activated and
+    // notified once.
     Follower f;
-    const std::string activated = Text(io, Field::FACT_143_4);
-    f.action_text = Text(io, Field::FACT_33_70);
-    f.officer = Text(io, Field::FACT_133_10);
-    f.allocating_officer = Text(io, Field::FACT_103_30);
-    f.file_no = Text(io, Field::FACT_0_20);
-    f.part_no = Text(io, Field::FACT_147_4);
-    io.vb_io_getfield(Field::FACT_20_4, f.doc_no);
-    Variant days;
-    io.vb_io_getfield(Field::FACT_175_3, days);
-    f.days = CInt(days);
-    if (!IsBlank(activated)) continue;  // active already
-
     io.vb_io_get_bookmark(kFACT, f.bookmark);
-    // An empty completion date fails here, at the first waiting follower.
-    const Date first_day{CDate(base).serial + f.days};
-    std::optional<Date> due;
-    for (int k = 0; k < kDueDateSearchDays && !due; ++k) {
-      Variant day(Date{first_day.serial + k});
-      if (CalDayStatus(day) == 0) due = day.date();
-    }
-    if (!due) {
-      due = first_day;
-      Warn("no working day in CAL within " + std::to_string(kDueDateSearchDays) + " days from " +
-           ShortDate(first_day) + " for the action with bookmark " + std::to_string(f.bookmark) +
-           "; it falls due on " + ShortDate(first_day));
-    }
-
-    io.vb_io_setfield(Field::FACT_143_4, base);
-    io.vb_io_setfield(Field::FACT_24_4, Variant(*due));
-    io.vb_io_rewrec(kFACT, f.bookmark);
+    io.vb_io_readrec(kFACT, f.bookmark, 0, kLockWaiting);
     if (io.vb_io_erc() != 0) {
-      Warn("the action with bookmark " + std::to_string(f.bookmark) + " stays waiting: its rewrite answered status " +
-           std::to_string(io.vb_io_erc()));
+      stays_waiting(f.bookmark, "its locked read answered status " + std::to_string(io.vb_io_erc()));
       continue;
     }
+    std::optional<Date> due;
+    int16_t rewritten = 0;
+    {
+      OnExit unlock([&io] { io.vb_io_unlock(kFACT); });
+      if (!IsBlank(Text(io, Field::FACT_143_4))) continue;
+      f.action_text = Text(io, Field::FACT_33_70);
+      f.officer = Text(io, Field::FACT_133_10);
+      f.allocating_officer = Text(io, Field::FACT_103_30);
+      f.file_no = Text(io, Field::FACT_0_20);
+      f.part_no = Text(io, Field::FACT_147_4);
+      io.vb_io_getfield(Field::FACT_20_4, f.doc_no);
+      Variant days;
+      io.vb_io_getfield(Field::FACT_175_3, days);
+      f.days = CInt(days);
+
+      // An empty completion date fails here, at the first waiting follower.
+      const Date first_day{CDate(base).serial + f.days};
+      for (int k = 0; k < kDueDateSearchDays && !due; ++k) {
+        Variant day(Date{first_day.serial + k});
+        if (CalDayStatus(day) == 0) due = day.date();
+      }
+      if (!due) {
+        due = first_day;
+        Warn("no working day in CAL within " + std::to_string(kDueDateSearchDays) + " days from " +
+             ShortDate(first_day) + " for the action with bookmark " + std::to_string(f.bookmark) +
+             "; it falls due on " + ShortDate(first_day));
+      }
+
+      io.vb_io_setfield(Field::FACT_143_4, base);
+      io.vb_io_setfield(Field::FACT_24_4, Variant(*due));
+      io.vb_io_rewrec(kFACT, f.bookmark);
+      rewritten = io.vb_io_erc();
+    }
+    if (rewritten != 0) {
+      stays_waiting(f.bookmark, "its rewrite answered status " + std::to_string(rewritten));
+      continue;
+    }
+    ++activated;
 
     if (!notices || IsBlank(f.officer)) continue;
     std::string from = OfficerAddress(io, Left(f.allocating_officer, kOfficerKeyLength));
@@ -171,6 +199,12 @@ void BusLogic::ActivateDocActions(const std::string& strDBPrefix, int32_t lngBoo
     if (sent.kind == NoticeOutcome::kBadAddress) Warn(what + sent.reason);
     if (sent.kind == NoticeOutcome::kNotSent)
       host::LogEvent(host::EventType::kError, "ActivateDocActions: " + what + sent.reason);
+  }
+  // Followers that stayed waiting are logged; the call fails only when none could be activated.
+  if (activated == 0 && !first_failure.empty()) {
+    RaiseError(kErrPermissionDenied, kComponentSource,
+               "No action following the action with bookmark " + std::to_string(lngBookmark) +
+                   " could be activated; " + first_failure);
   }
 }
 

@@ -44,8 +44,10 @@ transfer::MailRelay ConfiguredMailRelay() {
 
 NoticeOutcome SendActionNotice(const transfer::MailRelay& relay, std::string_view from, std::string_view to,
                                std::string_view body) {
+  // An officer's address may list several; the notice can come from one of them only.
+  const std::string sender = transfer::FirstListedAddress(from);
   try {
-    transfer::CheckedAddress(from, "sender");
+    transfer::CheckedAddress(sender.empty() ? from : sender, "sender");
     transfer::CheckedRecipients(to);
   } catch (const transfer::MailError& e) {
     return {NoticeOutcome::kBadAddress, e.what()};
@@ -53,7 +55,7 @@ NoticeOutcome SendActionNotice(const transfer::MailRelay& relay, std::string_vie
   try {
     transfer::NewMail mail(relay);
     mail.To(to);
-    mail.From(from);
+    mail.From(sender);
     mail.Subject(kActionNoticeSubject);
     mail.Body(body);
     mail.BodyFormat(transfer::kBodyFormatText);

@@ -25,7 +25,8 @@ struct NoticeOutcome {
   std::string reason;  // why it was not sent
 };
 
-// Checks both addresses as the mail sender does, then sends one plain-text message.
+// Checks both addresses as the mail sender does, then sends one plain-text message from the
+// first address of the `from` list to every address of the `to` list.
 NoticeOutcome SendActionNotice(const transfer::MailRelay& relay, std::string_view from, std::string_view to,
                                std::string_view body);
 

@@ -1,6 +1,9 @@
 // The working-day calendar: CAL holds one record per two-digit year with twelve month
 // strings of 40 characters; character d of month m is the status of day d, code 0 a working
-// day and any other code (a blank included) a day on which nothing falls due.
+// day and any other code (a blank included) a day on which nothing falls due. Inside an
+// activation CAL is read at the database the activation signed on to; called on its own, at
+// the database of the thread's last activation (the standard location before any).
+#include "attachments/module_sign_on.h"
 #include "automation/convert.h"
 #include "calvexinary/buslogic.h"
 #include "calvexinary/error.h"
@@ -30,11 +33,9 @@ std::string DayDigits(const Variant& day) {
   }
 }
 
-}  // namespace
-
-int16_t BusLogic::CalDayStatus(Variant& vDate) {
+// The day's status in CAL where the module copy stands.
+int16_t DayStatus(recordfiles::Layer& io, const Variant& vDate) {
   using recordfiles::Field;
-  recordfiles::Layer& io = recordfiles::ModuleCopy();
   io.vb_io_open(recordfiles::kCAL, "");
   if (io.vb_io_erc() != 0) return -1;
   // A day that is not one (month 13, "abc") fails the call, and CAL is not left open by it.
@@ -57,6 +58,17 @@ int16_t BusLogic::CalDayStatus(Variant& vDate) {
     status = static_cast<unsigned char>(code[0]);
   }
   return status;
+}
+
+}  // namespace
+
+int16_t BusLogic::CalDayStatus(Variant& vDate) {
+  recordfiles::Layer& io = recordfiles::ModuleCopy();
+  if (io.block(recordfiles::kCAL).Handle != 0) return DayStatus(io, vDate);  // inside an activation
+  // On its own: a sign-on of its own, at the location of the thread's last activation.
+  ObjectPtr own;
+  ModuleSignOn sign_on(own);
+  return DayStatus(sign_on.layer(), vDate);
 }
 
 }  // namespace nw

@@ -1,6 +1,7 @@
 #include "attachments/module_sign_on.h"
 
 #include <memory>
+#include <optional>
 
 #include "automation/convert.h"
 #include "calvexinary/error.h"
@@ -19,6 +20,16 @@ constexpr int kShortPrefixLength = 3;
 
 const ColumnRead kDbDir[] = {{"db_dir", kBare, 0, kHex}};
 
+struct LastLocation {
+  std::string dir, short_prefix;
+};
+
+// Where the thread's last sign-on pointed its module copy.
+std::optional<LastLocation>& ThreadLastLocation() {
+  thread_local std::optional<LastLocation> last;
+  return last;
+}
+
 }  // namespace
 
 std::string DatabaseDirectory(sql::Dialect dialect, const ConnectionPtr& conn, std::string_view bare_prefix) {
@@ -36,8 +47,15 @@ ModuleSignOn::ModuleSignOn(ObjectPtr& member, sql::Dialect dialect, const Connec
   CheckPrefix(prefix);
   const std::string short_prefix = Left(prefix, kShortPrefixLength);
   // The database's record files lie at its own directory, not at the store's root.
-  const std::string dir = DatabaseDirectory(dialect, conn, short_prefix);
+  SignOn(DatabaseDirectory(dialect, conn, short_prefix), short_prefix);
+}
 
+ModuleSignOn::ModuleSignOn(ObjectPtr& member) : member_(member), layer_(recordfiles::ModuleCopy()) {
+  const std::optional<LastLocation> last = ThreadLastLocation();
+  SignOn(last ? last->dir : "", last ? last->short_prefix : "");
+}
+
+void ModuleSignOn::SignOn(const std::string& dir, const std::string& short_prefix) {
   object_ = std::make_shared<clsZELOLE>();
   member_ = object_;
   try {
@@ -47,8 +65,11 @@ ModuleSignOn::ModuleSignOn(ObjectPtr& member, sql::Dialect dialect, const Connec
 
     layer_.vb_io_setAllHandles(handle_);
     layer_.vb_io_setup(handle_);
-    layer_.vb_io_setDirectory(handle_, dir, short_prefix);
-    const int16_t located = layer_.vb_io_erc();
+    int16_t located = 0;
+    if (!short_prefix.empty()) {
+      layer_.vb_io_setDirectory(handle_, dir, short_prefix);
+      located = layer_.vb_io_erc();
+    }
     layer_.vb_io_initFileTable();
     layer_.vb_io_initFieldInfo();
     if (located != 0) {
@@ -57,6 +78,7 @@ ModuleSignOn::ModuleSignOn(ObjectPtr& member, sql::Dialect dialect, const Connec
                  "The record files of database " + short_prefix + " cannot be reached at \"" + dir +
                      "\" (status " + std::to_string(located) + ")");
     }
+    if (!short_prefix.empty()) ThreadLastLocation() = LastLocation{dir, short_prefix};
   } catch (...) {
     Release();
     throw;

@@ -7,8 +7,9 @@
 //
 // Whatever way the work ends, the destructor closes the files opened through Open in the
 // order given there, signs the object off, takes the module copy off its handle (so a later
-// CalDayStatus answers -1 instead of reaching a connection that may belong to someone else)
-// and empties the member. Used on one thread, inside one BusLogic call.
+// CalDayStatus never reaches a connection that may belong to someone else) and empties the
+// member. Used on one thread, inside one BusLogic call. The thread remembers where its last
+// sign-on pointed the module copy, for a CalDayStatus called on its own.
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -34,6 +35,9 @@ class ModuleSignOn {
   // three characters name the record files. Raises error 76 when the store refuses the
   // location, so the work never runs on the files of another location.
   ModuleSignOn(ObjectPtr& member, sql::Dialect dialect, const ConnectionPtr& conn, std::string_view prefix);
+  // Points the module copy where the thread's last sign-on pointed it, or leaves it at the
+  // standard location when the thread has had none.
+  explicit ModuleSignOn(ObjectPtr& member);
   ~ModuleSignOn();
   ModuleSignOn(const ModuleSignOn&) = delete;
   ModuleSignOn& operator=(const ModuleSignOn&) = delete;
@@ -46,6 +50,9 @@ class ModuleSignOn {
   void Open(std::initializer_list<int16_t> open_order, std::initializer_list<int16_t> close_order);
 
  private:
+  // Signs on and points the module copy at dir and short_prefix; "" for both keeps the
+  // standard location.
+  void SignOn(const std::string& dir, const std::string& short_prefix);
   // Closes, signs off and lets go; never raises.
   void Release();
 

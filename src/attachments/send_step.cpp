@@ -34,7 +34,10 @@ bool PutToFtpStore(const ReservedFile& file, const SentFile& target, const FtpSt
   if (handles.connection() == 0) handles.Connect(ftp);
   const std::string where = ftp.server + ":" + ftp.port + " " + target.final_name;
   if (handles.connection() == 0) {
-    ReportFailedSend(file.staging_path, where, transfer::InternetLastError());
+    // The connection only sees the -1 that stands for a port out of range; name the one given.
+    ReportFailedSend(file.staging_path, where,
+                     FtpPort(ftp.port) < 0 ? "FTP port " + ftp.port + " is outside 1 to 65535"
+                                           : transfer::InternetLastError());
     return false;
   }
   transfer::FtpCreateDirectory(handles.connection(), ftp.path + "\\" + file.name.folder);  // may exist already

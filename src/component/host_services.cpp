@@ -44,7 +44,7 @@ void CheckISYSError() {
 }
 
 std::string GetSetupIniPath() {
-  // Linux paths keep their letter case, so the system directory is taken as it is.
+  // The system directory as the platform hands it, up to its first NUL.
   std::string system_dir = host::SystemDir();
   system_dir = system_dir.substr(0, system_dir.find('\0'));
   std::string component_dir = host::ComponentDir();
@@ -53,8 +53,9 @@ std::string GetSetupIniPath() {
       component_dir + "\\" + kSetupIniName,
       component_dir + "\\vestrolaNW\\" + kSetupIniName,
   };
+  // The component's folders may differ in letter case from these names, as they may on Windows.
   for (const std::string& path : candidates)
-    if (fsoFileExists(path)) return path;
+    if (host::FileExists(host::LocalPathAnyCase(path))) return path;
   host::LogEvent(host::EventType::kError, "Error - setupNW.ini file not found: " + candidates[2]);
   return candidates[2];
 }

@@ -19,8 +19,8 @@ std::string GetAppPath();
 void CheckISYSError();
 
 // Where setupNW.ini is: the system directory, the component directory or its vestrolaNW
-// folder, searched afresh on every call. When none holds it, the last of them, and the
-// miss is logged as an error.
+// folder, searched afresh on every call; names are found whatever their letter case. When
+// none holds it, the last of them, and the miss is logged as an error.
 std::string GetSetupIniPath();
 
 // Whether the file exists (files only, no wildcards). Has a failure handler (" fsoFileExists ").

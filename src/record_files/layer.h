@@ -81,7 +81,7 @@ class Layer {
   size_t vb_io_open_set(std::span<const int16_t> slots);
   void vb_io_close(int16_t slot);
   void vb_io_read(int16_t slot, int16_t key, int16_t lock);
-  void vb_io_readrec(int16_t slot, int32_t& bookmark, int16_t key);
+  void vb_io_readrec(int16_t slot, int32_t& bookmark, int16_t key, int16_t lock = 0);  // lock as vb_io_read
   void vb_io_next(int16_t slot, int16_t key);
   void vb_io_start(int16_t slot, int16_t key, int16_t a, int16_t b);
   void vb_io_startRange(int16_t slot, int16_t key);

@@ -76,9 +76,9 @@ void Layer::vb_io_read(int16_t slot, int16_t key, int16_t lock) {
   Run("vb_io_read", slot, true, false, [&](recfile::FCB& f) { return recfile::io_read(f, key, lock); });
 }
 
-void Layer::vb_io_readrec(int16_t slot, int32_t& bookmark, int16_t key) {
+void Layer::vb_io_readrec(int16_t slot, int32_t& bookmark, int16_t key, int16_t lock) {
   Run("vb_io_readrec", slot, false, false, [&](recfile::FCB& f) {
-    int16_t st = recfile::io_readrec(f, bookmark, key);
+    int16_t st = recfile::io_readrec(f, bookmark, key, lock);
     if (st == recfile::kOk) failed_fields_[slot].clear();
     return st;
   });

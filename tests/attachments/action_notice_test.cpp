@@ -2,6 +2,7 @@
 // the activation going on past a follower whose rewrite, lookups or notice fail.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,6 +62,10 @@ FACT 0/20=F100 147/4=01 20/4=n:1 33/70=Reply 103/30=AO2 133/10=AO1 143/4=d: 24/4
 FACT 28/4=d:2003-01-24 143/4=d:2003-01-01 167/8=n:0
 @bm 252
 FACT 0/20=F100 147/4=01 20/4=n:1 33/70=Reply 103/30=AO2 133/10=AO1 143/4=d: 24/4=d: 167/8=n:251 175/3=n:1
+@bm 261
+FACT 28/4=d:2003-01-24 143/4=d:2003-01-01 167/8=n:0
+@bm 262
+FACT 0/20=F100 147/4=01 20/4=n:1 33/70=Reply 103/30=T2 133/10=AO1 143/4=d: 24/4=d: 167/8=n:261 175/3=n:1
 )");
   const std::string jsmith(s::kAoSmithEmail), mboss(s::kAoBossEmail);
   struct Row {
@@ -84,6 +89,8 @@ FACT 0/20=F100 147/4=01 20/4=n:1 33/70=Reply 103/30=AO2 133/10=AO1 143/4=d: 24/4
       {"flag y", 'y', "231", true, mboss, {jsmith}, jsmith, ""},
       {"flag N", 'N', "241", false, "", {}, "", ""},
       {"flag blank", ' ', "251", false, "", {}, "", ""},
+      {"an allocating officer with a list of addresses: from the first", 'Y', "261", true, "ann@example.org",
+       {jsmith}, jsmith, ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -120,6 +127,7 @@ TEST(ActionNoticeTest, TroubleWithOneFollowerLeavesTheNextActivated) {
 @loc data\main ABC
 AO 0/10=TCR 80/100=x:)" + injected + R"(
 AO 0/10=TLT 80/100="John <jsmith@example.org>"
+AO 0/10=TLB 80/100=x:)" + HexOfBytes("jsmith@example.org\r\nbcc@example.org") + R"(
 )" + [] {
     // Follower 3n2 of each row, then the sound follower 3n3 (officer AO1).
     const char* first[] = {
@@ -129,9 +137,10 @@ AO 0/10=TLT 80/100="John <jsmith@example.org>"
         "0/20=F100 147/4=01 20/4=n:1 133/10=TLT",  // "<" in the address
         "0/20=F100 147/4=01 20/4=n:1 133/10=AO1",  // the relay is down
         "0/20=LOCKED 147/4=01 20/4=n:1 133/10=AO1",  // locked by another user
+        "0/20=F100 147/4=01 20/4=n:1 133/10=TLB",  // only a line break in the address
     };
     std::string text;
-    for (int n = 0; n < 6; ++n) {
+    for (int n = 0; n < static_cast<int>(std::size(first)); ++n) {
       const std::string completed = std::to_string(301 + n * 10);
       auto bm = [&](int k) { return "@bm " + std::to_string(301 + n * 10 + k) + "\nFACT "; };
       text += bm(0) + "28/4=d:2003-01-24 143/4=d:2003-01-01 167/8=n:0\n";
@@ -163,7 +172,9 @@ AO 0/10=TLT 80/100="John <jsmith@example.org>"
       {"the relay is down: an error for each notice", 341, true, 0, activated, host::EventType::kError, 2,
        "was not sent"},
       {"a follower locked by another user stays waiting", 351, false, 1, waiting, host::EventType::kWarning, 1,
-       "bookmark 352 stays waiting: its rewrite answered status 84"},
+       "bookmark 352 stays waiting: its locked read answered status 84"},
+      {"a line break alone in the address: not sent", 361, false, 1, activated, host::EventType::kWarning, 1,
+       "bookmark 362"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

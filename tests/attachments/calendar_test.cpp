@@ -1,5 +1,5 @@
-// CalDayStatus: one day's status in CAL of the thread's module copy, which only an activation
-// (or the same sign-on, as here) points at a database.
+// CalDayStatus: one day's status in CAL, inside a sign-on where it points the thread's module
+// copy, on its own where the thread's last sign-on pointed it.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -8,6 +8,7 @@
 #include "attachments/module_sign_on.h"
 #include "automation/dates.h"
 #include "calvexinary/error.h"
+#include "record_files/layer.h"
 #include "tools/sample_registry.h"
 
 namespace nw::test {
@@ -22,6 +23,8 @@ TEST(CalDayStatusTest, ReadsYearMonthAndDayFromEachForm) {
 @loc data\second XYZ
 CAL 0/2=n:03 {calendar:2003 01-15}
 CAL 0/2=n:07 {calendar:2007 03-09}
+@loc data std
+CAL 0/2=n:07 {calendar:2007 03-08}
 )");
   constexpr int16_t kHoliday = 'H';
   struct Row {
@@ -54,12 +57,30 @@ CAL 0/2=n:07 {calendar:2007 03-09}
       }
     }
   }
-  // Signed off, and on a thread that never set its module copy up: -1.
+  // Called on its own, it signs on where the thread's last sign-on pointed the module copy, and
+  // leaves the copy off its handle again.
   Variant day(MakeDate(2007, 3, 9));
-  EXPECT_EQ(r.bus().CalDayStatus(day), -1);
-  int16_t fresh = 0;
-  std::thread([&fresh, day]() mutable { fresh = BusLogic().CalDayStatus(day); }).join();
-  EXPECT_EQ(fresh, -1);
+  for (int call = 0; call < 2; ++call) EXPECT_EQ(r.bus().CalDayStatus(day), kHoliday);
+  EXPECT_EQ(recordfiles::ModuleCopy().block(recordfiles::kCAL).Handle, 0);
+  // A thread that never signed on reads the standard location's CAL, where 2007-03-08 is a
+  // holiday; one whose last sign-on went to a database without CAL answers -1.
+  int16_t fresh = 0, fresh_working = 0, no_calendar = 0;
+  std::thread([&] {
+    BusLogic bus;
+    Variant thursday(MakeDate(2007, 3, 8)), friday = day;
+    fresh = bus.CalDayStatus(thursday);
+    fresh_working = bus.CalDayStatus(friday);
+    {
+      auto conn = std::make_shared<ado::Connection>();
+      conn->Open(bus.GetConnectionString());
+      ObjectPtr member;
+      ModuleSignOn sign_on(member, sql::Dialect::kSqlServer, conn, s::kEmptyPrefix);
+    }
+    no_calendar = bus.CalDayStatus(friday);
+  }).join();
+  EXPECT_EQ(fresh, kHoliday);
+  EXPECT_EQ(fresh_working, 0);
+  EXPECT_EQ(no_calendar, -1);
 }
 
 }  // namespace

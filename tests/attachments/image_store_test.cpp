@@ -245,6 +245,21 @@ TEST_P(CheckInNames, CounterFileContents) {
   EXPECT_EQ(bus().getIdsDirectoryName(), "00000003");
   WriteAll(ids, "00032768");
   EXPECT_EQ(ErrorNumberOf([&] { bus().getIdsFileName(); }), kErrOverflow);
+  // The getters have no failure handler; their errors still name the component, as all do.
+  for (const char* content : {"00032768", "12a45678", ""}) {
+    if (*content) WriteAll(ids, content);
+    else fs::remove(ids);
+    const std::function<void()> getters[] = {[&] { bus().getIdsNumber(); }, [&] { bus().getIdsFileName(); },
+                                             [&] { bus().getIdsDirectoryName(); }};
+    for (const auto& getter : getters) {
+      try {
+        getter();
+        ADD_FAILURE() << content;
+      } catch (const ComError& e) {
+        EXPECT_EQ(e.source(), "QuorvixNWBO") << content;
+      }
+    }
+  }
 }
 
 TEST_P(CheckInNames, ExtensionFromTheStoredClientName) {

@@ -128,6 +128,7 @@ TEST_F(SendStep, ToTheFtpStore) {
     EXPECT_FALSE(Exists(kept.staging_path)) << label;
     fs::remove(host::ToLocalPath(kept.final_path));
   }
+  EXPECT_TRUE(trace.contains("FTP port 99999 is outside 1 to 65535"));  // as given, not as -1
   ExpectNoPassword(trace, log);
 }
 

@@ -13,6 +13,7 @@
 #include "component/host_services.h"
 #include "data_access/component_folder.h"
 #include "platform/host/event_log.h"
+#include "platform/host/settings.h"
 #include "platform/host/trace.h"
 #include "support/temp_dir.h"
 
@@ -97,8 +98,15 @@ TEST_F(HostServices, SetupIniIsSearchedInOrder) {
   }
   EXPECT_TRUE(log_.entries().empty());
 
-  std::filesystem::remove(folder_.path("vestrolaNW/setupNW.ini"));
-  folder_.WriteFile("VestrolaNW/setupNW.ini", "[x]\n");  // letter case counts on Linux
+  // The folder and file are found whatever their letter case, as on Windows, and read.
+  std::filesystem::remove_all(folder_.path("vestrolaNW"));
+  folder_.WriteFile("VestrolaNW/SETUPNW.INI", "[MailSettings]\nSmtpPort=2525\n");
+  EXPECT_EQ(GetSetupIniPath(), sub);
+  EXPECT_EQ(host::GetPrivateProfileString("MailSettings", "SmtpPort", "25", 16, GetSetupIniPath()), "2525");
+  EXPECT_TRUE(log_.entries().empty());
+
+  std::filesystem::remove_all(folder_.path("VestrolaNW"));
+  folder_.WriteFile("VestrolaNW.old/setupNW.ini", "[x]\n");  // another name is no match
   EXPECT_EQ(GetSetupIniPath(), sub);
   ASSERT_EQ(log_.entries().size(), 1u);
   EXPECT_EQ(log_.entries()[0].type, EventType::kError);

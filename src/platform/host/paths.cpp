@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "automation/convert.h"
+
 namespace nw::host {
 
 namespace {
@@ -48,6 +50,31 @@ std::string ToLocalPath(std::string_view product_path) {
   for (auto& c : s)
     if (c == '\\') c = '/';
   return s;
+}
+
+std::string LocalPathAnyCase(std::string_view product_path) {
+  namespace fs = std::filesystem;
+  const fs::path given(ToLocalPath(product_path));
+  fs::path found = given.root_path();
+  bool matching = true;
+  for (const fs::path& part : given.relative_path()) {
+    std::error_code ec;
+    if (matching && !fs::exists(found / part, ec)) {
+      matching = false;
+      const std::string wanted = LCase(part.string());
+      for (fs::directory_iterator it(found.empty() ? fs::path(".") : found, ec), end; !ec && it != end;
+           it.increment(ec)) {
+        if (LCase(it->path().filename().string()) == wanted) {
+          found /= it->path().filename();
+          matching = true;
+          break;
+        }
+      }
+      if (matching) continue;
+    }
+    found /= part;
+  }
+  return found.string();
 }
 
 }  // namespace nw::host

@@ -14,6 +14,10 @@ std::string ComponentDir();
 std::string SystemDir();
 // "\" becomes "/"; a leading drive ("C:") is dropped, since it only marks an absolute path.
 std::string ToLocalPath(std::string_view product_path);
+// ToLocalPath, then each part that names nothing as given takes the name of an entry of its
+// folder that differs only in letter case, as the Windows host would find it (the first one
+// met when several do). From the first part that matches nothing on, the path stays as given.
+std::string LocalPathAnyCase(std::string_view product_path);
 // Whether a product path names a drive or is absolute.
 bool HoldsDrive(std::string_view product_path);
 

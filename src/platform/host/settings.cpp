@@ -33,7 +33,7 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
   std::string_view fallback = default_value;
   while (!fallback.empty() && fallback.back() == ' ') fallback.remove_suffix(1);
 
-  std::ifstream in(ToLocalPath(file), std::ios::binary);
+  std::ifstream in(LocalPathAnyCase(file), std::ios::binary);
   if (!in) {
     // A missing file answers the default; a process out of descriptors must not look so.
     RaiseIfOutOfDescriptors(errno);

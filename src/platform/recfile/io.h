@@ -44,7 +44,8 @@ int16_t io_open(FCB& fcb, const std::string& name);
 int16_t io_open_set(std::span<FCB* const> fcbs, size_t* opened);
 int16_t io_close(FCB& fcb);
 int16_t io_read(FCB& fcb, int16_t key, int16_t lock);
-int16_t io_readrec(FCB& fcb, int32_t& bookmark, int16_t key);
+// lock as for io_read: the record is locked by its bookmark, then read afresh.
+int16_t io_readrec(FCB& fcb, int32_t& bookmark, int16_t key, int16_t lock = 0);
 int16_t io_start(FCB& fcb, int16_t key, int16_t a, int16_t b);
 int16_t io_startRange(FCB& fcb, int16_t key);
 int16_t io_next(FCB& fcb, int16_t key);

@@ -190,14 +190,26 @@ int16_t io_read(FCB& fcb, int16_t key, int16_t lock) {
   });
 }
 
-int16_t io_readrec(FCB& fcb, int32_t& bookmark, int16_t key) {
-  return WithOpenFile(fcb, kTrRead, "io_readrec", key, bookmark, [&](auto&, OpenFile* of, int64_t&) {
-    if (of->def->key(key) == nullptr) {
-      return Fail(kBadArgument, "file " + of->def->code + ": key " + std::to_string(key) + " not supported");
+int16_t io_readrec(FCB& fcb, int32_t& bookmark, int16_t key, int16_t lock) {
+  return WithOpenFile(fcb, lock ? kTrLock : kTrRead, "io_readrec", key, bookmark,
+                      [&](auto& lk, OpenFile* of, int64_t&) {
+    if (of->def->key(key) == nullptr || lock < 0 || lock > 2) {
+      return Fail(kBadArgument, "file " + of->def->code + ": key " + std::to_string(key) + " or lock mode " +
+                                    std::to_string(lock) + " not supported");
     }
     Row& row = ThreadRow();
     std::string why;
     int16_t st = bookmark > 0 ? of->db->FindByBookmark(*of->def, bookmark, &row, &why) : kNotFound;
+    if (st == kOk && lock != 0) {
+      st = Lock(lk, fcb, &of, bookmark, lock == 1);
+      if (st != kOk) return st;
+      // The holder may have rewritten or deleted the record while this call waited.
+      st = of->db->FindByBookmark(*of->def, bookmark, &row, &why);
+      if (st != kOk) {
+        of->lock_file.Unlock(of->def->table_no, bookmark);
+        of->locked.erase(bookmark);
+      }
+    }
     if (st == kOk) {
       FillBuffer(fcb, *of, row.rec);
       of->current = row.bm;

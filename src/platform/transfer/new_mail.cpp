@@ -122,18 +122,34 @@ std::string CheckedAddress(std::string_view raw, const char* role) {
   return address;
 }
 
-std::vector<std::string> CheckedRecipients(std::string_view to) {
-  std::vector<std::string> list;
+namespace {
+
+// The entries of a ";" list that are not blank, as they stand.
+std::vector<std::string_view> ListedAddresses(std::string_view addresses) {
+  std::vector<std::string_view> list;
   size_t start = 0;
-  while (start <= to.size()) {
-    size_t end = to.find(';', start);
-    if (end == std::string_view::npos) end = to.size();
-    std::string_view piece = to.substr(start, end - start);
-    if (!TrimBlanks(piece).empty()) list.push_back(CheckedAddress(piece, "recipient"));
+  while (start <= addresses.size()) {
+    size_t end = addresses.find(';', start);
+    if (end == std::string_view::npos) end = addresses.size();
+    std::string_view piece = addresses.substr(start, end - start);
+    if (!TrimBlanks(piece).empty()) list.push_back(piece);
     start = end + 1;
   }
+  return list;
+}
+
+}  // namespace
+
+std::vector<std::string> CheckedRecipients(std::string_view to) {
+  std::vector<std::string> list;
+  for (std::string_view piece : ListedAddresses(to)) list.push_back(CheckedAddress(piece, "recipient"));
   if (list.empty()) throw MailError("Mail not sent: no recipient address");
   return list;
+}
+
+std::string FirstListedAddress(std::string_view addresses) {
+  std::vector<std::string_view> list = ListedAddresses(addresses);
+  return list.empty() ? std::string() : TrimBlanks(list.front());
 }
 
 namespace {

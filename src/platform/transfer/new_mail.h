@@ -36,6 +36,9 @@ std::string CheckedAddress(std::string_view address, const char* role);
 // The addresses of a ";" list, blank entries passed over, each checked as a recipient;
 // MailError when one is bad or none is left.
 std::vector<std::string> CheckedRecipients(std::string_view addresses);
+// The first entry of a ";" list that is not blank, without its surrounding blanks; "" when
+// there is none. A list can only name one sender.
+std::string FirstListedAddress(std::string_view addresses);
 
 class NewMail {
  public:

@@ -10,11 +10,13 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "automation/activation.h"
 #include "automation/dates.h"
 #include "calvexinary/error.h"
 #include "platform/host/files.h"
+#include "platform/host/paths.h"
 #include "platform/host/settings.h"
 #include "support/descriptors.h"
 #include "support/temp_dir.h"
@@ -48,6 +50,22 @@ TEST(Files, LengthAndTimeFromOneLookMatchTheSeparateReads) {
       }
     }
   }
+}
+
+// Each part that names nothing as given is found whatever its letter case; from the first part
+// that matches nothing on, the path stays as given.
+TEST(Files, LocalPathAnyCaseFindsEachPartAsTheFolderHoldsIt) {
+  test::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "Vestrola/Mail");
+  std::ofstream(dir.path() / "Vestrola/Mail/setupNW.ini") << "[x]\n";
+  const std::string root = dir.path().string();
+  const std::pair<std::string, std::string> cases[] = {
+      {dir.str() + "\\Vestrola\\Mail\\setupNW.ini", root + "/Vestrola/Mail/setupNW.ini"},
+      {dir.str() + "\\vestrola\\MAIL\\SETUPNW.INI", root + "/Vestrola/Mail/setupNW.ini"},
+      {dir.str() + "\\vestrola\\Post\\setupnw.ini", root + "/Vestrola/Post/setupnw.ini"},
+      {dir.str() + "\\vestrol\\mail", root + "/vestrol/mail"},
+  };
+  for (const auto& [given, found] : cases) EXPECT_EQ(LocalPathAnyCase(given), found) << given;
 }
 
 // A process out of file descriptors is told so (error 67), not that a file is missing or
