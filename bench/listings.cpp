@@ -1,6 +1,6 @@
 // A listing page through the component (engine switch, SQL build, translation, query,
-// recordset) against the same translated statements prepared and stepped straight on
-// SQLite: the first page and a page deep into the listing, page size 20, on registries with
+// recordset) against the same translated statements kept prepared and stepped straight on
+// SQLite, reading typed values: the first page and a page deep into the listing, page size 20, on registries with
 // 1,000 and 100,000 extra rows. Documents page by registration number; file parts by file
 // number and part for a user with full access, the deep page from a two-part boundary; the
 // extended-metadata search by internal number over a kind "D" ext row of every extra document,
@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include "calvexinary/buslogic.h"
+#include "direct_read.h"
 #include "platform/ado/statement_log.h"
 #include "platform/sql/database.h"
 #include "platform/sql/functions.h"
@@ -48,6 +49,7 @@ struct Registry {
     nw::tools::CreateRegistry(o);
     sqlite3* db = nullptr;
     sqlite3_open((dir + "/" + std::string(s::kDatabaseFile)).c_str(), &db);
+    nw::sql::RegisterFunctions(db);  // the text collation its columns and indexes are declared with
     const std::string sql =
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(docs) +
         ") INSERT INTO " + std::string(s::kMainTablePrefix) +
@@ -194,15 +196,21 @@ void Direct(benchmark::State& state, Listing listing, char engine, bool deep) {
   if (plan.find("INDEX") == std::string::npos || plan.find("TEMP B-TREE FOR ORDER BY") != std::string::npos) {
     state.SkipWithError(("the page is not read through the key index: " + plan).c_str());
   }
+  // Prepared once, as a direct caller keeps a page's statements with the boundary bound: the
+  // component reuses its cached statements too.
+  std::vector<sqlite3_stmt*> stmts;
+  for (const std::string& sql : translated) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+    stmts.push_back(stmt);
+  }
   for (auto _ : state) {
-    for (const std::string& sql : translated) {
-      sqlite3_stmt* stmt = nullptr;
-      sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
-      while (sqlite3_step(stmt) == SQLITE_ROW)
-        for (int i = 0; i < sqlite3_column_count(stmt); ++i) benchmark::DoNotOptimize(sqlite3_column_text(stmt, i));
-      sqlite3_finalize(stmt);
+    for (sqlite3_stmt* stmt : stmts) {
+      nw::bench::ReadAll(stmt);
+      sqlite3_reset(stmt);
     }
   }
+  for (sqlite3_stmt* stmt : stmts) sqlite3_finalize(stmt);
   sqlite3_close(db);
 }
 
