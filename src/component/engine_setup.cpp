@@ -6,8 +6,8 @@
 #include "component/engine_setup.h"
 #include "component/globals.h"
 #include "component/host_services.h"
-#include "platform/host/folder_watch.h"
 #include "platform/host/paths.h"
+#include "platform/host/setup_record.h"
 
 namespace nw {
 
@@ -35,13 +35,15 @@ bool ReadEngineRecord(const std::string& folder, host::SetupRecord& record) {
 }
 
 // What the last set-up on this thread read, kept while NW_APP_PATH names the same folder and
-// neither record file has changed since (both were read): the set-up runs before every
-// statement, and then costs a look at NW_APP_PATH and one load of the watch generation.
+// both record files keep the stamps they had before they were read: the set-up runs before
+// every statement, and then costs a look at NW_APP_PATH and one stat of each record, so a
+// change written by any process before a call is read by that call.
 struct EngineMemo {
   bool valid = false;
   bool app_path_set = false;
   std::string app_path;  // NW_APP_PATH as it was
-  uint64_t generation = 0;
+  std::string data_path, engine_path;  // the two record files
+  host::RecordStamp data_stamp, engine_stamp;
   host::SetupRecord data_record;
   int16_t db_type = 0;
   std::string connection;
@@ -50,7 +52,11 @@ struct EngineMemo {
     const char* p = std::getenv("NW_APP_PATH");
     return (p != nullptr) == app_path_set && (!p || app_path == p);
   }
-  bool Fresh() const { return valid && host::WatchGeneration() == generation && SameAppPath(); }
+  bool Fresh() const {
+    host::RecordStamp data, engine;
+    return valid && SameAppPath() && host::StampSetupRecord(data_path, data) && data == data_stamp &&
+           host::StampSetupRecord(engine_path, engine) && engine == engine_stamp;
+  }
 };
 
 EngineMemo& Memo() {
@@ -94,20 +100,25 @@ int16_t SetUpThreadEngine() {
   const char* app_path = std::getenv("NW_APP_PATH");
   const std::string data_folder = DataRecordFolder();
   const std::string engine_folder = host::ComponentDir();
-  // Taken before the records are watched and read: a later change either comes before the
-  // watch, and the read sees it, or after it, and its notice moves the generation on.
-  const uint64_t generation = host::WatchGeneration();
-  const bool watched = host::WatchFolder(host::ToLocalPath(engine_folder), {host::kSetupRecordFile, "data"}) &&
-                       host::WatchFolder(host::ToLocalPath(data_folder), {host::kSetupRecordFile});
+  // Stamped before they are read: a change between the two leaves a stamp that no longer
+  // matches, and the next set-up reads again.
+  const std::string data_path = host::SetupRecordPath(data_folder);
+  const std::string engine_path = host::SetupRecordPath(engine_folder);
+  host::RecordStamp data_stamp, engine_stamp;
+  const bool stamped =
+      host::StampSetupRecord(data_path, data_stamp) && host::StampSetupRecord(engine_path, engine_stamp);
   const bool data_read = ReadDataRecord(data_folder);
   const std::string password = data_read ? Trim(g.gudtSetupRecord.field(5)) : FallbackPassword();
   host::SetupRecord engine_record;
   const bool engine_read = ReadEngineRecord(engine_folder, engine_record);
   const int16_t db_type = SetThreadEngine(engine_record.field(12), password);
-  if (watched && data_read && engine_read) {
+  if (stamped && data_read && engine_read) {
     memo.app_path_set = app_path != nullptr;
     memo.app_path = app_path ? app_path : "";
-    memo.generation = generation;
+    memo.data_path = data_path;
+    memo.engine_path = engine_path;
+    memo.data_stamp = data_stamp;
+    memo.engine_stamp = engine_stamp;
     memo.data_record = g.gudtSetupRecord;
     memo.db_type = db_type;
     memo.connection = g.gstrConnectionString;

@@ -23,9 +23,8 @@ int16_t SetThreadEngine(std::string_view letter, std::string_view password);
 
 // The set-up both classes run before their SQL: SetThreadEngine with the engine letter and the
 // password of the setup records. What was read is kept per thread while NW_APP_PATH is the
-// same and neither record file has changed, so a repeated set-up reads no file. A record this
-// process writes (host::WriteSetupRecord) is read by its next set-up; a change made elsewhere
-// once the folder watcher has read its notice (host/folder_watch.h).
+// same and neither record file has changed, so a repeated set-up reads no file, only stats
+// both; a change written by any process before the set-up starts is read by it.
 int16_t SetUpThreadEngine();
 
 }  // namespace nw

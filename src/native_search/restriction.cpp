@@ -135,7 +135,7 @@ bool clsZELOLE::AcceptRecord(const RecordKind& kind, const Variant& number, cons
   }
 }
 
-// ---- The Part-named entry points ----
+// ---- The public members, one per kind of record ----
 
 using native_search::kBoxes;
 using native_search::kDocuments;

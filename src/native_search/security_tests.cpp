@@ -57,7 +57,7 @@ bool clsZELOLE::WithheldFromUser(const native_search::RecordKind& kind, const Va
   return LevelRestrict(kind, vntUserSecure);
 }
 
-// ---- The Part-named entry points ----
+// ---- The public members, one per kind of record ----
 
 Variant clsZELOLE::FILE_CodeRestrict(const Variant&) { return Variant(CodeRestrict(native_search::kFiles)); }
 Variant clsZELOLE::DOC_CodeRestrict(const Variant&) { return Variant(CodeRestrict(native_search::kDocuments)); }

@@ -200,7 +200,7 @@ bool clsZELOLE::Sort_Next(Variant& position, Variant& message, const Variant& vn
   }
 }
 
-// ---- The Part-named entry points ----
+// ---- The public members, one per kind of record ----
 
 using native_search::kBoxes;
 using native_search::kDocuments;

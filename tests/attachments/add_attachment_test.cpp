@@ -208,7 +208,8 @@ TEST_P(AddAttachment, StatementsOfTheRows) {
   }
 }
 
-// The numbers and names the Part's examples give, on one registry.
+// Attachment numbers, stored names and the counter after an add, and a description longer
+// than its column's width, on one registry.
 TEST_P(AddAttachment, NumbersNamesAndALongDescription) {
   struct Case {
     const char* label;

@@ -94,22 +94,12 @@ void Overwrite(const std::string& file, off_t offset, std::string_view bytes) {
   ::close(fd);
 }
 
-// The connection string of the thread's next set-up, polled until it is `expected` or five
-// seconds have passed: a change made behind the component's back is seen once the folder
-// watcher has read its notice.
-std::string ConnectionOnceSeen(BusLogic& bus, const std::string& expected) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  std::string cs = bus.GetConnectionString();
-  while (cs != expected && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    cs = bus.GetConnectionString();
-  }
-  return cs;
-}
+// Long enough for a record's file times to be trusted: the set-up keeps what it read from a
+// record only when the record was not changed within the last tenth of a second.
+void LetTheRecordsSettle() { std::this_thread::sleep_for(std::chrono::milliseconds(110)); }
 
 // A repeated set-up reuses what it read, but a change to either record, however it is made,
-// is read by a later set-up on the thread: at once when this process wrote the record, as
-// soon as the change notice is read otherwise.
+// is read by the very next set-up on the thread.
 TEST(EngineSwitch, EveryChangeToTheRecordsIsReadByTheNextSetUp) {
   test::ScopedEnv fallback("NW_FALLBACK_DB_PASSWORD", "fb");
   test::ComponentFolder folder;
@@ -119,19 +109,18 @@ TEST(EngineSwitch, EveryChangeToTheRecordsIsReadByTheNextSetUp) {
   struct Change {
     const char* name;
     std::function<void()> make;
-    bool written_here;  // through the process's own record writer: the very next set-up sees it
     const char* provider;
     const char* password;
   };
   const Change changes[] = {
-      {"nothing", [] {}, true, kSqlServer, "one"},
-      {"both records replaced", [&] { folder.WriteSetup('O', "two"); }, true, kOracle, "two"},
-      {"password rewritten in place", [&] { Overwrite(data_record, kPasswordAt, "three"); }, false, kOracle, "three"},
-      {"letter rewritten in place", [&] { Overwrite(engine_record, kLetterAt, "S"); }, false, kSqlServer, "three"},
-      {"data record opened to others", [&] { ::chmod(data_record.c_str(), 0644); }, false, kSqlServer, "fb"},
-      {"data record closed again", [&] { ::chmod(data_record.c_str(), 0600); }, false, kSqlServer, "three"},
-      {"engine record removed", [&] { std::filesystem::remove(engine_record); }, false, kOracle, "three"},
-      {"engine record back", [&] { folder.WriteSetup('S', "four"); }, true, kSqlServer, "four"},
+      {"nothing", [] {}, kSqlServer, "one"},
+      {"both records replaced", [&] { folder.WriteSetup('O', "two"); }, kOracle, "two"},
+      {"password rewritten in place", [&] { Overwrite(data_record, kPasswordAt, "three"); }, kOracle, "three"},
+      {"letter rewritten in place", [&] { Overwrite(engine_record, kLetterAt, "S"); }, kSqlServer, "three"},
+      {"data record opened to others", [&] { ::chmod(data_record.c_str(), 0644); }, kSqlServer, "fb"},
+      {"data record closed again", [&] { ::chmod(data_record.c_str(), 0600); }, kSqlServer, "three"},
+      {"engine record removed", [&] { std::filesystem::remove(engine_record); }, kOracle, "three"},
+      {"engine record back", [&] { folder.WriteSetup('S', "four"); }, kSqlServer, "four"},
       {"data folder replaced",
        [&] {
          std::filesystem::rename(folder.path("data"), folder.path("old-data"));
@@ -140,17 +129,18 @@ TEST(EngineSwitch, EveryChangeToTheRecordsIsReadByTheNextSetUp) {
          ::chmod(data_record.c_str(), 0600);
          Overwrite(data_record, kPasswordAt, "five");
        },
-       false, kSqlServer, "five"},
-      {"data record removed", [&] { folder.RemoveDataRecord(); }, false, kSqlServer, "fb"},
+       kSqlServer, "five"},
+      {"data record removed", [&] { folder.RemoveDataRecord(); }, kSqlServer, "fb"},
   };
   auto bus = std::make_shared<BusLogic>();
   for (const Change& c : changes) {
     SCOPED_TRACE(c.name);
+    // What the last round read is kept: the change must be seen through the kept stamps.
+    LetTheRecordsSettle();
+    bus->GetConnectionString();
     c.make();
     const std::string expected = std::string(c.provider) + c.password + kSource;
-    bus->setDatabaseType(7);
-    EXPECT_EQ(c.written_here ? bus->GetConnectionString() : ConnectionOnceSeen(*bus, expected), expected);
-    for (int call = 0; call < 2; ++call) {
+    for (int call = 0; call < 3; ++call) {
       bus->setDatabaseType(7);
       EXPECT_EQ(bus->GetConnectionString(), expected);
       EXPECT_EQ(bus->getDatabaseType(), c.provider == kSqlServer ? 0 : 1);
@@ -184,7 +174,7 @@ TEST(EngineSwitch, ARecordRewrittenWithItsTimePutBackIsReadAgain) {
   test::ComponentFolder folder;
   folder.WriteSetup('S', "one");
   const std::string data_record = folder.path("data/") + host::kSetupRecordFile;
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));  // no longer just written
+  LetTheRecordsSettle();
   auto bus = std::make_shared<BusLogic>();
   ASSERT_EQ(bus->GetConnectionString(), std::string(kSqlServer) + "one" + kSource);
   struct stat before {};
@@ -192,13 +182,12 @@ TEST(EngineSwitch, ARecordRewrittenWithItsTimePutBackIsReadAgain) {
   Overwrite(data_record, kPasswordAt, "two");
   const timespec times[2] = {before.st_atim, before.st_mtim};
   ASSERT_EQ(::utimensat(AT_FDCWD, data_record.c_str(), times, 0), 0);
-  const std::string two = std::string(kSqlServer) + "two" + kSource;
-  EXPECT_EQ(ConnectionOnceSeen(*bus, two), two);
+  EXPECT_EQ(bus->GetConnectionString(), std::string(kSqlServer) + "two" + kSource);
 }
 
-// Records behind a link cannot be watched (the link could be pointed elsewhere unnoticed):
-// they are read at every set-up, so a change is seen at once.
-TEST(EngineSwitch, RecordsBehindALinkAreReadEveryTime) {
+// Records behind a link are stamped through it, so a change to the file it points at, or
+// pointing it elsewhere, is read by the next set-up.
+TEST(EngineSwitch, RecordsBehindALinkAreReadAgainWhenTheyChange) {
   const char* const cases[] = {"data/", "data/nwsetup.rec"};  // the link
   for (const char* link : cases) {
     SCOPED_TRACE(link);
@@ -215,22 +204,26 @@ TEST(EngineSwitch, RecordsBehindALinkAreReadEveryTime) {
     }
     auto bus = std::make_shared<BusLogic>();
     for (const char* password : {"one", "two", "three"}) {
+      LetTheRecordsSettle();
       if (std::string_view(password) != "one") Overwrite(target + "/" + host::kSetupRecordFile, kPasswordAt, password);
+      EXPECT_EQ(bus->GetConnectionString(), std::string(kSqlServer) + password + kSource);
       EXPECT_EQ(bus->GetConnectionString(), std::string(kSqlServer) + password + kSource);
     }
   }
 }
 
-// A forked child watches for itself: the parent's watcher thread is not there, and the
-// parent's change queue stays the parent's.
-TEST(EngineSwitch, AForkedChildSeesChangesAndSoDoesItsParent) {
+// Another process rewrites a record that this one has kept: the very next set-up here reads
+// it, with no wait for any notice; and so does the writer's own next set-up.
+TEST(EngineSwitch, ARecordRewrittenByAnotherProcessIsReadByTheVeryNextSetUp) {
   test::ScopedEnv fallback("NW_FALLBACK_DB_PASSWORD", "fb");
   test::ComponentFolder folder;
   folder.WriteSetup('S', "one");
   const std::string data_record = folder.path("data/") + host::kSetupRecordFile;
   const std::string one = std::string(kSqlServer) + "one" + kSource;
   const std::string two = std::string(kSqlServer) + "two" + kSource;
+  LetTheRecordsSettle();
   auto bus = std::make_shared<BusLogic>();
+  ASSERT_EQ(bus->GetConnectionString(), one);
   ASSERT_EQ(bus->GetConnectionString(), one);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
@@ -241,14 +234,14 @@ TEST(EngineSwitch, AForkedChildSeesChangesAndSoDoesItsParent) {
       status = fd >= 0 && ::pwrite(fd, "two", 3, kPasswordAt) == 3 ? 0 : 2;
       if (fd >= 0) ::close(fd);
     }
-    if (status == 0 && ConnectionOnceSeen(*bus, two) != two) status = 3;
+    if (status == 0 && bus->GetConnectionString() != two) status = 3;
     ::_exit(status);
   }
   int status = -1;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: stale after the fork, 2: no write, 3: change not seen";
-  EXPECT_EQ(ConnectionOnceSeen(*bus, two), two);
+  EXPECT_EQ(bus->GetConnectionString(), two);
 }
 
 TEST(EngineSwitch, PasswordReachesNeitherTraceNorEventLog) {
@@ -260,6 +253,7 @@ TEST(EngineSwitch, PasswordReachesNeitherTraceNorEventLog) {
   EXPECT_NE(bus->GetConnectionString().find("Hush4321"), std::string::npos);
   std::string sink;
   bus->ADOBinary(sink);
+  ASSERT_FALSE(trace.lines().empty());
   for (const auto& l : trace.lines()) EXPECT_EQ(l.find("Hush4321"), std::string::npos) << l;
   EXPECT_FALSE(log.contains("Hush4321"));
 }

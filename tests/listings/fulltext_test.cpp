@@ -397,7 +397,7 @@ TEST_F(FullTextFolders, InstancesInterleaveAndLocationsStayWithTheirThread) {
 
   EXPECT_EQ(one.Search("cat").Paths(), std::vector<std::string>{cat_doc});
   EXPECT_EQ(two.Search("dog").Paths(), std::vector<std::string>{dog_doc});
-  // Each line is marked by its own instance's last query.
+  // Each document is marked by the find its own instance ran before it was opened.
   EXPECT_EQ(one.Read(cat_doc)[1], "A <B><I><U><FONT COLOR = '#AA0000'>cat</B></I></FONT></U></B> here.");
   EXPECT_EQ(two.Read(dog_doc)[1], "A <B><I><U><FONT COLOR = '#AA0000'>dog</B></I></FONT></U></B> here.");
   EXPECT_TRUE(one.Read(dog_doc).empty());
@@ -417,6 +417,43 @@ TEST_F(FullTextFolders, InstancesInterleaveAndLocationsStayWithTheirThread) {
   EXPECT_EQ(host::CurrentLocation(), (other.path() / "isys").string());
   one.CloseAll();
   two.CloseAll();
+}
+
+// The found count is an Integer up to 32,767 and a Long from 32,768 found documents on.
+TEST_F(FullTextFolders, TheFoundCountIsALongFrom32768Documents) {
+  constexpr int kDocuments = 32768;
+  const fs::path folder = app_.path() / "many";
+  // One document holds "dog" too; the others are links to one file, which keeps this quick.
+  std::vector<fs::path> files{WriteFile(folder / "docs" / "dog.TXT", "cat dog\n"),
+                              WriteFile(folder / "docs" / "cat.TXT", "cat\n")};
+  files.reserve(kDocuments);
+  for (int sub = 1; files.size() < kDocuments; ++sub) {
+    const fs::path dir = folder / "docs" / std::to_string(sub);
+    fs::create_directory(dir);
+    for (int i = 0; i < 1000 && files.size() < kDocuments; ++i) {
+      files.push_back(dir / (std::to_string(i) + ".TXT"));
+      fs::create_hard_link(files[1], files.back());
+    }
+  }
+  BuildOrFail(folder / "isys", files);
+  BusLogic bus;
+  Client client(bus);
+  client.Open();
+  ASSERT_EQ(client.OpenIndex(folder.string()), -1);
+  struct Case {
+    const char* query;
+    Variant count;
+  };
+  const Case cases[] = {{"cat", Variant(int32_t{kDocuments})}, {"cat NOT dog", Variant(int16_t{kDocuments - 1})}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    const Found found = client.Search(c.query);
+    EXPECT_EQ(found.result, Variant(true));
+    EXPECT_EQ(found.count.type(), c.count.type());
+    EXPECT_EQ(found.count, c.count);
+    EXPECT_EQ(found.paths.array().ubound(), CLng(c.count));
+  }
+  client.CloseAll();
 }
 
 // ---- the line codes and the path helpers ----------------------------------------------

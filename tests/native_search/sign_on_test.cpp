@@ -11,7 +11,6 @@
 #include "component/globals.h"
 #include "native_search/zelole_fixture.h"
 #include "platform/host/event_log.h"
-#include "platform/host/folder_watch.h"
 #include "platform/host/setup_record.h"
 #include "platform/host/trace.h"
 #include "platform/recfile/admin.h"
@@ -169,7 +168,6 @@ TEST_F(SignOn, EngineSetUpFollowsTheSetupRecord) {
   // A record others may read is not filled: the letter is NUL and the password the fallback.
   ::chmod((t_.reg().dir() + "/data/" + host::kSetupRecordFile).c_str(), 0644);
   ::chmod((t_.reg().dir() + "/" + host::kSetupRecordFile).c_str(), 0644);
-  host::SettleWatches();  // changed behind the component's back: seen by the next set-up
   ScopedEnv fallback("NW_FALLBACK_DB_PASSWORD", "from-setting");
   EXPECT_EQ(z->getDBEngine(), std::string(1, '\0'));
   z->setupDBType();

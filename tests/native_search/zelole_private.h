@@ -1,7 +1,7 @@
 #pragma once
 // Test access to the sign-on object's private search routines (locations, restriction,
 // security tests, sorted order): the one friend of clsZELOLE, which picks each routine by the
-// kind of record as the Part-named members do.
+// kind of record as the public DOC_, BOX_ and FILE_ members do.
 #include <initializer_list>
 #include <string>
 #include <utility>

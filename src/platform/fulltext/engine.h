@@ -40,7 +40,8 @@ void Get_Document_Record(std::int32_t index, ISYSDocumentRecord& record, ErrorRe
 // number, and the file name, a NUL and NULs into file_name.
 std::int16_t Open_Unfound_Document(const char* path, std::int32_t& line_count,
                                    std::int32_t& second, Buffer file_name, ErrorRecord& error);
-// Writes the line with its hits marked by the instance's last find, a NUL and NULs.
+// Writes the line with its hits marked by the find that was current when the document was
+// opened, a NUL and NULs.
 void Get_Document_Line(std::int16_t doc, std::int32_t line, Buffer buffer, ErrorRecord& error);
 void Close_Document(std::int16_t doc, ErrorRecord& error);
 

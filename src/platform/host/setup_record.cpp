@@ -9,7 +9,6 @@
 #include <unordered_map>
 
 #include "calvexinary/error.h"
-#include "platform/host/folder_watch.h"
 #include "platform/host/paths.h"
 
 namespace nw::host {
@@ -43,28 +42,12 @@ void SetupRecord::setField(int n, std::string_view value) {
 
 namespace {
 
-// The last record read from each path on this thread, kept while the file's identity,
-// size, mode and times stay the same: a changed file is read again on the next call. The
-// change time is kept too: a writer may put the modification time back, never that one.
-struct CachedRecord {
-  dev_t dev;
-  ino_t ino;
-  off_t size;
-  mode_t mode;
-  timespec mtime;
-  timespec ctime;
-  std::array<char, kSetupRecordSize> bytes;
-};
+RecordStamp StampOf(const struct stat& st) {
+  return RecordStamp{st.st_dev, st.st_ino, st.st_size, st.st_mode, st.st_mtim, st.st_ctim};
+}
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
-bool SameFile(const CachedRecord& c, const struct stat& st) {
-  return c.dev == st.st_dev && c.ino == st.st_ino && c.size == st.st_size && c.mode == st.st_mode &&
-         SameTime(c.mtime, st.st_mtim) && SameTime(c.ctime, st.st_ctim);
-}
-
-// A file changed within the last tenth of a second is not kept: file times may be as coarse
-// as the clock tick, so a second change in the same tick would leave them as they were.
 bool ChangedLongEnoughAgo(const struct stat& st) {
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
@@ -78,7 +61,27 @@ bool Acceptable(const struct stat& st) {
          st.st_size == static_cast<off_t>(kSetupRecordSize);
 }
 
+// The last record read from each path on this thread with the stamp it had.
+struct CachedRecord {
+  RecordStamp stamp;
+  std::array<char, kSetupRecordSize> bytes;
+};
+
 }  // namespace
+
+bool RecordStamp::operator==(const RecordStamp& o) const {
+  return dev == o.dev && ino == o.ino && size == o.size && mode == o.mode && SameTime(mtime, o.mtime) &&
+         SameTime(ctime, o.ctime);
+}
+
+std::string SetupRecordPath(std::string_view folder) { return RecordPath(folder); }
+
+bool StampSetupRecord(const std::string& path, RecordStamp& stamp) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !Acceptable(st) || !ChangedLongEnoughAgo(st)) return false;
+  stamp = StampOf(st);
+  return true;
+}
 
 int16_t copyp(int32_t, std::string_view folder, SetupRecord& rec, int32_t) {
   thread_local std::unordered_map<std::string, CachedRecord> cache;
@@ -88,7 +91,7 @@ int16_t copyp(int32_t, std::string_view folder, SetupRecord& rec, int32_t) {
     cache.erase(path);
     return 0;
   }
-  if (auto it = cache.find(path); it != cache.end() && SameFile(it->second, st)) {
+  if (auto it = cache.find(path); it != cache.end() && it->second.stamp == StampOf(st)) {
     rec.bytes = it->second.bytes;
     return 1;
   }
@@ -99,8 +102,7 @@ int16_t copyp(int32_t, std::string_view folder, SetupRecord& rec, int32_t) {
             ::read(fd, buf.data(), buf.size()) == static_cast<ssize_t>(buf.size());
   ::close(fd);
   if (!ok) return 0;
-  if (ChangedLongEnoughAgo(st)) cache[path] = CachedRecord{st.st_dev, st.st_ino, st.st_size, st.st_mode, st.st_mtim,
-                                                          st.st_ctim, buf};
+  if (ChangedLongEnoughAgo(st)) cache[path] = CachedRecord{StampOf(st), buf};
   else cache.erase(path);
   rec.bytes = buf;
   return 1;
@@ -119,8 +121,6 @@ void WriteSetupRecord(std::string_view folder, const SetupRecord& rec) {
     ::unlink(tmp.c_str());
     RaiseError(kErrPermissionDenied, "setup record", "Cannot write the setup record");
   }
-  // This process's next set-up reads what it wrote.
-  SettleWatches();
 }
 
 }  // namespace nw::host

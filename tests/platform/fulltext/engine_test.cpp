@@ -462,7 +462,8 @@ TEST_F(EngineTest, OpenUnfoundDocumentOnlyOpensIndexedDocuments) {
   EXPECT_EQ(second, -1);
 }
 
-TEST_F(EngineTest, DocumentLinesMarkTheLastQuery) {
+// A document's lines carry the marks of the find that was current when it was opened.
+TEST_F(EngineTest, DocumentLinesMarkTheFindCurrentAtTheirOpening) {
   ScopedInstance instance;
   OpenIndex();
   std::string doc102 = Stored("img/00000001/00000102.TXT");
@@ -490,6 +491,23 @@ TEST_F(EngineTest, DocumentLinesMarkTheLastQuery) {
   EXPECT_EQ(Lines(doc102)[2], "One more " + Hit("cat") + " line");
   Perform_Find("(", 0, 0, found, error);  // a failed find leaves nothing to mark
   EXPECT_EQ(Lines(doc102)[2], "One more cat line");
+
+  // A later find, good or failed, leaves the lines of a document already open as they were.
+  Find("cat", 0);
+  std::int32_t count = 0, second = 0;
+  std::array<char, kBufferSize> name{};
+  error = ErrorRecord{};
+  const std::int16_t doc = Open_Unfound_Document(doc102.c_str(), count, second, name, error);
+  ASSERT_GT(doc, 0) << Message(error);
+  for (const char* query : {"dog", "("}) {
+    Perform_Find(query, 0, 0, found, error);
+    error = ErrorRecord{};
+    std::array<char, kBufferSize> buffer{};
+    Get_Document_Line(doc, 3, buffer, error);
+    EXPECT_EQ(std::string(buffer.data()), "One more " + Hit("cat") + " line") << query;
+  }
+  Close_Document(doc, error);
+  EXPECT_EQ(Message(error), "");
 }
 
 TEST_F(EngineTest, LongLinesWrapWithoutSplittingAHit) {
