@@ -167,7 +167,7 @@ std::string Plan(sqlite3* db, const std::string& sql) {
 
 // A connection to the registry database set up as the component sets up its own: the
 // engine functions and collation, double-quoted texts refused, no per-call locking, and on
-// SQL Server no automatic indexes.
+// no automatic indexes.
 sqlite3* OpenLikeComponent(const std::string& path, char engine) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -175,7 +175,7 @@ sqlite3* OpenLikeComponent(const std::string& path, char engine) {
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   sqlite3_busy_timeout(db, 5000);
   nw::sql::RegisterFunctions(db);
-  if (engine == 'S') sqlite3_exec(db, "PRAGMA automatic_index = OFF", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "PRAGMA automatic_index = OFF", nullptr, nullptr, nullptr);
   return db;
 }
 

@@ -118,9 +118,9 @@ class clsZELOLE : public Object {
                          const Variant& dbName);
 
   // ---- Record restriction (restriction.cpp) ----
-  // X_AcceptRecord reads the record by its internal number: True when it was read, the user's
-  // level (vntUserSecure, when a non-blank text) admits it and X_Restrict passes it; a fault
-  // answers False with "Error in X_AcceptRecord " and its description in message.
+  // X_AcceptRecord reads the record by its internal number: True when it was read and
+  // X_Restrict passes it; the user-security value is not read. A fault answers False with
+  // "Error in X_AcceptRecord " and its description in message.
   Variant DOC_AcceptRecord(const Variant& number, const Variant& userSecure, const Variant& dbName,
                            const Variant& criteria, Variant& message);
   Variant BOX_AcceptRecord(const Variant& number, const Variant& userSecure, const Variant& dbName,
@@ -156,9 +156,6 @@ class clsZELOLE : public Object {
   bool BOX_LevelRestrict(const Variant& level);
   bool CodeRestrict(const native_search::RecordKind& kind);
   bool LevelRestrict(const native_search::RecordKind& kind, const Variant& level);
-  // The level test of the record in the kind's buffer when vntUserSecure is a non-blank text (the
-  // user's level); false for any other value.
-  bool WithheldFromUser(const native_search::RecordKind& kind, const Variant& vntUserSecure);
   // The user's security codes, one list per thread; nothing but tests fills it.
   static std::vector<int32_t>& UserSecCodes();
 

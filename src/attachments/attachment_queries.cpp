@@ -79,7 +79,7 @@ RecordsetPtr BusLogic::GetAllAttachCheckedOut(std::string strDBPrefix, Connectio
 Variant BusLogic::getNextAttachNo(std::string dbPrefix, std::string atts_docintno) {
   SqlFrame frame(*this);
   const std::string table = BareTable(dbPrefix, "atts");
-  const std::string key = DigitKey(Variant(atts_docintno), 8, "atts_docintno");
+  const std::string key = LookupKey(atts_docintno, 8);
   OwnConnection own;
   RecordsetPtr rs = OpenStandardRecordset("select max(atts_no) as result From " + table +
                                               " where atts_docintno = " + StringLiteral(frame.dialect(), key),
@@ -157,8 +157,8 @@ std::string BusLogic::GetAttsSec(std::string dbPrefix, std::string atts_docintno
   SqlFrame frame(*this);
   const sql::Dialect d = frame.dialect();
   const std::string table = BareTable(dbPrefix, "atts");
-  const std::string docintno = DigitKey(Variant(atts_docintno), 8, "atts_docintno");
-  const std::string att_no = DigitKey(Variant(atts_no), 4, "atts_no");
+  const std::string docintno = LookupKey(atts_docintno, 8);
+  const std::string att_no = LookupKey(atts_no, 4);
   RecordsetPtr rs = OpenStandardRecordset("select atts_sec from " + table + " where atts_docintno = " +
                                               StringLiteral(d, docintno) + " and atts_no = " + StringLiteral(d, att_no),
                                           conConnection);

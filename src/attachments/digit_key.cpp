@@ -1,5 +1,7 @@
 #include "attachments/digit_key.h"
 
+#include <optional>
+
 #include "automation/convert.h"
 #include "calvexinary/error.h"
 #include "component/failure.h"
@@ -12,18 +14,37 @@ namespace {
              std::string(what) + " must be a whole number of at most " + std::to_string(digits) + " digits");
 }
 
-std::string FromText(std::string_view value, int digits, std::string_view what) {
+// value without the blanks around it when that is a run of digits, else nothing.
+std::optional<std::string_view> Digits(std::string_view value) {
   const size_t first = value.find_first_not_of(' ');
-  if (first == std::string_view::npos) Refuse(digits, what);
+  if (first == std::string_view::npos) return std::nullopt;
   value = value.substr(first, value.find_last_not_of(' ') - first + 1);
-  if (digits <= 0 || value.size() > static_cast<size_t>(digits)) Refuse(digits, what);
   for (char c : value) {
-    if (c < '0' || c > '9') Refuse(digits, what);
+    if (c < '0' || c > '9') return std::nullopt;
   }
-  return std::string(static_cast<size_t>(digits) - value.size(), '0') + std::string(value);
+  return value;
+}
+
+std::string ZeroFilled(std::string_view digits_text, int digits) {
+  return std::string(static_cast<size_t>(digits) - digits_text.size(), '0') + std::string(digits_text);
+}
+
+std::string FromText(std::string_view value, int digits, std::string_view what) {
+  const std::optional<std::string_view> number = Digits(value);
+  if (!number || digits <= 0 || number->size() > static_cast<size_t>(digits)) Refuse(digits, what);
+  return ZeroFilled(*number, digits);
 }
 
 }  // namespace
+
+std::string LookupKey(std::string_view value, int digits) {
+  std::optional<std::string_view> number = Digits(value);
+  if (!number) return std::string(value);
+  // Leading zeros beyond the width go; a longer number stays longer than the column.
+  while (number->size() > static_cast<size_t>(digits) && number->front() == '0') number->remove_prefix(1);
+  if (number->size() >= static_cast<size_t>(digits)) return std::string(*number);
+  return ZeroFilled(*number, digits);
+}
 
 std::string DigitKey(const Variant& value, int digits, std::string_view what) {
   switch (value.type()) {

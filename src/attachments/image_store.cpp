@@ -11,8 +11,12 @@ namespace {
 
 std::string Digits8(int32_t value) { return Format(Variant(value), "00000000"); }
 
-bool IsExtensionCharacter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+// What may not stand in a stored file's name in any of the stores: a drive or stream mark and
+// control characters (NUL, line breaks among them). Separators and dots cannot occur: the
+// extension is what follows the last of them.
+bool IsRefusedInExtension(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return c == ':' || byte < 0x20 || byte == 0x7F;
 }
 
 }  // namespace
@@ -30,10 +34,9 @@ std::string ClientExtension(std::string_view client_file_name) {
   if (size_t sep = name.find_last_of("\\/"); sep != std::string_view::npos) name.remove_prefix(sep + 1);
   if (size_t dot = name.rfind('.'); dot != std::string_view::npos) name.remove_prefix(dot + 1);
   for (char c : name) {
-    if (!IsExtensionCharacter(c))
+    if (IsRefusedInExtension(c))
       RaiseError(kErrBadFileNameOrNumber, "",
-                 "The extension \"" + std::string(name) + "\" of the file name may hold only letters, digits, "
-                 "\"_\" and \"-\"");
+                 "The extension of the file name may not hold \":\" or control characters");
   }
   return std::string(name);
 }

@@ -26,9 +26,10 @@ struct StoredFileName {
 };
 
 // The extension of a client's file name: the text after the last "." of its name part (after
-// the last "\" or "/"), the whole name part when it holds no ".". Only ASCII letters, digits,
-// "_" and "-" may stand in it, so that it cannot lead a stored name out of its folder: any
-// other character raises error 52. Answered as given (not upper-cased).
+// the last "\" or "/"), the whole name part when it holds no ".". So it holds no separator
+// and cannot lead a stored name out of its folder; a ":" or a control character (NUL, CR, LF,
+// tab ...) raises error 52. Blanks, "+" and letters outside ASCII stand as they are. Answered
+// as given (not upper-cased).
 std::string ClientExtension(std::string_view client_file_name);
 
 // The stored-file name of counter value n (0 or more) for a client's file name. Raises as

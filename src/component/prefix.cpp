@@ -1,15 +1,21 @@
 #include "component/prefix.h"
 
-#include <cctype>
-
 #include "calvexinary/error.h"
 #include "component/failure.h"
 
 namespace nw {
 
+namespace {
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
 void CheckPrefix(std::string_view prefix) {
-  bool ok = !prefix.empty();
-  for (char c : prefix) ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
+  // A table name starts with the prefix, and an identifier with a letter on both engines.
+  bool ok = !prefix.empty() && IsLetter(prefix.front());
+  for (char c : prefix) ok = ok && (IsLetter(c) || IsDigit(c) || c == '_');
   if (!ok) RaiseError(kErrInvalidProcCall, kComponentSource, "Invalid database prefix");
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 // Database prefixes become parts of table and index names; before that they are checked to
-// hold only letters, digits and "_", so no caller text can change what a statement does.
+// hold only letters, digits and "_" and to start with a letter, so that no caller text can
+// change what a statement does and every table name is a plain identifier.
 #include <string>
 #include <string_view>
 
 namespace nw {
 
-// Raises error 5 ("Invalid database prefix") unless prefix is non-empty and holds only
-// letters, digits and "_".
+// Raises error 5 ("Invalid database prefix") unless prefix is non-empty, starts with an ASCII
+// letter and holds only ASCII letters, digits and "_".
 void CheckPrefix(std::string_view prefix);
 
 // The table-prefix form less its last character ("ABC_" gives "ABC"), the std_db key; both

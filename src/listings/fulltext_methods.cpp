@@ -64,10 +64,10 @@ void GetDocumentRecord(int32_t index) {
   fulltext::Get_Document_Record(index, FullText().document, record.get());
 }
 
-// An Empty search type counts as 0; a text counts when it reads as a number.
+// The search type compared with 0: Empty counts as 0, Null as no number; a text that does
+// not read as a number (an empty one too) is a type mismatch, as for the sort type.
 bool IsZero(const Variant& v) {
-  if (v.isEmpty()) return true;
-  if (v.isNull() || !IsNumeric(v)) return false;
+  if (v.isNull()) return false;
   return CDbl(v) == 0;
 }
 
@@ -167,7 +167,8 @@ int16_t BusLogic::ISYS_OpenISYSDatabase(Variant& vntMyHandle, Variant& vntIsysPa
     SetLocation(state.saved_drive, folder);
     return result;
   } catch (...) {
-    vntMessage = Variant(ReportISYSError("ISYSGLOB - ISYS_OpenISYSDatabase" + index_path));
+    // The message (with the server's path) goes to the event log only.
+    ReportISYSError("ISYSGLOB - ISYS_OpenISYSDatabase" + index_path);
     return 0;
   }
 }
@@ -254,7 +255,8 @@ Variant BusLogic::ISYS_OpenISYSDoc(Variant& vntMyHandle, Variant& vntDocPath, Va
     TraceMsg("ISYS_OpenISYSDoc: error = " + ErrorRecordText());
     if (!CheckFailed(&text) && handle > 0) {
       vntNumLines = Variant(lines);
-      vntFileName = Variant(std::string(name.data(), ::strnlen(name.data(), name.size())));
+      // The whole buffer: the name, its NUL and the rest, as pages written for it expect.
+      vntFileName = Variant(std::string(name.data(), name.size()));
       return Variant(handle);
     }
     vntMessage = Variant(text);
@@ -299,9 +301,10 @@ void BusLogic::ISYS_CloseISYSDoc(Variant& vntMyHandle, Variant& vntMyDocHandle, 
       EngineErrorRecord record;
       fulltext::Close_Document(doc, record.get());
     }
-    std::string text;
-    CheckFailed(&text);
-    vntMessage = Variant(text);
+    // The caller gets the record as the close left it, all of it (NULs when the close went
+    // well); the check then reports a failure and clears the record.
+    vntMessage = Variant(Globals().gstrISYSError);
+    CheckFailed();
   } catch (...) {
     vntMessage = Variant("Error in ISYS_CloseISYSDoc: " + CutAtNull(Variant(Globals().gstrISYSError)));
   }

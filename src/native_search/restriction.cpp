@@ -121,13 +121,13 @@ bool clsZELOLE::Restricted(const RecordKind& kind, const Variant& dbName, const 
   }
 }
 
-bool clsZELOLE::AcceptRecord(const RecordKind& kind, const Variant& number, const Variant& userSecure,
+// The user-security value is not read: the record security tests are not part of a search.
+bool clsZELOLE::AcceptRecord(const RecordKind& kind, const Variant& number, const Variant& /*userSecure*/,
                              const Variant& dbName, const Variant& criteria, Variant& message) {
   message = Variant("");
   try {
     if (!(CDbl(number) > 0)) return false;
     if (!ReadCandidate(kind, number)) return false;
-    if (WithheldFromUser(kind, userSecure)) return false;
     return !Restricted(kind, dbName, criteria, message);
   } catch (...) {
     message = Variant(FaultText(kind, "_AcceptRecord"));

@@ -144,7 +144,7 @@ std::string clsZELOLE::FillRow(const PageMember& m, SafeArray& page, int32_t row
 }
 
 void clsZELOLE::FillPage(const PageMember& m, Variant& vntStartNum, const Variant& vntTotalNeed,
-                         const Variant& vntUserSecure, const Variant& vntDBName, const Variant& criteria,
+                         const Variant& /*vntUserSecure*/, const Variant& vntDBName, const Variant& criteria,
                          const Variant& vntSortArray, Variant& vntTotalReturned, Variant& vntElim, Variant& page,
                          Variant& vntPrevPage, Variant& vntNextPage, Variant& vntSuccess, Variant& vntMessage) {
   const RecordKind& kind = m.kind;
@@ -181,7 +181,7 @@ void clsZELOLE::FillPage(const PageMember& m, Variant& vntStartNum, const Varian
         more = false;
         continue;
       }
-      bool left_out = !ReadCandidate(kind, vntStartNum) || WithheldFromUser(kind, vntUserSecure);
+      bool left_out = !ReadCandidate(kind, vntStartNum);
       if (!left_out && open_criteria) {
         vntMessage = Variant("");  // as the restriction test leaves it
       } else if (!left_out) {

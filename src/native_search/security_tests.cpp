@@ -1,8 +1,8 @@
 // Record security tests: whether the user may see the record in a kind's buffer, by its
 // security code (looked up in the user's list of codes) or by its six-character level ("*" a
 // wildcard on either side). True means "withheld". A blank record level admits everyone, for
-// boxes too. Only the level test is called, with the user's level from vntUserSecure: nothing
-// fills the list of codes yet, and an empty list would withhold every record with a code.
+// boxes too. No search calls them: nothing fills the list of codes, and the results, sort
+// scans and pages show every record whatever user-security value the caller passes.
 #include "automation/convert.h"
 #include "calvexinary/zelole.h"
 #include "component/literals.h"
@@ -50,11 +50,6 @@ bool clsZELOLE::LevelRestrict(const native_search::RecordKind& kind, const Varia
     if (record[i] != user[i] && record[i] != '*' && user[i] != '*') return true;
   }
   return false;
-}
-
-bool clsZELOLE::WithheldFromUser(const native_search::RecordKind& kind, const Variant& vntUserSecure) {
-  if (!vntUserSecure.isString() || IsBlank(vntUserSecure.str())) return false;
-  return LevelRestrict(kind, vntUserSecure);
 }
 
 // ---- The public members, one per kind of record ----

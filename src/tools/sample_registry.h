@@ -220,9 +220,9 @@ inline constexpr std::string_view kBoxPlace = "S-0001";          // B0001, so F1
 inline constexpr std::string_view kBoxMovedPlace = "S-0002";     // B0003, so F400/01
 inline constexpr std::string_view kUnmovedPlace = "REGISTRY";    // what a restriction compares for no place
 // Security levels of the record files (DOCS 101/6, BOX 351/6, FILE 356/6): R0000004, B0006 and
-// F200/01 carry kWithheldLevel, which a user of kSearchUserLevel may not see; R0000001 and
-// R0000002 carry "A*****"; the others are blank (everyone sees them). The security codes are the
-// std_sec bookmarks of the items' SQL rows.
+// F200/01 carry kWithheldLevel, which the level test withholds from a user of kSearchUserLevel
+// (searches do not test levels); R0000001 and R0000002 carry "A*****"; the others are blank.
+// The security codes are the std_sec bookmarks of the items' SQL rows.
 inline constexpr std::string_view kWithheldLevel = "T*****";
 inline constexpr std::string_view kSearchUserLevel = "A";
 inline constexpr int kAuditSequenceMain = 100;                   // CONF 378/6 of the main database

@@ -244,6 +244,55 @@ TEST_P(AddAttachment, NumbersNamesAndALongDescription) {
   }
 }
 
+// Extensions with what a stored file's name may hold here (a "+", a blank, Windows-1252
+// letters): the stored name carries them upper-cased, and the file comes back by that name
+// from the image store, the FTP store and the secure folder.
+TEST_P(AddAttachment, ExtensionsRoundTripThroughAddAndFetch) {
+  test::FtpServer server(kFtpUser, kFtpPassword);
+  fs::create_directories(server.root() / "store");
+  struct Name {
+    std::string upload;
+    std::string extension;  // as stored
+  };
+  const Name names[] = {
+      {"NOTES.C++", "C++"},
+      {"My notes.my ext", "MY EXT"},
+      {"fiche.r\xE9sum\xE9", "R\xC9SUM\xC9"},
+  };
+  struct Road {
+    const char* label;
+    const char* prefix;
+    int first;  // the counter value of the first add
+  };
+  const Road roads[] = {{"image store", "ABC_", 8}, {"FTP store", "ABC_", 11}, {"secure folder", "XYZ_", 1}};
+  for (const Road& road : roads) {
+    if (std::string(road.label) == "FTP store") PointFtpAt(server);
+    int n = road.first;
+    for (const Name& name : names) {
+      const std::string label = std::string(road.label) + " " + name.upload;
+      const std::string content = "contents of " + label;
+      Upload(name.upload, content);
+      Variant error;
+      ASSERT_EQ(Add(road.prefix, "C:\\Docs\\" + name.upload, error), "True") << label << " " << CStr(error);
+      const std::string file = Format(Variant(int32_t{n++}), "00000000") + "." + name.extension;
+      const std::string stored = "00000001\\" + file;
+      const auto rows = Query(std::string("SELECT comp_filename, comp_filetype FROM ") + road.prefix +
+                              "comp ORDER BY rowid DESC LIMIT 1");
+      ASSERT_EQ(rows.size(), 1u) << label;
+      EXPECT_EQ(Trim(rows[0][0]), stored) << label;
+      EXPECT_EQ(rows[0][1], "0033") << label;  // no known file type
+      if (std::string(road.label) == "image store") {
+        EXPECT_EQ(ReadAll(Local("images/00000001/" + file)), content) << label;
+        continue;
+      }
+      const std::string local = Local("fetched/" + file).string();
+      const std::string answer = bus().copySecureAttachment("\\" + stored, local, std::string(road.prefix, 3));
+      EXPECT_EQ(answer.rfind("True,", 0), 0u) << label << " " << answer;
+      EXPECT_EQ(ReadAll(local), content) << label;
+    }
+  }
+}
+
 // A missing upload, a refused name, extension or key: a clear error, and nothing copied,
 // written or counted.
 TEST_P(AddAttachment, RefusalsWriteNothing) {
@@ -263,7 +312,8 @@ TEST_P(AddAttachment, RefusalsWriteNothing) {
       {"NUL", std::string("C:\\Docs\\a\0b.xls", 15), "00001234", "12", "52 "},
       {"CR", "C:\\Docs\\a\rb.xls", "00001234", "12", "52 "},
       {"LF", "C:\\Docs\\a\nb.xls", "00001234", "12", "52 "},
-      {"extension", "C:\\Docs\\plan.x y", "00001234", "12", "52 "},
+      {"colon in the extension", "C:\\Docs\\plan.x:y", "00001234", "12", "52 "},
+      {"tab in the extension", "C:\\Docs\\plan.x\ty", "00001234", "12", "52 "},
       {"letters in the document", kClientPath, "12a", "12", "5 "},
       {"nine digits", kClientPath, "123456789", "12", "5 "},
       {"empty document", kClientPath, "", "12", "5 "},

@@ -88,7 +88,6 @@ TEST_P(QueriesTest, NumbersAndCountsOfAttachments) {
   EXPECT_EQ(bus().getNextAttachNo("ABC", "00001234"), Variant(int16_t{3}));
   EXPECT_EQ(bus().getNextAttachNo("ABC", "1234"), Variant(int16_t{3}));
   EXPECT_EQ(bus().getNextAttachNo("ABC", "00001236"), Variant(int16_t{1}));
-  EXPECT_EQ(ErrorNumberOf([&] { bus().getNextAttachNo("ABC", "12x"); }), kErrInvalidProcCall);
 
   Variant message;
   EXPECT_EQ(bus().countAttachments("00001234", "ABC_", message), 2);
@@ -99,6 +98,37 @@ TEST_P(QueriesTest, NumbersAndCountsOfAttachments) {
   EXPECT_EQ(message, Variant("Error in countAttachments: 5 QuorvixNWBO countAttachments:doc_internal_no must be a "
                              "whole number of at most 8 digits"));
   EXPECT_TRUE(log.contains(message.str()));
+}
+
+// The two readers without a failure handler take any key: a whole number is zero-filled and
+// never cut, any other text is compared as it is, so a key that names no attachment answers
+// as a missing one on both engines instead of failing the caller's page.
+TEST_P(QueriesTest, KeysThatNameNoAttachmentAnswerAsMissingOnes) {
+  struct Case {
+    const char* doc;
+    const char* att;
+    int16_t next;     // getNextAttachNo of doc
+    const char* sec;  // GetAttsSec of doc and att
+  };
+  const Case cases[] = {
+      {" 1234 ", "1", 3, "000012"},
+      {"000001234", "00002", 3, "000034"},  // zeros beyond the width go, the value stays
+      {"", "", 1, "0"},
+      {"   ", "0001", 1, "0"},
+      {"abc", "0001", 1, "0"},
+      {"ABC", "x", 1, "0"},
+      {"123456789", "0001", 1, "0"},  // nine digits: never cut to 12345678
+      {"100001234", "0001", 1, "0"},  // nor to 00001234
+      {"00001234", "10001", 3, "0"},
+      {"12.5", "1", 1, "0"},
+      {"1234'--", "0001", 1, "0"},
+      {"-1234", "-1", 1, "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("[") + c.doc + "] [" + c.att + "]");
+    EXPECT_EQ(bus().getNextAttachNo("ABC", c.doc), Variant(c.next));
+    EXPECT_EQ(bus().GetAttsSec("ABC", c.doc, c.att, conn()), c.sec);
+  }
 }
 
 TEST_P(QueriesTest, TheNewestVersionsComponentsOutliveTheirConnection) {
@@ -116,7 +146,6 @@ TEST_P(QueriesTest, OneAttachmentsSecurityIdAndProfile) {
   EXPECT_EQ(bus().GetAttsSec("ABC", "00001234", "0001", conn()), "000012");
   EXPECT_EQ(bus().GetAttsSec("ABC", "1234", "2", conn()), "000034");
   EXPECT_EQ(bus().GetAttsSec("ABC", "00001234", "0009", conn()), "0");
-  EXPECT_EQ(ErrorNumberOf([&] { bus().GetAttsSec("ABC", "00001234", "00001", conn()); }), kErrInvalidProcCall);
 
   Variant error;
   RecordsetPtr rs = bus().GetAttsRecord("ABC_", "00001234", "0002", conn(), &error);

@@ -34,9 +34,11 @@ struct ExtensionCase {
 };
 
 const ExtensionCase kExtensionCases[] = {
-    {"report.final.doc", "doc"}, {"README", "README"}, {"C:\\my.docs\\README", "README"},
-    {"x.y/../../z", "z"},        {"a.b c", std::nullopt}, {"Plan.PDF", "PDF"},
-    {"a.", ""},
+    {"report.final.doc", "doc"}, {"README", "README"},     {"C:\\my.docs\\README", "README"},
+    {"x.y/../../z", "z"},        {"a.b c", "b c"},         {"Plan.PDF", "PDF"},
+    {"a.", ""},                  {"NOTES.C++", "C++"},     {"fiche.r\xE9sum\xE9", "r\xE9sum\xE9"},
+    {"..", ""},                  {"a.x:y", std::nullopt},  {"a.x\ty", std::nullopt},
+    {"C:README", std::nullopt},  {"a.x\x7Fy", std::nullopt},
 };
 
 std::string Counter(int32_t n) {
@@ -222,8 +224,9 @@ TEST_P(CheckInNames, ExtensionFromTheStoredClientName) {
       EXPECT_TRUE(fs::is_directory(images / "00000002")) << c.client_name;
     } else {
       EXPECT_EQ(name, "") << c.client_name;
-      EXPECT_EQ(CStr(error).rfind("VestrolaNW error: 52 QuorvixNWBO generateCheckInFileName:The extension \"b c\"", 0),
-                0u) << CStr(error);
+      EXPECT_EQ(CStr(error), "VestrolaNW error: 52 QuorvixNWBO generateCheckInFileName:The extension of the file "
+                             "name may not hold \":\" or control characters")
+          << c.client_name;
       EXPECT_FALSE(fs::exists(images / "00000002")) << c.client_name;
     }
   }

@@ -25,6 +25,10 @@ namespace s = tools::sample;
 using fulltext::testing::BuildOrFail;
 using fulltext::testing::WriteFile;
 
+// The error record a good close leaves to the caller, and the record after a failed one.
+const std::string kClearRecord(240, '\0');
+std::string FailedRecord(const std::string& text) { return text + std::string(240 - text.size(), '\0'); }
+
 // A found document of the sample index and its second line, where "budget" stands.
 constexpr std::string_view kBudgetDoc = "00000001\\00000002.DOC";
 const std::string kHit = "<B><I><U><FONT COLOR = '#AA0000'>budget</B></I></FONT></U></B>";
@@ -79,7 +83,7 @@ class Client {
     }
     Variant m;
     bus_.ISYS_CloseISYSDoc(handle, doc, m);
-    EXPECT_EQ(m, Variant(""));
+    EXPECT_EQ(m, Variant(kClearRecord));
     return out;
   }
   void CloseAll() {
@@ -161,11 +165,16 @@ TEST_P(FullText, TheRoadFromInstanceToLines) {
   ASSERT_EQ(doc.type(), VarType::kInteger);
   EXPECT_GT(doc.integer(), 0);
   EXPECT_EQ(lines, Variant(int32_t{2}));
-  EXPECT_EQ(name.type(), VarType::kString);
-  EXPECT_EQ(CStr(name).find('\0'), std::string::npos);
+  // The whole name buffer: the document's name, its NUL and the rest of the buffer.
+  ASSERT_EQ(name.type(), VarType::kString);
+  ASSERT_EQ(name.str().size(), 256u);
+  const size_t end = name.str().find('\0');
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_TRUE(Indexed(kBudgetDoc).ends_with(name.str().substr(0, end))) << name.str().substr(0, end);
+  EXPECT_GT(end, 0u);
   Variant closed;
   c.bus().ISYS_CloseISYSDoc(c.handle, doc, closed);
-  EXPECT_EQ(closed, Variant(""));
+  EXPECT_EQ(closed, Variant(kClearRecord));
   EXPECT_EQ(c.Read(Indexed(kBudgetDoc)),
             (std::vector<std::string>{"Annual report, second version", "The " + kHit + " was approved by the board."}));
   c.CloseAll();
@@ -203,8 +212,7 @@ TEST_P(FullText, FailuresStopAtTheirCauseAndLeaveOtherInstancesWorking) {
          Variant hh = h, path(str(s::kFullTextFolder));
          return Variant(bus().ISYS_OpenISYSDatabase(hh, path, msg));
        },
-       Variant(int16_t{0}), Variant(int16_t{0}),
-       "ISYSGLOB - ISYS_OpenISYSDatabase" + reg_.dir() + "\\ABC\\isys" + type_mismatch},
+       Variant(int16_t{0}), Variant(int16_t{0}), ""},
       {"ISYS_DoISYSSearch",
        [&](const Variant& h, Variant&) {
          Variant q("budget"), sort(int16_t{0}), conflate, type, count, paths, ids;
@@ -254,6 +262,12 @@ TEST_P(FullText, FailuresStopAtTheirCauseAndLeaveOtherInstancesWorking) {
       if (std::string(c.method) == "ISYS_DoISYSSearch") {
         ASSERT_EQ(log.entries().size(), 1u);
         EXPECT_EQ(log.entries()[0].text, "Quorvix NW error: 13 QuorvixNWBO ISYSSearch:Type mismatch");
+      } else if (std::string(c.method) == "ISYS_OpenISYSDatabase") {
+        // The message names a path of the server: the event log has it, the caller does not.
+        EXPECT_TRUE(msg.isEmpty()) << CStr(msg);
+        ASSERT_EQ(log.entries().size(), 1u);
+        EXPECT_EQ(log.entries()[0].text,
+                  "ISYSGLOB - ISYS_OpenISYSDatabase" + reg_.dir() + "\\ABC\\isys" + type_mismatch);
       } else {
         EXPECT_EQ(msg, Variant(c.bad_message));
       }
@@ -271,13 +285,61 @@ TEST_P(FullText, FailuresStopAtTheirCauseAndLeaveOtherInstancesWorking) {
   EXPECT_NE(CStr(beyond_msg).find("Line 3 is outside the document"), std::string::npos) << CStr(beyond_msg);
   Variant first, second;
   bus().ISYS_CloseISYSDoc(good.handle, doc, first);
-  bus().ISYS_CloseISYSDoc(good.handle, doc, second);
-  EXPECT_EQ(first, Variant(""));
-  EXPECT_EQ(second, Variant("Document handle " + std::to_string(doc.integer()) + " is not open."));
+  EXPECT_EQ(first, Variant(kClearRecord));
+  {
+    // The failed close is reported, and nothing of it is left for the next check.
+    host::EventLogCapture log;
+    bus().ISYS_CloseISYSDoc(good.handle, doc, second);
+    const std::string closed_twice = "Document handle " + std::to_string(doc.integer()) + " is not open.";
+    EXPECT_EQ(second, Variant(FailedRecord(closed_twice)));
+    ASSERT_EQ(log.entries().size(), 1u);
+    EXPECT_EQ(log.entries()[0].text, "ISYS Error " + closed_twice + std::string(240 - closed_twice.size(), ' '));
+    EXPECT_EQ(Globals().gstrISYSError, kClearRecord);
+  }
   good.CloseAll();
   Variant again;
   EXPECT_EQ(bus().ISYS_CloseISYSInstance(good.handle, again), Variant(false));
   EXPECT_EQ(again, Variant("Instance " + std::to_string(good.handle.integer()) + " is not open."));
+}
+
+// The search type is compared with 0 as a number: Empty is 0, a number or a numeric text
+// chooses by its value, Null is not 0, and a text that is no number is a type mismatch.
+TEST_P(FullText, TheSearchTypeIsANumber) {
+  Client c(bus());
+  c.Open();
+  ASSERT_EQ(c.OpenIndex(str(s::kFullTextFolder)), -1);
+  const std::vector<std::string> english{Indexed("00000001\\00000003.DOC")};
+  const std::vector<std::string> query_language{};
+  struct Case {
+    const char* name;
+    Variant type;
+    std::optional<std::vector<std::string>> found;  // none: a type mismatch
+  };
+  const Case cases[] = {
+      {"Empty", Variant(), query_language},
+      {"Integer 0", Variant(int16_t{0}), query_language},
+      {"text 0", Variant(" 0 "), query_language},
+      {"Integer 1", Variant(int16_t{1}), english},
+      {"text 1", Variant("1"), english},
+      {"Null", Variant::Null(), english},
+      {"text", Variant("abc"), std::nullopt},
+      {"empty text", Variant(""), std::nullopt},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    host::EventLogCapture log;
+    Found f = c.Search("where the archives are", Variant(), k.type);
+    EXPECT_EQ(f.result, Variant(k.found.has_value()));
+    if (k.found) {
+      EXPECT_EQ(f.Paths(), *k.found);
+      EXPECT_TRUE(log.entries().empty());
+    } else {
+      EXPECT_EQ(f.count, Variant(int16_t{0}));
+      ASSERT_EQ(log.entries().size(), 1u);
+      EXPECT_EQ(log.entries()[0].text, "Quorvix NW error: 13 QuorvixNWBO ISYSSearch:Type mismatch");
+    }
+  }
+  c.CloseAll();
 }
 
 TEST_P(FullText, ABadQueryFailsAloneAndADocumentOutsideTheIndexIsNotRead) {
@@ -363,7 +425,7 @@ TEST_F(FullTextFolders, IndexPathsAndTheirSetting) {
     EXPECT_EQ(client.OpenIndex(c.path, &message), c.result) << CStr(message);
     if (c.result == 0) {
       const std::string text = "ISYSGLOB - ISYS_OpenISYSDatabase" + c.missing + "Quorvix NW error: 76 Path not found";
-      EXPECT_EQ(message, Variant(text));
+      EXPECT_TRUE(message.isEmpty()) << CStr(message);
       size_t tagged = 0;
       for (const auto& e : log.entries()) tagged += e.text == text;
       EXPECT_EQ(tagged, 1u);

@@ -189,10 +189,13 @@ TEST_F(RestrictionTest, AcceptRecordReadsTheCandidateFirst) {
     const Case cases[] = {
         {"read and passed", dated, empty, Criteria(k.kind), true},
         {"read and restricted", dated, empty, Criteria(k.kind, {{k.text_slots[0], T("ZZZ")}}), false},
-        {"the user's level admits it", dated, T("z"), Criteria(k.kind), true},
-        {"the user's level withholds it", dated, T("A"), Criteria(k.kind), false},
-        {"a blank user level is none", dated, T("   "), Criteria(k.kind), true},
-        {"a number is no user level", dated, Variant(int16_t{5}), Criteria(k.kind), true},
+        // The user-security value is not read, whatever level the record carries.
+        {"a level the record's level would admit", dated, T("z"), Criteria(k.kind), true},
+        {"a level the record's level would withhold", dated, T("A"), Criteria(k.kind), true},
+        {"the full-access level as text", dated, T("9"), Criteria(k.kind), true},
+        {"a blank text", dated, T("   "), Criteria(k.kind), true},
+        {"a number", dated, Variant(int16_t{5}), Criteria(k.kind), true},
+        {"restricted whatever the level", dated, T("z"), Criteria(k.kind, {{k.text_slots[0], T("ZZZ")}}), false},
         {"zero", Variant(int32_t{0}), empty, Criteria(k.kind), false, "", true},
         {"negative", Variant(int32_t{-5}), empty, Criteria(k.kind), false, "", true},
         {"no such record", Variant(int32_t{99999}), empty, Criteria(k.kind), false},

@@ -20,8 +20,9 @@ namespace {
 using recordfiles::Field;
 
 // Each kind has two readable records per page of 2 and, between them, one record that the
-// criteria reject (82/3, 370/10 or 20/3), one the user's level withholds, one that is deleted
-// and one whose text is changed after the word index was built.
+// criteria reject (82/3, 370/10 or 20/3), one that is deleted and one whose text is changed
+// after the word index was built. One record of each kind carries a level that the user's
+// level ("A") would not admit: the pages show it, as they do not read the user's level.
 constexpr char kRecords[] = R"(
 @loc data\pages PGS
 CONF 0/3=C00 843/4=n:0500
@@ -29,7 +30,7 @@ DOCS 0/20=F1 615/4=01 20/4=n:1 24/8=n:501 588/10=R6 627/4=n:7 82/3=LET 32/50=Ann
 DOCS 0/20="  0000" 615/4=02 20/4=n:2 24/8=n:502 588/10=R5 627/4=x:41424344 82/3=LET 32/50=Bob 109/8="PAGED ab" 117/2=x:0D0A 119/2=cd 85/4=d:
 DOCS 0/20=x:FE41 20/4=n:3 24/8=n:503 588/10=R4 82/3=LET 32/50=Cy 109/335="PAGED three" 85/4=d:2003-02-03
 DOCS 0/20=F1 20/4=n:4 24/8=n:504 588/10=R7 82/3=BAD 109/335="PAGED rejected" 85/4=d:
-DOCS 0/20=F1 20/4=n:5 24/8=n:505 588/10=R8 82/3=LET 101/6=T***** 109/335="PAGED withheld" 85/4=d:
+DOCS 0/20=F1 20/4=n:5 24/8=n:505 588/10=R8 82/3=LET 101/6=T***** 109/335="PAGED levelled" 85/4=d:
 DOCS 0/20=F1 20/4=n:6 24/8=n:506 588/10=R9 82/3=LET 109/335="PAGED deleted" 85/4=d:
 DOCS 0/20=F1 20/4=n:7 24/8=n:507 588/10=RA 82/3=LET 109/335="PAGED changed" 85/4=d:
 DOCS 0/20=F1 20/4=n:8 24/8=n:508 588/10=R3 82/3=LET 109/335="PAGED eight" 85/4=d:
@@ -39,7 +40,7 @@ DOCS 0/20=F1 20/4=n:11 24/8=n:511 588/10=RB 82/3=LET 109/335="PAGED gone" 85/4=d
 FILE 0/20=PF701 1028/4=01 84/8=n:701 148/50=PAGEFILE 610/65="Line one" 675/65="Line two" 20/3=001 348/4=GEN
 FILE 0/20=PF702 1028/4=01 84/8=n:702 148/50="  PAGEFILE lead" 198/50=" second" 248/50=third 298/50=fourth 20/3=001
 FILE 0/20=PF703 1028/4=01 84/8=n:703 148/50="PAGEFILE rejected" 20/3=999
-FILE 0/20=PF704 1028/4=01 84/8=n:704 148/50="PAGEFILE withheld" 20/3=001 356/6=T*****
+FILE 0/20=PF704 1028/4=01 84/8=n:704 148/50="PAGEFILE levelled" 20/3=001 356/6=T*****
 FILE 0/20=PF705 1028/4=01 84/8=n:705 148/50="PAGEFILE deleted" 20/3=001
 FILE 0/20=PF706 1028/4=01 84/8=n:706 148/50="PAGEFILE changed" 20/3=001
 FILE 0/20=PF707 1028/4=01 84/8=n:707 148/50="PAGEFILE seven" 20/3=001
@@ -49,7 +50,7 @@ FILE 0/20=PF708 1028/4=01 84/8=n:708 148/50="PAGEFILE eight" 20/3=001
 BOX 0/20=PB601 268/8=n:601 40/200="PAGEBOX one" 296/4=T1 357/3=n:1 370/10=KEEP
 BOX 0/20=PB602 268/8=n:602 40/200="PAGEBOX two" 357/3=n:2 370/10=KEEP
 BOX 0/20=PB603 268/8=n:603 40/200="PAGEBOX rejected" 357/3=n:1 370/10=DROP
-BOX 0/20=PB604 268/8=n:604 40/200="PAGEBOX withheld" 357/3=n:1 370/10=KEEP 351/6=T*****
+BOX 0/20=PB604 268/8=n:604 40/200="PAGEBOX levelled" 357/3=n:1 370/10=KEEP 351/6=T*****
 BOX 0/20=PB605 268/8=n:605 40/200="PAGEBOX deleted" 357/3=n:1 370/10=KEEP
 BOX 0/20=PB606 268/8=n:606 40/200="PAGEBOX changed" 357/3=n:1 370/10=KEEP
 BOX 0/20=PB607 268/8=n:607 40/11="PAGEBOX sev" 51/2=x:0D0A 53/2=en 357/3=n:1 370/10=KEEP
@@ -217,12 +218,19 @@ TEST_F(ResultPagesTest, EveryKindPagesToItsEndOnceEachInOrder) {
     Member member;
     int16_t selector;  // 0 unsorted
     std::vector<int> ascending;
+    // Unsorted: the rejected, deleted and changed records, and for documents the deleted last
+    // one, which the last page reaches; sorted, the scan left out all but the changed one.
+    int elim;
   };
   const Case cases[] = {
-      {Member::kDoc, 0, {501, 502, 503, 508, 509, 510}},  {Member::kDoc, 1, {510, 509, 508, 503, 502, 501}},
-      {Member::kBox, 0, {601, 602, 607, 608}},            {Member::kBox, 2, {608, 601, 607, 602}},
-      {Member::kFile, 0, {701, 702, 707, 708}},           {Member::kFile, 2, {702, 701, 708, 707}},
-      {Member::kFile2, 0, {701, 702, 707, 708}},          {Member::kFile2, 2, {702, 701, 708, 707}},
+      {Member::kDoc, 0, {501, 502, 503, 505, 508, 509, 510}, 4},
+      {Member::kDoc, 1, {510, 509, 508, 503, 502, 501, 505}, 1},
+      {Member::kBox, 0, {601, 602, 604, 607, 608}, 3},
+      {Member::kBox, 2, {608, 604, 601, 607, 602}, 1},
+      {Member::kFile, 0, {701, 702, 704, 707, 708}, 3},
+      {Member::kFile, 2, {702, 701, 708, 704, 707}, 1},
+      {Member::kFile2, 0, {701, 702, 704, 707, 708}, 3},
+      {Member::kFile2, 2, {702, 701, 708, 704, 707}, 1},
   };
   for (const Case& c : cases) {
     for (int16_t order : {int16_t{0}, int16_t{1}}) {
@@ -256,9 +264,7 @@ TEST_F(ResultPagesTest, EveryKindPagesToItsEndOnceEachInOrder) {
       std::vector<int> expected = c.ascending;
       if (order == 1) std::reverse(expected.begin(), expected.end());
       EXPECT_EQ(seen, expected);
-      // Unsorted: the rejected, withheld, deleted and changed records; sorted, the scan left
-      // out all but the changed one.
-      EXPECT_EQ(elim, c.selector == 0 ? 4 : 1);
+      EXPECT_EQ(elim, c.elim);
       if (c.selector == 0) {
         EXPECT_EQ(call.sort, Variant(SafeArray::Vector(0, 0)));
       }
@@ -279,7 +285,7 @@ TEST_F(ResultPagesTest, DocumentColumns) {
     call.criteria = Criteria(Kind::kDoc, {{17, Variant(selector)}, {18, Variant(int16_t{1})}});
     FirstPage(*z, Member::kDoc, call);
     ASSERT_EQ(call.success, Variant(true)) << ZeloleTest::CStrOf(call.message);
-    // Open criteria, no level: everything but the deleted and the changed records; sorted by
+    // Open criteria: everything but the deleted and the changed records; sorted by
     // registration descending, the scan having left out the deleted ones.
     const std::vector<int> expected = selector == 0 ? std::vector<int>{501, 502, 503, 504, 505, 508, 509, 510}
                                                     : std::vector<int>{505, 504, 501, 502, 503, 508, 509, 510};
@@ -311,7 +317,7 @@ TEST_F(ResultPagesTest, BoxAndFileColumns) {
   b.need = Variant(int16_t{10});
   b.criteria = Restricting(Member::kBox);
   FirstPage(*boxes, Member::kBox, b);
-  ASSERT_EQ(Rows(b.page), (std::vector<int>{601, 602, 607, 608}));
+  ASSERT_EQ(Rows(b.page), (std::vector<int>{601, 602, 604, 607, 608}));
   EXPECT_EQ(Cell(b, 2, 1), T("PB601"));
   EXPECT_EQ(Cell(b, 3, 1), T("T1"));
   EXPECT_EQ(Cell(b, 4, 1), T("PAGEBOX one"));
@@ -319,8 +325,8 @@ TEST_F(ResultPagesTest, BoxAndFileColumns) {
   EXPECT_EQ(Cell(b, 5, 1), T("FirstSecondThi - rd"));
   // PB602 names section 002, which has no record: no contents although 001 exists.
   EXPECT_EQ(Cell(b, 5, 2), T(" "));
-  EXPECT_EQ(Cell(b, 4, 3), T("PAGEBOX sev - en"));
-  EXPECT_EQ(Cell(b, 5, 4), T(" "));
+  EXPECT_EQ(Cell(b, 4, 4), T("PAGEBOX sev - en"));
+  EXPECT_EQ(Cell(b, 5, 5), T(" "));
   // The same contents whether the box number comes as a number or as its 8 digits; the scan
   // stops at the next box's first record.
   for (Variant number : {Variant(int32_t{601}), T("00000601")}) {
@@ -358,7 +364,7 @@ TEST_F(ResultPagesTest, BoxAndFileColumns) {
     f.need = Variant(int16_t{10});
     f.criteria = Restricting(m);
     FirstPage(*z, m, f);
-    ASSERT_EQ(Rows(f.page), (std::vector<int>{701, 702, 707, 708}));
+    ASSERT_EQ(Rows(f.page), (std::vector<int>{701, 702, 704, 707, 708}));
     EXPECT_EQ(Cell(f, 2, 1), T("PF701"));
     EXPECT_EQ(Cell(f, 3, 1), T("01"));
     EXPECT_EQ(Cell(f, 4, 1), T("GEN"));

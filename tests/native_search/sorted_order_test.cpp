@@ -265,7 +265,8 @@ TEST(SortNext, StepsThroughTheSortedList) {
   }
 }
 
-// 501 documents with "alpha", the first 500 with "beta" too; every seventh only a "Z" user sees.
+// 501 documents with "alpha", the first 500 with "beta" too; every seventh carries a level that
+// only a "Z" user would see.
 std::string Generated() {
   std::string text = "@loc data\\gen GEN\nCONF 0/3=C00 843/4=n:0500\n@create DOMV FILE MOVE STOP THES\n";
   for (int i = 1; i <= 501; ++i) {
@@ -277,15 +278,13 @@ std::string Generated() {
   return text;
 }
 
-TEST(SortLimit, AtMostMaxSortRecHitsAreExaminedWithheldOnesIncluded) {
+TEST(SortLimit, AtMostMaxSortRecHitsAreExaminedWhateverTheUserLevel) {
   ZeloleTest t('S');
   t.Load(Generated(), true);
   const std::string cut = "Only first 500 records are available for viewing in sorted order.";
-  auto first = [](int n, bool skip_withheld) {
+  auto first = [](int n) {
     std::vector<int> out;
-    for (int i = 1; i <= n; ++i) {
-      if (!(skip_withheld && i % 7 == 0)) out.push_back(i);
-    }
+    for (int i = 1; i <= n; ++i) out.push_back(i);
     return out;
   };
   struct Case {
@@ -295,12 +294,13 @@ TEST(SortLimit, AtMostMaxSortRecHitsAreExaminedWithheldOnesIncluded) {
     std::vector<int> list;
   };
   const Case cases[] = {
-      {"beta", Variant(), "", first(500, false)},
-      {"alpha", Variant(), cut, first(500, false)},
-      {"alpha", T("   "), cut, first(500, false)},
-      // The withheld hits count: the 501st is still not examined.
-      {"alpha", T("a"), cut, first(500, true)},
-      {"beta", T("z"), "", first(500, false)},
+      // The user-security value is not read: levelled documents are sorted like the others.
+      {"beta", Variant(), "", first(500)},
+      {"alpha", Variant(), cut, first(500)},
+      {"alpha", T("   "), cut, first(500)},
+      {"alpha", T("a"), cut, first(500)},
+      {"beta", T("z"), "", first(500)},
+      {"beta", T("9"), "", first(500)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.word) + " / " + ZeloleTest::CStrOf(c.user));
@@ -326,27 +326,28 @@ TEST(SortedSearch, RestrictedAndSortedOnTheSampleRegistry) {
     std::vector<std::string> list;
   };
   const Case cases[] = {
-      // TAX or SMITH: 00001234, 00001235, 00001237, 00001244. Disposal 7Y leaves out 00001235,
-      // the level 00001237; by date, latest first.
+      // TAX or SMITH: 00001234, 00001235, 00001237, 00001244. Disposal 7Y leaves out 00001235;
+      // 00001237 carries a level the user's would not admit, and is sorted all the same; by
+      // date, latest first.
       {"documents", Kind::kDoc, "",
        Criteria(Kind::kDoc, {{1, T("7y")}, {3, T("10/01/2003")}, {4, T("20/01/2003")}, {17, Variant(int16_t{4})},
                              {18, descending}}),
-       {"00001244", "00001234"}},
-      // BOX: B0002 to B0012. Never moved, created in 2001 from March: B0004 to B0008; B0006 is
-      // withheld; by creation date.
+       {"00001244", "00001237", "00001234"}},
+      // BOX: B0002 to B0012. Never moved, created in 2001 from March: B0004 to B0008 (B0006
+      // with its level too); by creation date.
       {"boxes", Kind::kBox, "BOX",
        Criteria(Kind::kBox, {{3, T("registry")}, {8, T("01/03/2001")}, {9, T("31/12/2001")}, {18, Variant(int16_t{3})},
                              {19, ascending}}),
-       {"00000004", "00000005", "00000007", "00000008"}},
+       {"00000004", "00000005", "00000006", "00000007", "00000008"}},
       {"files in the box of B0001", Kind::kFile, "ADMINISTRATION",
        Criteria(Kind::kFile, {{2, T(s::kBoxPlace)}, {15, Variant(int16_t{1})}}), {"00000002"}},
       {"files in the box of B0003", Kind::kFile, "ADMINISTRATION",
        Criteria(Kind::kFile, {{2, T(s::kBoxMovedPlace)}, {15, Variant(int16_t{1})}}), {"00000007"}},
       {"files moved to AO1", Kind::kFile, "ADMINISTRATION",
        Criteria(Kind::kFile, {{2, T(s::kFilePartPlace)}, {15, Variant(int16_t{1})}}), {"00000001"}},
-      // F200/01 is at the registry but withheld.
+      // F200/01 is at the registry, with its level.
       {"files at the registry", Kind::kFile, "ADMINISTRATION",
-       Criteria(Kind::kFile, {{2, T(s::kUnmovedPlace)}, {15, Variant(int16_t{1})}}), {}},
+       Criteria(Kind::kFile, {{2, T(s::kUnmovedPlace)}, {15, Variant(int16_t{1})}}), {"00000003"}},
       {"files, every place, by title", Kind::kFile, "ADMINISTRATION",
        Criteria(Kind::kFile, {{3, T("01/01/2003")}, {15, Variant(int16_t{2})}, {16, descending}}),
        {"00000007", "00000002", "00000001"}},
