@@ -1,7 +1,7 @@
 // A listing page through the component (engine switch, SQL build, translation, query,
 // recordset) against the same translated statements kept prepared and stepped straight on
-// SQLite, reading typed values: the first page and a page deep into the listing, page size 20, on registries with
-// 1,000 and 100,000 extra rows. Documents page by registration number; file parts by file
+// SQLite, reading typed values: the first page and a page deep into the listing, page size
+// 20, on registries with 1,000 and 100,000 extra rows. Documents page by registration number; file parts by file
 // number and part for a user with full access, the deep page from a two-part boundary; the
 // extended-metadata search by internal number over a kind "D" ext row of every extra document,
 // nine in ten of which meet its text slot. The statements page by key and index, so neither
@@ -166,9 +166,9 @@ std::string Plan(sqlite3* db, const std::string& sql) {
 }
 
 // A connection to the registry database set up as the component sets up its own: the
-// engine functions and collation, double-quoted texts refused, no per-call locking, and on
-// no automatic indexes.
-sqlite3* OpenLikeComponent(const std::string& path, char engine) {
+// engine functions and collation, double-quoted texts refused, no per-call locking and no
+// automatic indexes.
+sqlite3* OpenLikeComponent(const std::string& path) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
@@ -190,7 +190,7 @@ void Direct(benchmark::State& state, Listing listing, char engine, bool deep) {
     page.Run();
     for (const std::string& text : log.Take()) translated.push_back(page.conn->database().Prepare(text)->sql());
   }
-  sqlite3* db = OpenLikeComponent(RegistryFor(engine, docs).dir + "/" + std::string(s::kDatabaseFile), engine);
+  sqlite3* db = OpenLikeComponent(RegistryFor(engine, docs).dir + "/" + std::string(s::kDatabaseFile));
   const std::string plan = Plan(db, translated.back());
   // A sort of the rows of one file number (the right part of the order) stays within the page.
   if (plan.find("INDEX") == std::string::npos || plan.find("TEMP B-TREE FOR ORDER BY") != std::string::npos) {
