@@ -262,60 +262,22 @@ void BM_DirectPostingsTableDeepPage(benchmark::State& state) {
 // internal number, all in one read transaction.
 struct StoreReader {
   sqlite3* db = nullptr;
-  sqlite3_stmt* word = nullptr;
-  sqlite3_stmt* blocks = nullptr;
+  std::unique_ptr<nw::bench::StorePostings> postings;
   sqlite3_stmt* doc = nullptr;
 
   explicit StoreReader(const fs::path& root) {
-    const std::string path = (root / "data" / "big" / "big.zdb").string();
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-      Fail("the store's file does not open");
-    }
-    sqlite3_prepare_v2(db, "SELECT rec FROM f_WORD WHERE k0 = ?1", -1, &word, nullptr);
-    sqlite3_prepare_v2(db, "SELECT rec FROM f_MATR WHERE k0 >= ?1 AND k0 < ?2 ORDER BY k0", -1, &blocks, nullptr);
+    db = nw::bench::OpenStoreFile((root / "data" / "big" / "big.zdb").string());
+    postings = std::make_unique<nw::bench::StorePostings>(db);
     sqlite3_prepare_v2(db, "SELECT rec FROM f_DOCS WHERE k1 = ?1", -1, &doc, nullptr);
-    if (!word || !blocks || !doc) Fail(std::string("the store's tables: ") + sqlite3_errmsg(db));
+    if (!doc) Fail(std::string("the store's DOCS table: ") + sqlite3_errmsg(db));
   }
   ~StoreReader() {
-    for (sqlite3_stmt* stmt : {word, blocks, doc}) sqlite3_finalize(stmt);
+    sqlite3_finalize(doc);
+    postings.reset();
     sqlite3_close(db);
   }
 
-  static int32_t Digits(const char* p, int n) {
-    int32_t v = 0;
-    for (int i = 0; i < n; ++i) {
-      if (p[i] < '0' || p[i] > '9') return -1;
-      v = v * 10 + (p[i] - '0');
-    }
-    return v;
-  }
-
-  // The hits of an upper-case word in field 1, in order.
-  void Hits(const std::string& upper, std::vector<int32_t>& hits) {
-    hits.clear();
-    std::string key = upper;
-    key.resize(20, ' ');
-    sqlite3_bind_blob(word, 1, key.data(), 20, SQLITE_STATIC);
-    int32_t number = -1;
-    if (sqlite3_step(word) == SQLITE_ROW) number = Digits(static_cast<const char*>(sqlite3_column_blob(word, 0)) + 20, 8);
-    sqlite3_reset(word);
-    if (number <= 0) return;
-    static const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    std::string head(5, '0');
-    for (int i = 4, n = number; i >= 0 && n > 0; --i, n /= 36) head[i] = kDigits[n % 36];
-    const std::string from = head + "1", to = head + "2";
-    sqlite3_bind_blob(blocks, 1, from.data(), static_cast<int>(from.size()), SQLITE_STATIC);
-    sqlite3_bind_blob(blocks, 2, to.data(), static_cast<int>(to.size()), SQLITE_STATIC);
-    while (sqlite3_step(blocks) == SQLITE_ROW) {
-      const char* rec = static_cast<const char*>(sqlite3_column_blob(blocks, 0));
-      const int32_t count = std::min(Digits(rec + 1012, 3), 125);
-      for (int32_t i = 0; i < count; ++i) {
-        const int32_t n = Digits(rec + 5 + i * 8, 8);
-        if (n > 0) hits.push_back(n);
-      }
-    }
-    sqlite3_reset(blocks);
-  }
+  void Hits(const std::string& upper, std::vector<int32_t>& hits) { postings->Hits(upper, hits); }
 
   // The first kPage + 1 hits from `first` on, read by internal number and decoded.
   void Page(const std::vector<int32_t>& hits, size_t first, std::vector<Row>& rows) {
