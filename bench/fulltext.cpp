@@ -224,6 +224,22 @@ void BM_XapianFindAndRecords(benchmark::State& state) {
 }
 BENCHMARK(BM_XapianFindAndRecords)->Unit(benchmark::kMicrosecond);
 
+// The longest query a search accepts: one word ORed with itself up to the 1,000-word limit.
+void BM_EngineLongestOrChain(benchmark::State& state) {
+  const Corpus& corpus = TheCorpus();
+  std::string query = corpus.word_a;
+  for (int i = 1; i < 1000; ++i) query += " OR " + corpus.word_a;
+  std::int16_t handle = Instance();
+  ft::ErrorRecord error{};
+  ft::ISYSFoundList found{};
+  for (auto _ : state) {
+    ft::Switch_Instance(handle, error);
+    ft::Perform_Find(query.c_str(), 0, 0, found, error);
+  }
+  state.counters["found"] = found.FoundCount;
+}
+BENCHMARK(BM_EngineLongestOrChain)->Unit(benchmark::kMillisecond);
+
 // The first found document's stored path, with the corpus query as the instance's last find.
 std::string FirstFoundPath() {
   ft::ErrorRecord error{};

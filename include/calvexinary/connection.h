@@ -46,6 +46,10 @@ class Connection : public Object {
   void CommitTrans();
   void RollbackTrans();
   int32_t State();
+  // Seconds a statement waits for another connection's lock before it fails with the
+  // provider's timeout error (30 by default; 0 waits without end). Raises 3001 below zero.
+  int32_t CommandTimeout();
+  void SetCommandTimeout(int32_t seconds);
   // The string the connection was opened with, without its password.
   std::string ConnectionString();
   void SetConnectionString(std::string text);
@@ -71,6 +75,7 @@ class Connection : public Object {
 
   // The transaction BeginTrans opened and that must be committed or rolled back.
   bool in_transaction_ = false;
+  int32_t command_timeout_ = 30;
   std::string connection_string_;  // without the password
   std::unique_ptr<sql::Database> database_;  // null while closed; it knows its dialect
 };

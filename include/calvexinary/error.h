@@ -19,6 +19,7 @@ enum ErrorNumber : int32_t {
   kErrBadFileNameOrNumber = 52,
   kErrFileNotFound = 53,
   kErrFileAlreadyExists = 58,
+  kErrTooManyFiles = 67,
   kErrPermissionDenied = 70,
   kErrPathNotFound = 76,
   kErrObjectVariableNotSet = 91,
@@ -41,6 +42,8 @@ enum ErrorNumber : int32_t {
 
 class ComError : public std::runtime_error {
  public:
+  // The description keeps its control characters as "?": it may quote a caller's text,
+  // and a line break in it must not start a forged line wherever the message goes.
   ComError(int32_t number, std::string source, std::string description);
   int32_t number() const { return number_; }
   const std::string& source() const { return source_; }

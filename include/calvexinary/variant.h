@@ -40,14 +40,22 @@ struct Date {
 
 // A multi-dimensional array of Variants with per-dimension bounds. Elements are stored
 // with the first index varying fastest, so resizing the last dimension keeps contents.
+// Copying, comparing and destroying walk nested arrays with a heap worklist, not the stack,
+// so an array nested any depth (as a script can build) is safe on a small thread stack.
 class SafeArray {
  public:
   struct Bound {
     int32_t lbound;
     int32_t count;
+    bool operator==(const Bound&) const = default;
   };
 
   SafeArray() = default;
+  SafeArray(const SafeArray& other);
+  SafeArray& operator=(const SafeArray& other);
+  SafeArray(SafeArray&&) noexcept = default;
+  SafeArray& operator=(SafeArray&&) noexcept = default;
+  ~SafeArray();
   explicit SafeArray(std::vector<Bound> bounds);
   // One dimension lb..ub (ub = lb - 1 gives an empty array).
   static SafeArray Vector(int32_t lb, int32_t ub);
@@ -145,6 +153,7 @@ class Variant {
   bool operator==(const Variant& other) const;
 
  private:
+  friend class SafeArray;
   explicit Variant(NullTag t) : v_(t) {}
   explicit Variant(MissingTag t) : v_(t) {}
   using Storage = std::variant<std::monostate, NullTag, int16_t, int32_t, double, Date, std::string, ObjectPtr,

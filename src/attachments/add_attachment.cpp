@@ -18,7 +18,6 @@
 #include "component/prefix.h"
 #include "component/sql_frame.h"
 #include "component/statement.h"
-#include "platform/host/event_log.h"
 #include "record_files/audit_trail.h"
 #include "record_files/layer.h"
 #include "security/user_ao.h"
@@ -178,9 +177,7 @@ std::string BusLogic::addAttachment(std::string strUserID, std::string dbPrefix,
     TraceMsg("AddAttachment: End");
   } catch (...) {
     const std::string text = std::string(kErrorLead) + NumberSourceDescription(std::current_exception()) + " " + last_sql;
-    if (strError) *strError = Variant(text);
-    TraceMsg("ERROR: " + text);
-    host::LogEvent(host::EventType::kError, text);
+    TraceMsg("ERROR: " + ReportFailureText(text, strError));
   }
   return result;
 }

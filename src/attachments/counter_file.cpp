@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "automation/descriptors.h"
 #include "calvexinary/error.h"
 #include "platform/host/files.h"
 #include "platform/host/location.h"
@@ -24,7 +25,11 @@ class LockedCounter {
     if (counter_path.find('\0') != std::string_view::npos) RaiseError(kErrBadFileNameOrNumber);
     const std::string local = host::ResolvedLocalPath(counter_path);
     fd_ = ::open(local.c_str(), (exclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-    if (fd_ < 0) RaiseError(errno == ENOENT || errno == ENOTDIR ? kErrFileNotFound : kErrPermissionDenied);
+    if (fd_ < 0) {
+      const int err = errno;
+      RaiseIfOutOfDescriptors(err);
+      RaiseError(err == ENOENT || err == ENOTDIR ? kErrFileNotFound : kErrPermissionDenied);
+    }
     int rc;
     do {
       rc = ::flock(fd_, exclusive ? LOCK_EX : LOCK_SH);

@@ -12,7 +12,6 @@
 #include "component/host_services.h"
 #include "component/prefix.h"
 #include "component/sql_frame.h"
-#include "platform/host/event_log.h"
 
 namespace nw {
 
@@ -118,9 +117,7 @@ std::string BusLogic::moveFtpToImg(std::string dbPrefix, std::string vers_docint
     handles.Close();
     result = Format(Variant(staged->file.number + 1), "00000000");
   } catch (...) {
-    const std::string text = std::string(kErrorLead) + NumberSourceDescription(std::current_exception());
-    if (strError) *strError = Variant(text);
-    host::LogEvent(host::EventType::kError, text);
+    ReportFailureText(std::string(kErrorLead) + NumberSourceDescription(std::current_exception()), strError);
   }
   return result;
 }

@@ -1,5 +1,6 @@
 // copySecureAttachment: a stored file fetched back into a local path, from the secure folder
 // when the database's secure setting is on, else from its FTP store.
+#include <string>
 #include <string_view>
 
 #include "attachments/secure_setting.h"
@@ -42,6 +43,14 @@ void CheckStoredName(std::string_view name) {
                "The stored file name must be relative, without drive, \".\" or \"..\" folders or line breaks");
 }
 
+// The stored name under the FTP path. With no path it is relative to the FTP user's home:
+// its leading separator would make the server read it from its root.
+std::string FtpRemoteName(const std::string& ftp_path, std::string_view name) {
+  if (ftp_path.empty() && !name.empty() && kSeparators.find(name.front()) != std::string_view::npos)
+    name.remove_prefix(1);
+  return ftp_path + std::string(name);
+}
+
 // The destination is the caller's choice; only what would cut or split its name is refused.
 void CheckDestination(std::string_view local) {
   if (local.find_first_of(kLineBreakOrNul) != std::string_view::npos)
@@ -82,7 +91,7 @@ std::string BusLogic::copySecureAttachment(std::string secureFileName, std::stri
       remote = SecureFolder(secure) + secureFileName;
       fetched = stdFileCopy(remote, insecureTempPathAndName);
     } else {
-      remote = ftp.path + secureFileName;
+      remote = FtpRemoteName(ftp.path, secureFileName);
       fetched = transfer::FtpGetFile(handles.connection(), remote, host::ResolvedLocalPath(insecureTempPathAndName), false,
                                      transfer::kAttributeWriteThrough, transfer::kTransferBinary, 0);
     }

@@ -2,6 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <cerrno>
+
+#include "automation/descriptors.h"
 #include "automation/registration.h"
 #include "calvexinary/server_abi.h"
 
@@ -18,7 +21,10 @@ ObjectPtr CreateObject(std::string_view progid) {
   auto reg = FindRegistration(progid);
   if (!reg) RaiseError(kErrCantCreateObject, "CreateObject");
   void* lib = LoadLibrary(reg->library);
-  if (!lib) RaiseError(kErrCantCreateObject, "CreateObject");
+  if (!lib) {
+    RaiseIfOutOfDescriptors(errno, "CreateObject");
+    RaiseError(kErrCantCreateObject, "CreateObject");
+  }
   auto get = reinterpret_cast<NwDllGetClassObjectFn>(::dlsym(lib, "DllGetClassObject"));
   if (!get) RaiseError(kErrCantCreateObject, "CreateObject");
   void* raw = nullptr;

@@ -45,7 +45,7 @@ double ToNumber(const Variant& v) {
     case VarType::kLong: return v.lng();
     case VarType::kDouble: return v.dbl();
     case VarType::kBoolean: return v.boolean() ? -1 : 0;
-    case VarType::kDate: return v.date().serial;
+    case VarType::kDate: return DateInRange(v.date().serial).serial;
     case VarType::kString: {
       if (auto n = ParseNumber(v.str())) return *n;
       std::string t = Trim(v.str());
@@ -58,12 +58,6 @@ double ToNumber(const Variant& v) {
     }
     default: RaiseError(kErrTypeMismatch);
   }
-}
-
-// Days from 1 January 100 to 31 December 9999, the dates the platform can hold.
-Date DateInRange(double d) {
-  if (!(d >= -657434.0 && d < 2958466.0)) RaiseError(kErrOverflow);  // NaN as well
-  return Date{d};
 }
 
 }  // namespace
@@ -159,7 +153,7 @@ bool CBool(const Variant& v) {
 
 Date CDate(const Variant& v) {
   switch (v.type()) {
-    case VarType::kDate: return v.date();
+    case VarType::kDate: return DateInRange(v.date().serial);
     case VarType::kString: {
       if (auto d = ParseDate(v.str())) return *d;
       if (auto n = ParseNumber(v.str())) return DateInRange(*n);
@@ -279,6 +273,14 @@ int64_t InStr(int64_t start, std::string_view haystack, std::string_view needle)
   if (static_cast<uint64_t>(start) > haystack.size() + 1) return 0;
   size_t p = haystack.find(needle, static_cast<size_t>(start - 1));
   return p == std::string_view::npos ? 0 : static_cast<int64_t>(p) + 1;
+}
+
+std::string Printable(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return out;
 }
 
 std::string Replace(std::string_view s, std::string_view find, std::string_view with) {

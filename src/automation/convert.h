@@ -40,6 +40,9 @@ std::string Space(int64_t n);
 // InStr(start, haystack, needle) with 1-based positions; 0 when not found.
 int64_t InStr(int64_t start, std::string_view haystack, std::string_view needle);
 std::string Replace(std::string_view s, std::string_view find, std::string_view with);
+// The text with control characters shown as "?", for a message that quotes a caller's text:
+// a line break in it must not start a forged line wherever the message is written.
+std::string Printable(std::string_view text);
 
 // Format with the patterns the component uses: digit patterns ("00000000", "#,##0.00")
 // and date patterns ("yyyy/mm/dd", "dd/mm/yy", "hhmmss", "hh:nn"); an empty pattern is CStr.

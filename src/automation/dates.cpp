@@ -72,7 +72,13 @@ Date MakeDate(int year, int month, int day, int hour, int minute, int second) {
   return Date{days < 0 ? days - frac : days + frac};
 }
 
+Date DateInRange(double serial) {
+  if (!(serial > -657435.0 && serial < 2958466.0)) RaiseError(kErrOverflow);  // NaN as well
+  return Date{serial};
+}
+
 DateParts SplitDate(Date d) {
+  DateInRange(d.serial);
   double whole = std::trunc(d.serial);
   double frac = std::fabs(d.serial - whole);
   int64_t secs = std::llround(frac * 86400.0);

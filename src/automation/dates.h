@@ -18,7 +18,10 @@ struct DateParts {
 
 // Error 5 when the parts do not make a date between years 100 and 9999.
 Date MakeDate(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
+// Error 6 for a date outside 1 January 100 .. 31 December 9999, or not a number.
 DateParts SplitDate(Date d);
+// The serial as a date; error 6 when it is outside those days (NaN and infinities too).
+Date DateInRange(double serial);
 bool HasTime(Date d);
 bool HasDate(Date d);
 Date Today();

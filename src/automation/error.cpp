@@ -1,12 +1,14 @@
 #include "calvexinary/error.h"
 
+#include "automation/convert.h"
+
 namespace nw {
 
 ComError::ComError(int32_t number, std::string source, std::string description)
-    : std::runtime_error(description),
+    : std::runtime_error(Printable(description)),
       number_(number),
       source_(std::move(source)),
-      description_(std::move(description)) {}
+      description_(what()) {}
 
 std::string ErrorDescription(int32_t number) {
   switch (number) {
@@ -19,6 +21,7 @@ std::string ErrorDescription(int32_t number) {
     case kErrBadFileNameOrNumber: return "Bad file name or number";
     case kErrFileNotFound: return "File not found";
     case kErrFileAlreadyExists: return "File already exists";
+    case kErrTooManyFiles: return "Too many files";
     case kErrPermissionDenied: return "Permission denied";
     case kErrPathNotFound: return "Path not found";
     case kErrObjectVariableNotSet: return "Object variable or With block variable not set";

@@ -4,11 +4,13 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "automation/descriptors.h"
 #include "calvexinary/error.h"
 
 namespace nw {
@@ -71,6 +73,8 @@ std::string RegistryPath() {
 std::vector<Registration> ReadRegistrations() {
   std::vector<Registration> out;
   std::ifstream in(RegistryPath());
+  // No file means nothing registered; no descriptor left must not look the same.
+  if (!in) RaiseIfOutOfDescriptors(errno, "registration");
   std::string line;
   while (std::getline(in, line)) {
     std::istringstream fields(line);

@@ -1,5 +1,7 @@
 #include "calvexinary/variant.h"
 
+#include <utility>
+
 #include "calvexinary/error.h"
 
 namespace nw {
@@ -64,11 +66,67 @@ void SafeArray::RedimPreserve(int32_t new_ubound) {
   items_.resize(n);
 }
 
+SafeArray::SafeArray(const SafeArray& other) {
+  std::vector<std::pair<const SafeArray*, SafeArray*>> pending{{&other, this}};
+  while (!pending.empty()) {
+    auto [from, to] = pending.back();
+    pending.pop_back();
+    to->bounds_ = from->bounds_;
+    to->items_.resize(from->items_.size());
+    for (size_t i = 0; i < from->items_.size(); ++i) {
+      const Variant& item = from->items_[i];
+      if (item.isArray()) {
+        auto copy = std::make_unique<SafeArray>();
+        pending.emplace_back(&item.array(), copy.get());
+        to->items_[i].v_ = std::move(copy);
+      } else {
+        to->items_[i] = item;
+      }
+    }
+  }
+}
+
+SafeArray& SafeArray::operator=(const SafeArray& other) {
+  // Copied before the old contents go: other may lie inside this array.
+  if (this != &other) *this = SafeArray(other);
+  return *this;
+}
+
+SafeArray::~SafeArray() {
+  // Every nested array is taken out before it is destroyed, so no destructor meets another
+  // array inside and the depth of the nest never reaches the stack.
+  std::vector<std::unique_ptr<SafeArray>> pending;
+  auto detach = [&pending](SafeArray& a) {
+    for (Variant& item : a.items_) {
+      auto* nested = std::get_if<std::unique_ptr<SafeArray>>(&item.v_);
+      if (nested && *nested) pending.push_back(std::move(*nested));
+    }
+  };
+  detach(*this);
+  while (!pending.empty()) {
+    std::unique_ptr<SafeArray> next = std::move(pending.back());
+    pending.pop_back();
+    detach(*next);
+  }
+}
+
 bool SafeArray::operator==(const SafeArray& other) const {
-  if (bounds_.size() != other.bounds_.size()) return false;
-  for (size_t i = 0; i < bounds_.size(); ++i)
-    if (bounds_[i].lbound != other.bounds_[i].lbound || bounds_[i].count != other.bounds_[i].count) return false;
-  return items_ == other.items_;
+  std::vector<std::pair<const SafeArray*, const SafeArray*>> pending{{this, &other}};
+  while (!pending.empty()) {
+    auto [a, b] = pending.back();
+    pending.pop_back();
+    if (a->bounds_ != b->bounds_) return false;
+    for (size_t i = 0; i < a->items_.size(); ++i) {
+      const Variant& x = a->items_[i];
+      const Variant& y = b->items_[i];
+      if (x.isArray() && y.isArray()) {
+        pending.emplace_back(&x.array(), &y.array());
+      } else if (!(x == y)) {
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 Variant::Variant(const Variant& other) { *this = other; }

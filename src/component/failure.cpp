@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "automation/convert.h"
 #include "platform/host/event_log.h"
 
 namespace nw {
@@ -20,9 +21,11 @@ void ReportFailure(const ComError& e, std::string_view label, Variant* strError,
   ReportFailureText(ErrorText(e, label), strError, log);
 }
 
-void ReportFailureText(const std::string& text, Variant* strError, LogFailure log) {
-  if (strError) *strError = Variant(text);
-  if (log == LogFailure::kYes) host::LogEvent(host::EventType::kError, text);
+std::string ReportFailureText(const std::string& text, Variant* strError, LogFailure log) {
+  std::string shown = Printable(text);
+  if (strError) *strError = Variant(shown);
+  if (log == LogFailure::kYes) host::LogEvent(host::EventType::kError, shown);
+  return shown;
 }
 
 ComError AsComError(std::exception_ptr ex) {

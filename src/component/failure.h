@@ -28,8 +28,9 @@ enum class LogFailure { kYes, kNo };
 
 // Records a caught failure: strError (when given) and the event log.
 void ReportFailure(const ComError& e, std::string_view label, Variant* strError, LogFailure log = LogFailure::kYes);
-// The same for an error text the method made itself.
-void ReportFailureText(const std::string& text, Variant* strError, LogFailure log = LogFailure::kYes);
+// The same for an error text the method made itself. The text goes out with its control
+// characters as "?" (it may quote a caller's), and that form is answered.
+std::string ReportFailureText(const std::string& text, Variant* strError, LogFailure log = LogFailure::kYes);
 
 // Converts whatever a method body throws into a ComError, so handlers see one type.
 ComError AsComError(std::exception_ptr ex);

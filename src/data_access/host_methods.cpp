@@ -66,10 +66,9 @@ bool BusLogic::stdFileCopy(std::string strSourceFileName, std::string strDestina
     return true;
   } catch (...) {
     // The report is appended to whatever the caller's strError held; logged even when omitted.
-    std::string text = PriorText(strError) + "Source:" + strSourceFileName + "Dest:" + strDestinationFileName +
-                       ErrorText(AsComError(std::current_exception()), " stdFileCopy:");
-    if (strError) *strError = Variant(text);
-    host::LogEvent(host::EventType::kError, text);
+    ReportFailureText(PriorText(strError) + "Source:" + strSourceFileName + "Dest:" + strDestinationFileName +
+                          ErrorText(AsComError(std::current_exception()), " stdFileCopy:"),
+                      strError);
     return false;
   }
 }

@@ -22,6 +22,11 @@ namespace {
 constexpr int kFileWidth = ColumnWidth("doc", "doc_file_no");
 constexpr int kPartWidth = ColumnWidth("doc", "doc_file_part_no");
 constexpr std::string_view kDefaultSort = "doc_on_file DESC, doc_no DESC";
+// Each word of the filter becomes six LIKE conditions, so an unbounded filter is an unbounded
+// statement. Two abstract lines of 100 characters hold at most 100 words, and a longer filter
+// than a server takes as one text literal is refused as the server would refuse it.
+constexpr size_t kMaxFilterWords = 100;
+constexpr size_t kMaxFilterLength = 8000;
 
 // Oracle reads them as stored.
 const ColumnRead kDocListColumns[] = {
@@ -140,6 +145,12 @@ std::string SortOrder(sql::Dialect d, const std::string& sort) {
 
 // ---- the word filter ----------------------------------------------------------------
 
+[[noreturn]] void RefuseFilter() {
+  RaiseError(kErrInvalidProcCall, kComponentSource,
+             "Word filter too long: give at most " + std::to_string(kMaxFilterWords) + " words and " +
+                 std::to_string(kMaxFilterLength) + " characters");
+}
+
 // The word stands as a word of its own in one of the two abstract lines. Oracle keeps the
 // lines raw: there they are read as text, without trailing blanks and in capitals, with the
 // word in capitals, so that both engines select the same documents (SQL Server's LIKE
@@ -178,8 +189,11 @@ RecordsetPtr BusLogic::GetDocListRecord2(std::string strDBPrefix, std::string Fi
     const sql::Dialect d = frame.dialect();
     const std::string order = SortOrder(d, strSortCol);
     std::string condition = FilePartCondition(d, FileNumber, PartNumber, true);
+    if (strWhere.size() > kMaxFilterLength) RefuseFilter();
+    const std::vector<std::string> filter = WordsBetweenBlanks(strWhere);
+    if (filter.size() > kMaxFilterWords) RefuseFilter();
     std::string words;
-    for (const std::string& word : WordsBetweenBlanks(strWhere)) {
+    for (const std::string& word : filter) {
       if (!words.empty()) words += " and ";
       words += WordCondition(d, word);
     }

@@ -4,7 +4,6 @@
 
 #include "automation/convert.h"
 #include "component/failure.h"
-#include "platform/host/event_log.h"
 #include "platform/host/files.h"
 #include "platform/host/location.h"
 
@@ -62,8 +61,7 @@ std::string ReportISYSError(std::string_view tag, const ComError& e) {
   std::string message(tag);
   message += kFullTextErrorPrefix;
   message += std::to_string(e.number()) + " " + e.description();
-  host::LogEvent(host::EventType::kError, message);
-  return message;
+  return ReportFailureText(message, nullptr);
 }
 
 std::string ReportISYSError(std::string_view tag) { return ReportISYSError(tag, AsComError(std::current_exception())); }

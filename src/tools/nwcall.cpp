@@ -7,7 +7,8 @@
 // Every argument is passed by reference and shown after the call. Calls joined by --then go
 // to one object in order, as a page holds an object between its calls; ref:K.N hands a call
 // argument N of call K as that call left it (N 0: its result; K below 0 counts back), so one
-// run can page through results.
+// run can page through results. SIGTERM and SIGINT stop a run after the call under way
+// (tools/stop_signals.h).
 #include <cstring>
 #include <iostream>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "calvexinary/error.h"
 #include "tools/call_args.h"
 #include "tools/render.h"
+#include "tools/stop_signals.h"
 
 namespace {
 
@@ -77,6 +79,7 @@ int ListCommand(const std::string& progid) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  nw::tools::WatchStopSignals();
   std::vector<std::string> args(argv + 1, argv + argc);
   bool as_json = false;
   if (!args.empty() && args[0] == "--json") {
@@ -112,6 +115,8 @@ int main(int argc, char** argv) {
     // What each call left: its result, then its arguments.
     std::vector<std::vector<Variant>> done;
     for (size_t k = 0; k < calls.size(); ++k) {
+      // Returning releases the objects and closes their connections, as at the end of a run.
+      if (int sig = nw::tools::StopSignal()) return 128 + sig;
       const auto& c = calls[k];
       std::vector<Variant> call_args;
       for (size_t i = 1; i < c.size(); ++i) {
@@ -136,6 +141,7 @@ int main(int argc, char** argv) {
           std::cout << "arg " << i + 1 << ": " << nw::tools::ToReadable(call_args[i]) << '\n';
       }
     }
+    if (int sig = nw::tools::StopSignal()) return 128 + sig;
     return 0;
   } catch (const nw::ComError& e) {
     return PrintError(as_json, e);

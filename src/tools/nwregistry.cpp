@@ -1,9 +1,9 @@
 // nwregistry: makes a component directory for NW_APP_PATH.
 //
-//   nwregistry create DIR --engine S|O [--demo] [--password TEXT]
+//   nwregistry create DIR --engine S|O [--demo] [--password TEXT] [--force]
 //
 // The database password may also come from NW_DB_PASSWORD; it is written only into the
-// owner-readable setup record.
+// owner-readable setup record. DIR must be missing or empty unless --force is given.
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -12,10 +12,29 @@
 #include "calvexinary/error.h"
 #include "tools/registry_builder.h"
 
+namespace {
+
+constexpr const char* kUsage = "usage: nwregistry create DIR --engine S|O [--demo] [--password TEXT] [--force]\n";
+
+constexpr const char* kHelp =
+    "Makes a component directory (for NW_APP_PATH) holding the sample registry.\n"
+    "  --engine S|O      SQL Server or Oracle layout of the registry database (default S)\n"
+    "  --demo            tens of thousands of generated documents\n"
+    "  --password TEXT   the database password kept in the setup record (or NW_DB_PASSWORD)\n"
+    "  --force           replace DIR when it is not empty: everything in it is deleted\n"
+    "DIR must not exist or be empty unless --force is given. The registry is built beside DIR\n"
+    "and moved into place when whole, so DIR never holds half a registry.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::cout << kUsage << kHelp;
+    return 0;
+  }
   if (args.size() < 2 || args[0] != "create") {
-    std::cerr << "usage: nwregistry create DIR --engine S|O [--demo] [--password TEXT]\n";
+    std::cerr << kUsage;
     return 2;
   }
   nw::tools::RegistryOptions o;
@@ -26,6 +45,8 @@ int main(int argc, char** argv) {
       o.engine = args[++i][0];
     } else if (args[i] == "--demo") {
       o.demo = true;
+    } else if (args[i] == "--force") {
+      o.force = true;
     } else if (args[i] == "--password" && i + 1 < args.size()) {
       o.password = args[++i];
     } else {

@@ -1,5 +1,11 @@
 #include "tools/registry_builder.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -38,11 +44,24 @@ void WriteSettings(const fs::path& dir) {
   if (!ini) RaiseError(kErrPermissionDenied, "nwregistry", "Cannot write setupNW.ini");
 }
 
-}  // namespace
+[[noreturn]] void CannotPlace(const fs::path& dir, int error) {
+  RaiseError(kErrPermissionDenied, "nwregistry", "Cannot put " + dir.string() + " in place: " + std::strerror(error));
+}
 
-void CreateRegistry(const RegistryOptions& o) {
-  if (o.engine != 'S' && o.engine != 'O') RaiseError(kErrInvalidProcCall, "nwregistry", "The engine is S or O");
-  fs::path dir = o.dir;
+// A new, empty directory beside target, on the same file system so that it can be renamed.
+fs::path MakeSibling(const fs::path& target) {
+  const std::string stem = "." + target.filename().string() + ".new-" + std::to_string(::getpid()) + "-";
+  for (int n = 0;; ++n) {
+    fs::path sibling = target.parent_path() / (stem + std::to_string(n));
+    std::error_code ec;
+    if (fs::create_directory(sibling, ec)) return sibling;
+    if (ec && ec != std::errc::file_exists) {
+      RaiseError(kErrPathNotFound, "nwregistry", "Cannot create " + sibling.string() + ": " + ec.message());
+    }
+  }
+}
+
+void BuildInto(const fs::path& dir, const fs::path& final_dir, const RegistryOptions& o) {
   MakeDir(dir / "data");
   MakeDir(dir / "images");
   MakeDir(dir / "VestrolaNW" / "Tmp");
@@ -62,8 +81,51 @@ void CreateRegistry(const RegistryOptions& o) {
                                                                         : o.db_layout == DbTableLayout::kSecurePath;
   db.demo = o.demo;
   WriteSampleDatabase((dir / std::string(sample::kDatabaseFile)).string(), db);
-  WriteSampleStoredFiles(dir.string());
+  WriteSampleStoredFiles(dir.string(), final_dir.string());
   WriteSampleRecordFiles(dir.string());
+}
+
+// Puts the whole registry built at sibling in place of dir; a directory replaced (force) is
+// removed once the new one stands.
+void PutInPlace(const fs::path& sibling, const fs::path& dir, bool replace) {
+  if (!replace) {
+    // rename() takes the place of an empty directory, or fails when dir has filled meanwhile.
+    if (::rename(sibling.c_str(), dir.c_str()) != 0) CannotPlace(dir, errno);
+    return;
+  }
+  if (::renameat2(AT_FDCWD, sibling.c_str(), AT_FDCWD, dir.c_str(), RENAME_EXCHANGE) != 0) CannotPlace(dir, errno);
+  std::error_code ec;
+  fs::remove_all(sibling, ec);  // now the old registry; what stays behind is only untidy
+}
+
+}  // namespace
+
+void CreateRegistry(const RegistryOptions& o) {
+  if (o.engine != 'S' && o.engine != 'O') RaiseError(kErrInvalidProcCall, "nwregistry", "The engine is S or O");
+  fs::path dir = fs::absolute(o.dir).lexically_normal();
+  if (!dir.has_filename()) dir = dir.parent_path();  // a trailing "/"
+  std::error_code ec;
+  const bool exists = fs::exists(dir, ec);
+  bool replace = false;
+  if (exists) {
+    if (!fs::is_directory(dir, ec)) RaiseError(kErrPathNotFound, "nwregistry", dir.string() + " is not a directory");
+    replace = !fs::is_empty(dir, ec);
+    if (ec) RaiseError(kErrPermissionDenied, "nwregistry", "Cannot read " + dir.string() + ": " + ec.message());
+    if (replace && !o.force) {
+      RaiseError(kErrFileAlreadyExists, "nwregistry",
+                 dir.string() + " is not empty; give --force to replace what it holds with a new registry");
+    }
+  } else {
+    MakeDir(dir.parent_path());
+  }
+  const fs::path sibling = MakeSibling(dir);
+  try {
+    BuildInto(sibling, dir, o);
+    PutInPlace(sibling, dir, replace);
+  } catch (...) {
+    fs::remove_all(sibling, ec);
+    throw;
+  }
 }
 
 }  // namespace nw::tools

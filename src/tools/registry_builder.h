@@ -16,10 +16,14 @@ struct RegistryOptions {
   char engine = 'S';       // 'S' SQL Server layout, 'O' Oracle
   std::string password;    // the database password kept in the setup record
   bool demo = false;       // tens of thousands of generated documents
+  bool force = false;      // replace a directory that is not empty
   DbTableLayout db_layout = DbTableLayout::kEngineDefault;
 };
 
-// Raises ComError when the directory or the registry database cannot be made.
+// The registry is built in a new sibling of the directory and renamed into place when whole,
+// so the directory either holds a whole registry or is left as it was. A directory that
+// exists must be empty unless force is set; then it is swapped for the new one and removed.
+// Raises ComError when the directory is not empty (without force) or cannot be made.
 void CreateRegistry(const RegistryOptions& options);
 
 }  // namespace nw::tools

@@ -221,6 +221,8 @@ void Build(Database& db, const SampleDatabaseOptions& o) {
     db.Exec("INSERT INTO nw_sequence (name, value) SELECT 'atts_seq', MAX(m) FROM (" + highest + ")");
   }
   db.Exec("COMMIT");
+  // Kept in the file: every connection that opens it reads in WAL mode from the first.
+  db.Exec("PRAGMA journal_mode=WAL");
 }
 
 }  // namespace

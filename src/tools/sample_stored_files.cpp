@@ -53,14 +53,15 @@ std::string Counter(int n) {
 
 }  // namespace
 
-void WriteSampleStoredFiles(const std::string& dir) {
-  const fs::path root = fs::absolute(dir);
+void WriteSampleStoredFiles(const std::string& dir, const std::string& final_dir) {
+  const fs::path root = fs::absolute(dir).lexically_normal();
+  const fulltext::BuildPlace place{fs::absolute(final_dir.empty() ? dir : final_dir).lexically_normal(), root};
   const fs::path images = root / std::string(sample::kMainImageDir);
   std::vector<fs::path> files;
   for (const auto& f : kFiles) {
     fs::path path = images / LocalName(f.name);
     WriteFile(path, f.text);
-    files.push_back(path);
+    files.push_back(place.final_root / path.lexically_relative(root));
     // The second database's secure folder holds a copy of the first stored file.
     if (f.name == sample::kStoredFileName)
       WriteFile(root / LocalName(sample::kSecureFolder) / LocalName(f.name), f.text);
@@ -69,7 +70,7 @@ void WriteSampleStoredFiles(const std::string& dir) {
   WriteFile(root / std::string(sample::kSecondImageDir) / "ids", Counter(sample::kSecondCounter));
   std::string error;
   fs::path index = fs::path(dir) / std::string(sample::kFullTextFolder) / "isys";
-  if (!fulltext::BuildIndex(fs::absolute(index), files, &error))
+  if (!fulltext::BuildIndex(fs::absolute(index), files, &error, &place))
     RaiseError(kErrPermissionDenied, "nwregistry", "Cannot build the full-text index: " + error);
 }
 

@@ -166,6 +166,12 @@ TEST_P(QueriesTest, OneAttachmentsSecurityIdAndProfile) {
   EXPECT_TRUE(log.contains(error.str()));
   EXPECT_FALSE(bus().GetAttsRecord("ABC_", "00001234", "00001", conn(), &error));
   EXPECT_NE(error.str().find("GetAttsRecord:strcompno must be at most 4 characters"), std::string::npos);
+  // The statement the text quotes holds the caller's key: its line breaks show as "?".
+  EXPECT_FALSE(bus().GetAttsRecord("ABC_", "00001234", "1\r\nFORGED", conn(), &error));
+  EXPECT_EQ(error.str().find_first_of("\r\n"), std::string::npos) << error.str();
+  if (!oracle()) {
+    EXPECT_NE(error.str().find("'1??FORG"), std::string::npos) << error.str();
+  }
 }
 
 // Every method with a failure handler, failing on a prefix that cannot name a table: its own

@@ -210,6 +210,15 @@ TEST_P(Transfers, FetchFromTheFtpStore) {
   WriteAll(local, "mine");
   EXPECT_EQ(Fetch("\\00000001\\00000099.DOC", local), "False,/store\\00000001\\00000099.DOC," + local);
   EXPECT_EQ(ReadAll(local), "mine");
+
+  // With no FTP path the stored name is relative to the FTP user's home: its leading
+  // separator is not sent (the server would read it from its root).
+  Native("UPDATE std_db SET db_ftp_path = ' ' WHERE db_prefix = 'XYZ'");
+  WriteAll(server.root() / "00000001/00000001.DOC", "home");
+  for (const char* stored : {"\\00000001\\00000001.DOC", "/00000001/00000001.DOC", "00000001\\00000001.DOC"}) {
+    EXPECT_EQ(Fetch(stored, local), "True," + std::string(stored).substr(stored[0] == '0' ? 0 : 1) + "," + local);
+    EXPECT_EQ(ReadAll(local), "home") << stored;
+  }
   ExpectNoPassword(trace, log);
 }
 

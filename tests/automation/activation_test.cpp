@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 #include <cstdio>
 #include <span>
 
@@ -8,6 +16,8 @@
 
 #include "automation/activation.h"
 #include "automation/registration.h"
+#include "calvexinary/server_abi.h"
+#include "support/small_stack.h"
 #include "support/temp_dir.h"
 
 namespace nw {
@@ -111,6 +121,37 @@ TEST_F(Activation, InterfacesFollowTheirSlotLists) {
   }
 }
 
+// x = Array(x), depth times, as a script builds it.
+Variant Nested(int depth) {
+  Variant v("core");
+  for (int i = 0; i < depth; ++i) {
+    SafeArray a = SafeArray::Vector(0, 0);
+    a.at({0}) = std::move(v);
+    v = Variant(std::move(a));
+  }
+  return v;
+}
+
+// Deep nests through the library boundary, on a worker-sized stack: copied into a by-value
+// Variant parameter, and written over as a by-reference error argument.
+TEST_F(Activation, DeeplyNestedArgumentsReachMembersOnASmallStack) {
+  ASSERT_EQ(RegisterServerLibrary(Library(), false), 0);
+  test::RunOnSmallStack([&] {
+    ObjectPtr bus = CreateObject("QuorvixNWBO.BusLogic");  // made on the thread that calls it
+    std::vector<Variant> by_value{Nested(10000)};
+    int32_t number = 0;
+    try {
+      Call(*bus, "Base64encode", by_value);
+    } catch (const ComError& e) {
+      number = e.number();
+    }
+    EXPECT_EQ(number, kErrTypeMismatch);
+    std::vector<Variant> by_ref{Variant(dir_.str() + "/absent"), Variant(dir_.str() + "/copy"), Nested(20000)};
+    EXPECT_EQ(Call(*bus, "fsoFileCopy", by_ref), Variant(false));
+    EXPECT_TRUE(by_ref[2].isString());
+  });
+}
+
 std::string RunCommand(const std::string& cmd, int& status) {
   std::string out;
   FILE* p = ::popen(cmd.c_str(), "r");
@@ -147,6 +188,59 @@ TEST_F(Activation, NwcallAnswersInJson) {
 
   out = nlohmann::json::parse(RunCommand(nwcall + " --json QuorvixNWBO.BusLogic setDatabaseType s:abc", status));
   EXPECT_EQ(out["error"]["number"], 13);
+}
+
+// A host may unload the library once DllCanUnloadNow allows it. The engine switch starts no
+// thread that would run the library's code after that, so the library unloads whether or not
+// a call switched engines. A copy of the library is loaded in a child, so nothing this process
+// loaded before counts.
+TEST_F(Activation, TheLibraryUnloadsOnceNoObjectLives) {
+  namespace fs = std::filesystem;
+  const std::string copy = dir_.str() + "/libcopy.so";
+  fs::copy_file(Library(), copy);
+  // A component folder with the set-up records the engine switch reads.
+  const std::string app = dir_.str() + "/app";
+  fs::create_directories(app + "/data");
+  for (const std::string& record : {app + "/nwsetup.rec", app + "/data/nwsetup.rec"}) std::ofstream(record) << "x";
+  test::ScopedEnv app_path("NW_APP_PATH", app);
+  ASSERT_EQ(RegisterServerLibrary(Library(), false), 0);  // the copy is loaded in the children only
+  const Guid clsid = FindRegistration("QuorvixNWBO.BusLogic")->clsid;
+
+  for (bool watch : {false, true}) {
+    SCOPED_TRACE(watch ? "engine switched" : "no engine switch");
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      void* lib = ::dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+      auto get = lib ? reinterpret_cast<NwDllGetClassObjectFn>(::dlsym(lib, "DllGetClassObject")) : nullptr;
+      auto can_unload = lib ? reinterpret_cast<NwDllFn>(::dlsym(lib, "DllCanUnloadNow")) : nullptr;
+      if (!get || !can_unload) ::_exit(10);
+      // On a thread of its own: the library's thread-local state keeps it loaded until the
+      // thread that used it ends.
+      std::thread([&] {
+        void* raw = nullptr;
+        if (get(&clsid, &kIidIClassFactory, &raw) != kS_OK) ::_exit(11);
+        auto* factory = static_cast<NwClassFactory*>(raw);
+        void* made = nullptr;
+        const NwResult hr = factory->vtbl->CreateInstance(factory, &made);
+        factory->vtbl->Release(factory);
+        if (hr != kS_OK) ::_exit(11);
+        auto* holder = static_cast<ObjectPtr*>(made);
+        ObjectPtr obj = std::move(*holder);
+        delete holder;
+        std::vector<Variant> args;
+        if (watch) Call(*obj, "GetConnectionString", args);
+      }).join();
+      if (can_unload() != kS_OK) ::_exit(12);
+      ::dlclose(lib);
+      const bool mapped = ::dlopen(copy.c_str(), RTLD_NOW | RTLD_NOLOAD) != nullptr;
+      ::_exit(mapped ? 13 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
 }
 
 }  // namespace

@@ -149,6 +149,25 @@ TEST(Dates, SerialsMatchTheAutomationEpoch) {
   EXPECT_EQ(ErrorOf([] { MakeDate(2003, 2, 29); }), kErrInvalidProcCall);
 }
 
+// A Date Variant that names no day (as a caller across the boundary may hand in) overflows
+// wherever it is converted; the first and last days, with their times, still convert.
+TEST(Dates, OutOfRangeDatesOverflowWhereverConverted) {
+  const std::function<void(const Variant&)> conversions[] = {
+      [](const Variant& v) { CDate(v); },          [](const Variant& v) { CStr(v); },
+      [](const Variant& v) { CDbl(v); },           [](const Variant& v) { CLng(v); },
+      [](const Variant& v) { Format(v, "yyyy"); }, [](const Variant& v) { SplitDate(v.date()); },
+  };
+  for (double serial : {std::nan(""), HUGE_VAL, -HUGE_VAL, 2958466.0, -657435.0, 1e300}) {
+    for (size_t i = 0; i < std::size(conversions); ++i) {
+      SCOPED_TRACE(std::to_string(serial) + " conversion " + std::to_string(i));
+      EXPECT_EQ(ErrorOf([&] { conversions[i](Variant(Date{serial})); }), kErrOverflow);
+    }
+  }
+  test::ScopedEnv short_date("NW_SHORT_DATE_FORMAT", "dd/MM/yyyy");
+  EXPECT_EQ(CStr(Variant(Date{-657434.5})), "01/01/100 12:00:00");
+  EXPECT_EQ(CStr(Variant(Date{2958465.5})), "31/12/9999 12:00:00");
+}
+
 TEST(Format, DigitAndDatePatterns) {
   Date d = MakeDate(2003, 1, 5, 14, 7, 9);
   const std::tuple<Variant, const char*, const char*> cases[] = {

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "calvexinary/object.h"
+#include "support/small_stack.h"
 
 namespace nw {
 namespace {
@@ -18,6 +19,7 @@ class Sample : public Object {
     std::swap(a, b);
     return Variant();
   }
+  Variant Echo(Variant v) { return v; }
   bool Optional(std::string text, Variant* strError) {
     if (strError) *strError = Variant("given: " + text);
     return strError != nullptr;
@@ -27,6 +29,7 @@ class Sample : public Object {
                                               {"Pad", &MethodThunk<&Sample::Pad>},
                                               {"Swap", &MethodThunk<&Sample::Swap>},
                                               {"Optional", &MethodThunk<&Sample::Optional>},
+                                              {"Echo", &MethodThunk<&Sample::Echo>},
                                               {"Later", nullptr}});
     return table;
   }
@@ -98,6 +101,43 @@ TEST(Dispatch, RefusesCallsFromAnotherThread) {
   EXPECT_EQ(description, "The application called an interface that was marshalled for a different thread.");
   std::vector<Variant> args{Variant(int16_t{1}), Variant(int16_t{2})};
   EXPECT_EQ(s->Invoke("Add", args), Variant(int16_t{3}));
+}
+
+// x = Array(x), depth times, as a script builds it.
+Variant Nested(int depth) {
+  Variant v("core");
+  for (int i = 0; i < depth; ++i) {
+    SafeArray a = SafeArray::Vector(0, 0);
+    a.at({0}) = std::move(v);
+    v = Variant(std::move(a));
+  }
+  return v;
+}
+
+// Arguments nested far deeper than a worker's stack could follow level by level are copied
+// (by value), compared, written over (by reference) and destroyed on a 1 MB stack.
+TEST(Dispatch, DeeplyNestedArraysPassOnASmallStack) {
+  constexpr int kDepth = 50000;
+  bool done = false;
+  test::RunOnSmallStack([&] {
+    auto s = std::make_shared<Sample>();
+    std::vector<Variant> echo{Nested(kDepth)};
+    const Variant copy = s->Invoke("Echo", echo);
+    EXPECT_TRUE(copy == echo[0]);
+    EXPECT_FALSE(copy == Nested(kDepth - 1));
+    std::vector<Variant> out{Variant("t"), Nested(kDepth)};
+    EXPECT_EQ(s->Invoke("Optional", out), Variant(true));
+    EXPECT_EQ(out[1], Variant("given: t"));
+    std::vector<Variant> swap{Nested(kDepth), Variant("x")};
+    s->Invoke("Swap", swap);
+    EXPECT_EQ(swap[0], Variant("x"));
+    Variant self = Nested(kDepth);
+    self = Variant(self.array().at({0}));  // assigned from a part of itself
+    EXPECT_TRUE(self == Nested(kDepth - 1));
+    EXPECT_EQ(ErrorOf(*s, "Add", {Nested(kDepth), Variant(int16_t{1})}), kErrTypeMismatch);
+    done = true;
+  });
+  EXPECT_TRUE(done);
 }
 
 }  // namespace

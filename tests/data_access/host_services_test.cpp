@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
+#include "automation/convert.h"
 #include "calvexinary/buslogic.h"
 #include "component/failure.h"
 #include "component/globals.h"
@@ -216,6 +218,39 @@ TEST_F(HostServices, AbsolutePathsAndTheFailureConvention) {
   std::vector<Variant> without{Variant(bad)};
   EXPECT_EQ(bus_->Invoke("fsoGetPath", without), Variant(""));
   EXPECT_EQ(log_.entries().size(), 5u);
+}
+
+// Caller text with line breaks: a trace call stays one line (its control characters
+// escaped), and every error text that quotes it shows them as "?", in strError and the log.
+TEST_F(HostServices, CallerTextCannotForgeLines) {
+  host::TraceCapture trace;
+  std::string msg = "step\r\nFORGED\tline\x01";
+  bus_->AddTraceMsg(msg);
+  EXPECT_EQ(trace.lines(), std::vector<std::string>{"step\\r\\nFORGED\\tline\\x01"});
+
+  const std::string src = folder_.path("missing\r\nFORGED.txt"), dst = folder_.path("d\n.txt");
+  const std::pair<const char*, std::function<std::string()>> reports[] = {
+      {"stdFileCopy",
+       [&] {
+         Variant err("prior\n");
+         bus_->stdFileCopy(src, dst, &err);
+         return CStr(err);
+       }},
+      {"failure handler",
+       [&] {
+         Variant err;
+         WithFailureHandler(" GetRecordCenter:", &err, []() -> int16_t { throw ComError(5, "P", "near '\r\nFORGED'"); });
+         return CStr(err);
+       }},
+      {"raised", [] { return ComError(5, "P", "near '\r\nFORGED'").description(); }},
+  };
+  for (const auto& [label, report] : reports) {
+    const std::string text = report();
+    EXPECT_EQ(text.find_first_of("\r\n\t"), std::string::npos) << label << ": " << text;
+    EXPECT_NE(text.find("??FORGED"), std::string::npos) << label << ": " << text;
+  }
+  ASSERT_EQ(log_.entries().size(), 2u);
+  for (const auto& e : log_.entries()) EXPECT_EQ(e.text.find_first_of("\r\n"), std::string::npos) << e.text;
 }
 
 TEST_F(HostServices, ErrorTextJoinsNumberSourceLabelAndDescription) {

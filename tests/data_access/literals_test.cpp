@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "automation/base64.h"
@@ -192,6 +193,17 @@ TEST(PublicLiteralHelpers, BadInputFailsTheCall) {
   EXPECT_EQ(ErrorOf([&] { bus->Invoke("ADOBinary", null_text); }), kErrInvalidUseOfNull);
   std::vector<Variant> too_long{Variant("x"), Variant(int32_t{40000})};
   EXPECT_EQ(ErrorOf([&] { bus->Invoke("ADOBinary", too_long); }), kErrOverflow);
+  // A Date that names no day overflows before any member runs, whether the member takes a
+  // Date (ADODate2) or a String (ADOString), and nothing is looked up (GetSpaceRecord).
+  for (double serial : {std::nan(""), HUGE_VAL, 2958466.0}) {
+    SCOPED_TRACE(serial);
+    for (const char* method : {"ADODate2", "ADOString"}) {
+      std::vector<Variant> bad_date{Variant(Date{serial})};
+      EXPECT_EQ(ErrorOf([&] { bus->Invoke(method, bad_date); }), kErrOverflow) << method;
+    }
+    std::vector<Variant> space{Variant(Date{serial}), Variant(ObjectPtr())};
+    EXPECT_EQ(ErrorOf([&] { bus->Invoke("GetSpaceRecord", space); }), kErrOverflow);
+  }
 }
 
 TEST(Base64, PublicMethodsTraceAndConvertTheirArgument) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <array>
 #include <cstdio>
@@ -128,6 +132,74 @@ std::vector<json> JsonLines(const std::string& out) {
   std::istringstream in(out);
   for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
   return lines;
+}
+
+// SIGTERM or SIGINT in the middle of a chain: the call under way ends, no other starts, and
+// the process closes what it opened before it ends with 128 plus the signal, so the password
+// changed by an earlier call is in the store files, none left in a write-ahead log.
+TEST(Nwcall, AStopSignalEndsTheChainWithEveryRecordInTheStoreFiles) {
+  test::TempDir dir;
+  test::ScopedEnv registry("NW_REGISTRY", dir.str() + "/registry");
+  const std::string bin = test::BuildDir() + "/bin/";
+  ASSERT_TRUE(RegisteredSample(dir, bin));
+  const std::string root = dir.str() + "/S";
+  test::ScopedEnv app("NW_APP_PATH", root);
+  struct Case {
+    int signal;
+    const char* from;
+    const char* to;
+  };
+  for (const Case& c : {Case{SIGTERM, "Secret1", "Changed2"}, Case{SIGINT, "Changed2", "Changed3"}}) {
+    SCOPED_TRACE(c.signal);
+    // Many calls after the change: their output fills the pipe, so the chain is still running
+    // when the signal comes.
+    constexpr int kCalls = 3000;
+    std::vector<std::string> args = {bin + "nwcall", "--json", "QuorvixNWBO.clsZELOLE", "CheckSignOn", "empty",
+                                     "empty", "empty", "empty", "--then", "NWChangePassword", "JSMITH", c.from,
+                                     c.to, c.to, "empty"};
+    for (int i = 0; i < kCalls; ++i) args.insert(args.end(), {"--then", "getDBEngine"});
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::dup2(out[1], 1);
+      ::close(out[0]);
+      ::close(out[1]);
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buf[4096];
+    bool signalled = false;
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) {
+      text.append(buf, static_cast<size_t>(n));
+      if (!signalled && std::count(text.begin(), text.end(), '\n') >= 2) {
+        ::kill(child, c.signal);
+        signalled = true;
+      }
+    }
+    ::close(out[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal);
+    const std::vector<json> lines = JsonLines(text);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_LT(lines.size(), static_cast<size_t>(kCalls + 2)) << "the chain ran to its end";
+    EXPECT_EQ(lines[1]["result"], (json{{"type", "Boolean"}, {"value", true}}));
+    EXPECT_EQ(FilledLogs(root), std::vector<std::string>{});
+  }
+  // The last change was kept: the password it set is the one asked for now.
+  int status = 0;
+  std::string out = RunCommand(bin + "nwcall QuorvixNWBO.clsZELOLE CheckSignOn empty empty empty empty --then "
+                                     "NWChangePassword JSMITH Changed3 Changed4 Changed4 empty",
+                               status);
+  EXPECT_NE(out.find("call: NWChangePassword\nresult: Boolean True"), std::string::npos) << out;
 }
 
 // ref:K.N: a later call takes what an earlier one left; a reference that names no earlier call

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "automation/convert.h"
 #include "platform/host/event_log.h"
 #include "platform/host/trace.h"
@@ -134,6 +136,29 @@ TEST_P(RecordLookups, GenericQueriesRunTheCallersText) {
   EXPECT_EQ(bus().GetRecords("select from where", conn(), 0, &err), nullptr);
   EXPECT_NE(err.str().find(" GetRecords:"), std::string::npos);
   EXPECT_EQ(log.entries().size(), 1u);
+}
+
+// A provider error that quotes the caller's statement shows its line breaks as "?".
+TEST_P(RecordLookups, ProviderErrorsShowNoControlCharacters) {
+  const std::string bad = "select space_no from std_space where \"a\r\nFORGED\" = 1";
+  const std::pair<const char*, std::function<void(Variant*)>> calls[] = {
+      {" GetRecords:", [&](Variant* e) { bus().GetRecords(bad, conn(), 0, e); }},
+      {" GetRecordVariant:", [&](Variant* e) { bus().GetRecordVariant(bad, conn(), e); }},
+      {" GetRecordClient:", [&](Variant* e) { bus().GetRecordClient(bad, conn(), e); }},
+      {" GetRecordServer:", [&](Variant* e) { bus().GetRecordServer(bad, conn(), e); }},
+      {" adoGetRecord ", [&](Variant* e) { bus().ADOGetRecords(bad, 0, conn(), e); }},
+  };
+  for (const auto& [label, call] : calls) {
+    host::EventLogCapture log;
+    Variant err;
+    call(&err);
+    const std::string text = CStr(err);
+    EXPECT_NE(text.find(label), std::string::npos) << text;
+    EXPECT_NE(text.find("??FORGED"), std::string::npos) << text;
+    EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
+    ASSERT_EQ(log.entries().size(), 1u) << label;
+    EXPECT_EQ(log.entries()[0].text, text);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothEngines, RecordLookups, ::testing::Values('S', 'O'), test::EngineName);

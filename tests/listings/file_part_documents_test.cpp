@@ -91,6 +91,31 @@ TEST_P(FilePartDocuments, WholeWordsOfEitherAbstractLine) {
   }
 }
 
+// Each word is six LIKE conditions: a filter holds at most 100 words and 8,000 characters,
+// and past either bound the call fails before any statement is built or traced.
+TEST_P(FilePartDocuments, WordFilterIsBounded) {
+  const std::string f = str(s::kFileNumber), p = str(s::kFilePart);
+  auto words = [](const std::string& word, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += word + " ";
+    return out;
+  };
+  Variant error;
+  auto rs = List2(f, p, "", words("TAX", 100), &error);
+  ASSERT_TRUE(rs) << CStr(error);
+  EXPECT_EQ(Regs(rs), (std::vector<std::string>{"R0000002", "R0000001"}));
+  for (const std::string& filter : {words("TAX", 101), std::string(8001, 'X'), words("TAX", 200000)}) {
+    SCOPED_TRACE(filter.substr(0, 12));
+    host::TraceCapture trace;
+    Variant refused;
+    EXPECT_FALSE(List2(f, p, "", filter, &refused));
+    EXPECT_EQ(CStr(refused),
+              "VestrolaNW error: 5 QuorvixNWBO GetDocListRecord2:Word filter too long: give at most 100 words and "
+              "8000 characters");
+    EXPECT_EQ(trace.lines(), std::vector<std::string>{"GetDocListRecord start"});
+  }
+}
+
 TEST_P(FilePartDocuments, SortListOfListedColumns) {
   const std::string f = str(s::kFileNumber), p = str(s::kFilePart);
   struct Case {

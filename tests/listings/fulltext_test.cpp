@@ -367,6 +367,9 @@ TEST_P(FullText, ABadQueryFailsAloneAndADocumentOutsideTheIndexIsNotRead) {
   EXPECT_EQ(message, Variant("The document " + ini + " is not in the open index."));
   EXPECT_EQ(lines, Variant("kept"));
   EXPECT_EQ(name, Variant("kept"));
+  // A message quoting the caller's path shows its line breaks as "?".
+  EXPECT_EQ(c.OpenDoc(ini + "\r\nFORGED", lines, name, message), Variant(int16_t{0}));
+  EXPECT_EQ(message, Variant("The document " + ini + "??FORGED is not in the open index."));
   c.CloseAll();
 }
 
@@ -430,6 +433,20 @@ TEST_F(FullTextFolders, IndexPathsAndTheirSetting) {
       for (const auto& e : log.entries()) tagged += e.text == text;
       EXPECT_EQ(tagged, 1u);
     }
+    Variant m;
+    bus.ISYS_CloseISYSInstance(client.handle, m);
+  }
+
+  // The failure's text quotes the caller's path with its line breaks as "?".
+  {
+    WriteSettings("");
+    Client client(bus);
+    client.Open();
+    host::EventLogCapture log;
+    EXPECT_EQ(client.OpenIndex("D:\\idx\r\nFORGED"), 0);
+    ASSERT_EQ(log.entries().size(), 1u);
+    EXPECT_EQ(log.entries()[0].text,
+              "ISYSGLOB - ISYS_OpenISYSDatabaseD:\\idx??FORGED\\isysQuorvix NW error: 76 Path not found");
     Variant m;
     bus.ISYS_CloseISYSInstance(client.handle, m);
   }

@@ -16,6 +16,7 @@
 #include "platform/recfile/admin.h"
 #include "platform/recfile/io.h"
 #include "platform/recfile/status.h"
+#include "support/fault_vfs.h"
 
 namespace nw::test {
 namespace {
@@ -253,6 +254,34 @@ TEST_F(SignOn, TheRoadByNameAsAPageCallsIt) {
   std::vector<Variant> sign_off{sign_on[1], Variant(), Variant()};
   z->Invoke("CheckSignOff", sign_off);
   EXPECT_EQ(sign_off[1], Variant(true));
+}
+
+// A full disk: a reader of the record store finds no room for the shared-memory file that
+// readers share. Sign-on still reads UID, the store being opened for reading only; a password
+// change answers a failure naming the full disk and changes nothing; a change made before is
+// kept; with room again, changes go through.
+TEST_F(SignOn, OnAFullDiskSignOnReadsOnAndWritesFailClearly) {
+  auto change = [](const char* from, const char* to) {
+    auto z = std::make_shared<clsZELOLE>();
+    Variant none, handle, success, message;
+    z->CheckSignOn(none, handle, success, message);
+    EXPECT_EQ(success, Variant(true)) << ZeloleTest::CStrOf(message);
+    Variant user(T("JSMITH")), old(T(from)), fresh(T(to)), confirm(T(to)), text;
+    const bool changed = z->NWChangePassword(user, old, fresh, confirm, text);
+    std::string why;
+    recfile::GetError(why);
+    return std::pair(changed, ZeloleTest::CStrOf(text) + " / " + why);
+  };
+  test::FaultyFiles disk;
+  EXPECT_TRUE(change("Secret1", "Changed2").first);
+  disk.SetDiskFull(true);
+  const auto [changed, why] = change("Changed2", "Changed3");
+  disk.SetDiskFull(false);
+  EXPECT_FALSE(changed);
+  EXPECT_NE(why.find("'vb_io_rewrite' generated error code:  30"), std::string::npos) << why;
+  EXPECT_NE(why.find("no room for its shared-memory file"), std::string::npos) << why;
+  EXPECT_FALSE(change("Changed3", "Changed4").first);  // the failed change left nothing
+  EXPECT_TRUE(change("Changed2", "Changed3").first);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ namespace {
 
 std::atomic<int> g_countdown{0};
 std::atomic<bool> g_fired{false};
+std::atomic<bool> g_full{false};
 sqlite3_vfs* g_real = nullptr;
 sqlite3_vfs g_shim;
 
@@ -33,6 +34,7 @@ sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<ShimFile*>(f)->rea
 int Close(sqlite3_file* f) { return Real(f)->pMethods->xClose(Real(f)); }
 int Read(sqlite3_file* f, void* buf, int n, sqlite3_int64 off) { return Real(f)->pMethods->xRead(Real(f), buf, n, off); }
 int Write(sqlite3_file* f, const void* buf, int n, sqlite3_int64 off) {
+  if (g_full) return SQLITE_FULL;
   if (Strike()) return SQLITE_IOERR_WRITE;
   return Real(f)->pMethods->xWrite(Real(f), buf, n, off);
 }
@@ -49,6 +51,7 @@ int FileControl(sqlite3_file* f, int op, void* arg) { return Real(f)->pMethods->
 int SectorSize(sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); }
 int DeviceCharacteristics(sqlite3_file* f) { return Real(f)->pMethods->xDeviceCharacteristics(Real(f)); }
 int ShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out) {
+  if (g_full && extend) return SQLITE_IOERR_SHMSIZE;
   return Real(f)->pMethods->xShmMap(Real(f), region, size, extend, out);
 }
 int ShmLock(sqlite3_file* f, int offset, int n, int flags) { return Real(f)->pMethods->xShmLock(Real(f), offset, n, flags); }
@@ -85,6 +88,7 @@ FaultyFiles::FaultyFiles() {
 
 FaultyFiles::~FaultyFiles() {
   FailAt(0);
+  SetDiskFull(false);
   sqlite3_vfs_register(g_real, 1);
   sqlite3_vfs_unregister(&g_shim);
 }
@@ -95,5 +99,7 @@ void FaultyFiles::FailAt(int n) {
 }
 
 bool FaultyFiles::fired() const { return g_fired; }
+
+void FaultyFiles::SetDiskFull(bool full) { g_full = full; }
 
 }  // namespace nw::test

@@ -11,13 +11,18 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "calvexinary/error.h"
 #include "support/temp_dir.h"
 #include "tools/registry_builder.h"
 #include "tools/sample_schema.h"
@@ -416,12 +421,106 @@ TEST(SampleRegistryCommand, DemoThenSmallReplacesTheDatabase) {
     Db db(path);
     EXPECT_GE(std::stol(db.One("SELECT count(*) FROM ABC_doc")), 40000);
   }
-  ASSERT_EQ(RunCommand(bin + " --engine S"), 0);
+  // A registry is not replaced without --force.
+  EXPECT_NE(RunCommand(bin + " --engine S"), 0);
+  {
+    Db db(path);
+    EXPECT_GE(std::stol(db.One("SELECT count(*) FROM ABC_doc")), 40000);
+  }
+  ASSERT_EQ(RunCommand(bin + " --engine S --force"), 0);
   Db db(path);
   EXPECT_EQ(db.One("SELECT count(*) FROM ABC_doc"),
             std::to_string(12 + s::kSmallGeneratedFiles * s::kSmallDocsPerFile));
   EXPECT_EQ(db.One("SELECT type FROM pragma_table_info('ABC_doc') WHERE name = 'doc_author'"), "VARCHAR(100)");
   EXPECT_NE(RunCommand(bin + " --engine X"), 0);
+}
+
+// What a directory holds after create: the names in it, hidden build folders beside it.
+struct Contents {
+  std::set<std::string> names;
+  std::set<std::string> siblings;  // leftovers of a build beside the directory
+};
+Contents Look(const std::filesystem::path& dir) {
+  Contents c;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) c.names.insert(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(dir.parent_path()))
+    if (e.path().filename().string().rfind("." + dir.filename().string() + ".new-", 0) == 0)
+      c.siblings.insert(e.path().filename().string());
+  return c;
+}
+
+// Create refuses a directory that holds anything unless forced, takes an empty one, and with
+// force swaps a whole new registry in; it never leaves its build folder behind.
+TEST(SampleRegistryCreate, RefusesADirectoryThatIsNotEmptyUnlessForced) {
+  namespace fs = std::filesystem;
+  test::TempDir top;
+  const fs::path dir = top.path() / "reg";
+  RegistryOptions o;
+  o.dir = dir.string();
+
+  fs::create_directory(dir);
+  CreateRegistry(o);  // an empty directory is taken
+  const std::string db = (dir / std::string(s::kDatabaseFile)).string();
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &writer), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(writer, "UPDATE std_space SET space_floor = 'kept' WHERE bookmark = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(writer);
+  std::ofstream(dir / "notes.txt") << "mine";
+  const Contents before = Look(dir);
+  EXPECT_TRUE(before.names.count("data") && before.names.count("notes.txt"));
+
+  try {
+    CreateRegistry(o);
+    ADD_FAILURE() << "a registry was replaced without force";
+  } catch (const ComError& e) {
+    EXPECT_NE(e.description().find("--force"), std::string::npos) << e.description();
+  }
+  EXPECT_EQ(Look(dir).names, before.names);
+  EXPECT_EQ(Look(dir).siblings, std::set<std::string>{});
+  EXPECT_EQ(Db(db).One("SELECT count(*) FROM std_space WHERE space_floor = 'kept'"), "1");
+
+  o.force = true;
+  CreateRegistry(o);
+  const Contents after = Look(dir);
+  EXPECT_FALSE(after.names.count("notes.txt"));
+  EXPECT_TRUE(after.names.count("data"));
+  EXPECT_EQ(after.siblings, std::set<std::string>{});
+  EXPECT_EQ(Db(db).One("SELECT count(*) FROM std_space WHERE space_floor = 'kept'"), "0");
+
+  // A file where the directory should be is refused even when forced.
+  std::ofstream(top.path() / "file") << "x";
+  o.dir = (top.path() / "file").string();
+  EXPECT_THROW(CreateRegistry(o), ComError);
+}
+
+// A create killed part-way leaves no directory: the registry appears whole or not at all.
+TEST(SampleRegistryCommand, ACreateKilledPartWayLeavesNoDirectory) {
+  namespace fs = std::filesystem;
+  test::TempDir top;
+  const fs::path dir = top.path() / "reg";
+  const std::string bin = test::BuildDir() + "/bin/nwregistry";
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::execl(bin.c_str(), bin.c_str(), "create", dir.c_str(), "--engine", "S", "--demo", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Killed once the build has begun beside the directory.
+  bool building = false;
+  for (int i = 0; i < 2000 && !building; ++i) {
+    for (const std::string& name : Look(dir).siblings) building = building || fs::exists(top.path() / name / "data");
+    if (!building) ::usleep(2000);
+  }
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(building);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the create finished before it could be killed";
+  EXPECT_FALSE(fs::exists(dir));
+  // The leftover build folder does not stop the next create.
+  EXPECT_EQ(RunCommand(bin + " create " + dir.string() + " --engine S"), 0);
+  EXPECT_TRUE(fs::exists(dir / std::string(s::kDatabaseFile)));
 }
 
 }  // namespace

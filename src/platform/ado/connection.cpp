@@ -1,6 +1,7 @@
 #include "calvexinary/connection.h"
 
 #include <cctype>
+#include <chrono>
 
 #include "calvexinary/recordset.h"
 #include "platform/ado/data_source.h"
@@ -46,6 +47,7 @@ void Connection::Open(std::string_view connection_string, std::string_view, std:
   const std::string path = ResolveDataSource(*name);
   try {
     database_ = std::make_unique<sql::Database>(path, dialect);
+    database_->set_wait_limit(std::chrono::seconds(command_timeout_));
   } catch (const sql::Error&) {
     RaiseError(kErrProviderFailed, ProviderSource(dialect), "Cannot open the data source '" + *name + "'");
   }
@@ -130,6 +132,18 @@ int32_t Connection::State() {
   return database_ ? kStateOpen : kStateClosed;
 }
 
+int32_t Connection::CommandTimeout() {
+  CheckApartment();
+  return command_timeout_;
+}
+
+void Connection::SetCommandTimeout(int32_t seconds) {
+  CheckApartment();
+  if (seconds < 0) RaiseAdo(kErrBadArguments, kSource);
+  command_timeout_ = seconds;
+  if (database_) database_->set_wait_limit(std::chrono::seconds(seconds));
+}
+
 std::string Connection::ConnectionString() { return connection_string_; }
 
 void Connection::SetConnectionString(std::string text) {
@@ -156,6 +170,10 @@ const MethodTable& Connection::methods() const {
                                      {"CommitTrans", &MethodThunk<&Connection::CommitTrans>},
                                      {"RollbackTrans", &MethodThunk<&Connection::RollbackTrans>},
                                      {"State", &MethodThunk<&Connection::State>, InvokeKind::kPropertyGet},
+                                     {"CommandTimeout", &MethodThunk<&Connection::CommandTimeout>,
+                                      InvokeKind::kPropertyGet},
+                                     {"CommandTimeout", &MethodThunk<&Connection::SetCommandTimeout>,
+                                      InvokeKind::kPropertyPut},
                                      {"ConnectionString", &MethodThunk<&Connection::ConnectionString>,
                                       InvokeKind::kPropertyGet},
                                      {"ConnectionString", &MethodThunk<&Connection::SetConnectionString>,

@@ -37,7 +37,9 @@ std::string ProviderSource(sql::Dialect dialect) {
 }
 
 void RaiseProvider(sql::Dialect dialect, const sql::Error& error) {
-  int32_t number = error.code() == sql::ErrorCode::kDataSource ? kErrProviderFailed : kErrInCommand;
+  int32_t number = kErrInCommand;
+  if (error.code() == sql::ErrorCode::kDataSource) number = kErrProviderFailed;
+  if (error.code() == sql::ErrorCode::kTimeout) number = kErrTimeout;
   RaiseError(number, ProviderSource(dialect), error.what());
 }
 

@@ -9,6 +9,7 @@
 
 #include <xapian.h>
 
+#include "automation/convert.h"
 #include "platform/fulltext/instance.h"
 #include "platform/fulltext/instance_registry.h"
 
@@ -19,9 +20,11 @@ namespace {
 // The handle that Switch_Instance made current on this thread; 0 for none.
 thread_local std::int16_t t_current = 0;
 
+// Messages may quote a caller's path or query: control characters are shown as "?".
 void WriteError(ErrorRecord& error, std::string_view message) {
+  const std::string shown = Printable(message);
   std::memset(error.text, 0, sizeof error.text);
-  std::memcpy(error.text, message.data(), std::min(message.size(), sizeof error.text - 1));
+  std::memcpy(error.text, shown.data(), std::min(shown.size(), sizeof error.text - 1));
 }
 
 // Runs body and turns whatever it throws into the message of the error record.
@@ -72,7 +75,10 @@ void Init_Instance(std::int32_t, const char*, ISYSInitRecord&, std::int16_t& han
   handle = 0;
   Guard(error, [&] {
     std::int16_t added = InstanceRegistry::Get().Add();
-    if (added == 0) throw EngineError("Too many full-text instances are open.");
+    if (added == 0) {
+      throw EngineError("Too many full-text instances are open: this process allows " +
+                        std::to_string(InstanceRegistry::kMaxOpen) + "; close the instances that are no longer used.");
+    }
     handle = added;
     t_current = added;
   });

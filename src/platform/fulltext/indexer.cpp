@@ -80,7 +80,8 @@ void AddTerms(std::string_view text, Xapian::Document* doc) {
   }
 }
 
-Xapian::Document MakeDocument(const std::filesystem::path& given, std::string* unique_term) {
+Xapian::Document MakeDocument(const std::filesystem::path& given, std::string* unique_term,
+                              const BuildPlace* place) {
   if (!given.is_absolute()) throw IndexError("The file " + given.string() + " is not given by an absolute path.");
   std::filesystem::path file = given.lexically_normal();
   if (file.string().find('\\') != std::string::npos) {
@@ -91,9 +92,11 @@ Xapian::Document MakeDocument(const std::filesystem::path& given, std::string* u
   if (stored.path.size() > kMaxPathLength) {
     throw IndexError("The path of " + file.string() + " is longer than 255 characters.");
   }
-  std::string content = ReadForIndex(file, &stored.by_content);
+  const std::filesystem::path source =
+      place ? place->build_root / file.lexically_relative(place->final_root) : file;
+  std::string content = ReadForIndex(source, &stored.by_content);
   struct stat info {};
-  if (::stat(file.c_str(), &info) != 0) throw IndexError("The file " + file.string() + " cannot be read.");
+  if (::stat(source.c_str(), &info) != 0) throw IndexError("The file " + file.string() + " cannot be read.");
   stored.file_time = static_cast<std::int64_t>(info.st_mtime);
   std::string name = file.filename().string();
   stored.title = stored.by_content ? TitleOf(content) : std::string();
@@ -113,7 +116,7 @@ Xapian::Document MakeDocument(const std::filesystem::path& given, std::string* u
 }  // namespace
 
 bool BuildIndex(const std::filesystem::path& index_dir,
-                const std::vector<std::filesystem::path>& files, std::string* error) {
+                const std::vector<std::filesystem::path>& files, std::string* error, const BuildPlace* place) {
   std::error_code ec;
   bool created = !std::filesystem::exists(index_dir, ec);
   try {
@@ -127,7 +130,7 @@ bool BuildIndex(const std::filesystem::path& index_dir,
     db.begin_transaction();
     for (const std::filesystem::path& file : files) {
       std::string unique_term;
-      Xapian::Document doc = MakeDocument(file, &unique_term);
+      Xapian::Document doc = MakeDocument(file, &unique_term, place);
       db.replace_document(unique_term, doc);
     }
     db.set_metadata(kFormatKey, kFormatVersion);

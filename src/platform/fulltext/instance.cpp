@@ -1,10 +1,12 @@
 #include "platform/fulltext/instance.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 
+#include "automation/descriptors.h"
 #include "platform/fulltext/document_lines.h"
 #include "platform/fulltext/index_format.h"
 #include "platform/fulltext/local_path.h"
@@ -46,6 +48,8 @@ void Instance::OpenDatabase(std::string_view index_path) {
   try {
     db.emplace(local->string(), Xapian::DB_BACKEND_GLASS);
   } catch (const Xapian::DatabaseOpeningError&) {
+    const int err = errno;
+    if (OutOfDescriptors(err)) throw EngineError(DescriptorShortage(err) + " to open the index " + shown + ".");
     throw EngineError("The folder " + shown + " holds no full-text index.");
   }
   if (db->get_metadata(kFormatKey) != kFormatVersion) {
@@ -133,7 +137,11 @@ std::int16_t Instance::OpenDocument(std::string_view path, std::int32_t* line_co
   if (stored->by_content) {
     std::optional<std::filesystem::path> local = LocalPath(stored->path);
     std::string content;
-    if (!local || !ReadWholeFile(*local, &content)) throw EngineError("The document " + shown + " cannot be read.");
+    if (!local || !ReadWholeFile(*local, &content)) {
+      const int err = errno;
+      if (OutOfDescriptors(err)) throw EngineError(DescriptorShortage(err) + " to read the document " + shown + ".");
+      throw EngineError("The document " + shown + " cannot be read.");
+    }
     lines = MarkedLines(content, hits_);
   } else {
     lines = MarkedLines(FileNameOf(stored->path), hits_);

@@ -12,7 +12,7 @@ InstanceRegistry& InstanceRegistry::Get() {
 std::int16_t InstanceRegistry::Add() {
   constexpr std::int16_t kMaxHandle = std::numeric_limits<std::int16_t>::max();
   std::lock_guard<std::mutex> lock(mu_);
-  if (instances_.size() >= static_cast<std::size_t>(kMaxHandle)) return 0;
+  if (instances_.size() >= kMaxOpen) return 0;
   // Handles go round rather than restart at 1, so a stale handle rarely meets a new instance.
   do {
     last_handle_ = last_handle_ == kMaxHandle ? 1 : static_cast<std::int16_t>(last_handle_ + 1);

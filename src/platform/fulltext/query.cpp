@@ -21,6 +21,10 @@ constexpr std::array<std::string_view, 72> kStopWords = {
     "you",   "your"};
 
 constexpr int kMaxNesting = 100;
+// Words a query may hold (a phrase counts its words). The matcher's work on a long OR grows
+// faster than the query, and a search box never needs more.
+constexpr std::size_t kMaxTerms = 1000;
+constexpr const char* kTooManyTerms = "The query has more than 1000 words to search for.";
 
 bool IsStopWord(std::string_view term) {
   return std::find(kStopWords.begin(), kStopWords.end(), term) != kStopWords.end();
@@ -203,6 +207,8 @@ class FindParser {
       return inner;
     }
     const Token& token = tokens_[pos_++];
+    terms_ += token.kind == TokenKind::kPhrase ? Words(token.text).size() : 1;
+    if (terms_ > kMaxTerms) return Fail(kTooManyTerms);
     return Node{Leaf(token)};
   }
 
@@ -239,6 +245,7 @@ class FindParser {
   std::size_t pos_ = 0;
   int negations_ = 0;
   int depth_ = 0;
+  std::size_t terms_ = 0;
   HitPattern hits_;
   std::string error_;
 };
@@ -264,6 +271,10 @@ std::optional<ParsedQuery> ParseEnglishQuery(std::string_view text, std::string*
   }
   if (terms.empty()) {
     *error = "The query has no words to search for.";
+    return std::nullopt;
+  }
+  if (terms.size() > kMaxTerms) {
+    *error = kTooManyTerms;
     return std::nullopt;
   }
   parsed.query = Xapian::Query(Xapian::Query::OP_OR, terms.begin(), terms.end());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "automation/dates.h"
+#include "automation/descriptors.h"
 #include "calvexinary/error.h"
 #include "platform/host/location.h"
 #include "platform/host/paths.h"
@@ -61,6 +62,7 @@ bool IsNormalFile(const std::string& path, std::string_view name) {
 }
 
 [[noreturn]] void RaiseForErrno(int err) {
+  RaiseIfOutOfDescriptors(err);
   switch (err) {
     case ENOENT:
     case ENOTDIR: RaiseError(kErrPathNotFound);

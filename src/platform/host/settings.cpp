@@ -1,8 +1,10 @@
 #include "platform/host/settings.h"
 
+#include <cerrno>
 #include <fstream>
 
 #include "automation/convert.h"
+#include "automation/descriptors.h"
 #include "platform/host/paths.h"
 
 namespace nw::host {
@@ -32,7 +34,11 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
   while (!fallback.empty() && fallback.back() == ' ') fallback.remove_suffix(1);
 
   std::ifstream in(ToLocalPath(file), std::ios::binary);
-  if (!in) return CutToBuffer(fallback, buffer_size);
+  if (!in) {
+    // A missing file answers the default; a process out of descriptors must not look so.
+    RaiseIfOutOfDescriptors(errno);
+    return CutToBuffer(fallback, buffer_size);
+  }
 
   bool in_section = false;
   std::string raw;

@@ -10,9 +10,34 @@ detail::LineSink& sink() {
   static detail::LineSink s("NW_TRACE", "off");
   return s;
 }
+
+// Control characters as escapes (\r, \n, \t, \xHH), so that text a caller put in a line
+// cannot end it and start a forged one.
+std::string Escaped(std::string_view line) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(line.size());
+  for (char c : line) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b != 0x7F) {
+      out += c;
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 0xF];
+    }
+  }
+  return out;
+}
 }  // namespace
 
-void Trace(std::string_view line) { sink().write(line, LOG_DEBUG); }
+void Trace(std::string_view line) { sink().write(Escaped(line), LOG_DEBUG); }
 
 TraceCapture::TraceCapture() { sink().beginCapture(); }
 TraceCapture::~TraceCapture() { sink().endCapture(); }

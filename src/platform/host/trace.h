@@ -1,5 +1,6 @@
 #pragma once
-// The trace: one plain line per call, for following a page's calls while it runs.
+// The trace: one plain line per call, for following a page's calls while it runs; control
+// characters in a line are written as escapes (\r, \n, \t, \xHH), so a call is one line.
 // Off by default; NW_TRACE=stderr or NW_TRACE=/path/file turns it on. Tests capture lines
 // with a TraceCapture. Secrets (passwords) must never be handed to it.
 #include <string>

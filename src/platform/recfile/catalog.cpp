@@ -66,6 +66,23 @@ std::vector<KeyDef> ParseKeys(const Row& row) {
   return keys;
 }
 
+}  // namespace
+
+uint32_t LockSlot(std::string_view code, int16_t subfile) {
+  uint32_t slot = 0;
+  for (size_t i = 0; i < 4; ++i) {
+    const unsigned char c = i < code.size() ? static_cast<unsigned char>(code[i]) : ' ';
+    uint32_t digit = c % 37;  // no catalogue code holds another character
+    if (c == ' ') digit = 0;
+    if (c >= 'A' && c <= 'Z') digit = 1u + static_cast<uint32_t>(c - 'A');
+    if (c >= '0' && c <= '9') digit = 27u + static_cast<uint32_t>(c - '0');
+    slot = slot * 37 + digit;
+  }
+  return (slot << 10) | (static_cast<uint32_t>(subfile) & 0x3ff);
+}
+
+namespace {
+
 std::vector<FileDef> BuildCatalog() {
   std::vector<FileDef> files;
   int n = 0;
@@ -75,6 +92,7 @@ std::vector<FileDef> BuildCatalog() {
     def.subfile = row.subfile;
     def.rec_len = row.rec_len;
     def.table_no = n++;
+    def.lock_slot = LockSlot(def.code, def.subfile);
     def.keys = ParseKeys(row);
     files.push_back(std::move(def));
   }

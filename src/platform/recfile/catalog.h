@@ -30,6 +30,9 @@ struct FileDef {
   int16_t subfile = 0;
   int16_t rec_len = 0;
   int table_no = 0;  // position in the catalogue; stable for one build
+  // The file's place on a location's lock side file, from its code and sub-file alone, so
+  // processes of different builds lock a record at the same offset.
+  uint32_t lock_slot = 0;
   std::vector<KeyDef> keys;
 
   const KeyDef* key(int16_t number) const;
@@ -38,6 +41,10 @@ struct FileDef {
 };
 
 const std::vector<FileDef>& Catalog();
+
+// The lock slot of a code and sub-file: the code's four characters (blank, A-Z, 0-9) in base 37,
+// then ten bits of sub-file, below 2^31.
+uint32_t LockSlot(std::string_view code, int16_t subfile);
 
 // nullptr when the code/sub-file pair is not in the catalogue. The code is compared after
 // trailing blanks and NULs are removed, case-sensitively.

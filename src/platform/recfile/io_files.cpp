@@ -36,7 +36,7 @@ int16_t Lock(std::unique_lock<std::mutex>& lk, const FCB& fcb, OpenFile** of, in
     if (!(*of)->lock_file.Ensure(LockPath(**of))) {
       return Fail(kStorageError, "cannot open the lock file at " + (*of)->db->label());
     }
-    if ((*of)->lock_file.TryLock((*of)->def->table_no, bm)) {
+    if ((*of)->lock_file.TryLock((*of)->def->lock_slot, bm)) {
       (*of)->locked.insert(bm);
       return kOk;
     }
@@ -54,7 +54,7 @@ int16_t CheckNotLockedElsewhere(OpenFile& of, int64_t bm) {
   if (!of.lock_file.Ensure(LockPath(of))) {
     return Fail(kStorageError, "cannot open the lock file at " + of.db->label());
   }
-  if (of.lock_file.HeldElsewhere(of.def->table_no, bm)) return LockedText(of);
+  if (of.lock_file.HeldElsewhere(of.def->lock_slot, bm)) return LockedText(of);
   return kOk;
 }
 
@@ -175,7 +175,7 @@ int16_t io_read(FCB& fcb, int16_t key, int16_t lock) {
       if (st == kOk) {
         st = of->db->FindByBookmark(*of->def, row.bm, &row, &why);
         if (st != kOk) {
-          of->lock_file.Unlock(of->def->table_no, row.bm);
+          of->lock_file.Unlock(of->def->lock_slot, row.bm);
           of->locked.erase(row.bm);
           Fail(st, st == kNotFound ? "record of " + of->def->code + " was deleted" : why);
         }
@@ -248,7 +248,7 @@ int16_t io_rewrec(FCB& fcb, int32_t& bookmark) {
 
 int16_t io_unlock(FCB& fcb) {
   return WithOpenFile(fcb, kTrLock, "io_unlock", -1, 0, [](auto&, OpenFile* of, int64_t&) {
-    for (int64_t bm : of->locked) of->lock_file.Unlock(of->def->table_no, bm);
+    for (int64_t bm : of->locked) of->lock_file.Unlock(of->def->lock_slot, bm);
     of->locked.clear();
     return kOk;
   });
@@ -263,7 +263,7 @@ int16_t io_delrec(FCB& fcb, int32_t& bookmark) {
     st = of->db->Delete(*of->def, bookmark, &why);
     if (st != kOk) return Fail(st, why);
     if (of->current == bookmark) of->current = 0;
-    if (of->locked.erase(bookmark)) of->lock_file.Unlock(of->def->table_no, bookmark);
+    if (of->locked.erase(bookmark)) of->lock_file.Unlock(of->def->lock_slot, bookmark);
     return kOk;
   });
 }

@@ -28,6 +28,11 @@ bool MakeFolders(const std::string& file_path) {
   return true;
 }
 
+// The failures of a reader that needs room for the shared-memory file and finds none.
+bool NoRoomToShare(int rc) {
+  return rc == SQLITE_FULL || rc == SQLITE_IOERR_SHMSIZE || rc == SQLITE_IOERR_SHMOPEN || rc == SQLITE_IOERR_SHMMAP;
+}
+
 }  // namespace
 
 LocationDb::LocationDb(sqlite3* db, std::string path, std::string label)
@@ -72,30 +77,92 @@ int16_t LocationDb::Open(const std::string& path, const std::string& label, bool
   std::unique_ptr<LocationDb> loc(new LocationDb(db, path, label));
   sqlite3_busy_timeout(db, 5000);
   sqlite3_extended_result_codes(db, 1);
-  if (int16_t st = loc->Exec("PRAGMA journal_mode=WAL", why); st != kOk) return st;
-  if (int16_t st = loc->Exec("PRAGMA synchronous=FULL", why); st != kOk) return st;
-  sqlite3_stmt* ver = loc->Prepare("PRAGMA user_version", why);
+  int16_t st = loc->Exec("PRAGMA journal_mode=WAL", why);
+  if (st == kOk) st = loc->Exec("PRAGMA synchronous=FULL", why);
+  if (st == kOk) st = loc->CheckVersion(why);
+  if (st != kOk && !create && NoRoomToShare(sqlite3_extended_errcode(db))) {
+    loc.reset();
+    return OpenForReading(path, label, out, why);
+  }
+  if (st != kOk) return st;
+  *out = std::move(loc);
+  return kOk;
+}
+
+int16_t LocationDb::CheckVersion(std::string* why) {
+  sqlite3_stmt* ver = Prepare("PRAGMA user_version", why);
   if (ver == nullptr) return kStorageError;
   int version = sqlite3_step(ver) == SQLITE_ROW ? sqlite3_column_int(ver, 0) : -1;
   sqlite3_reset(ver);
-  if (version == 0) {
+  if (version == 0 && !reading_only_) {
     std::string ddl = "BEGIN IMMEDIATE;"
                       "CREATE TABLE IF NOT EXISTS _catalog(tbl TEXT PRIMARY KEY, signature TEXT NOT NULL);"
                       "PRAGMA user_version=" + std::to_string(kStoreVersion) + ";COMMIT;";
-    if (int16_t st = loc->Exec(ddl.c_str(), why); st != kOk) {
-      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (int16_t st = Exec(ddl.c_str(), why); st != kOk) {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
       return st;
     }
+  } else if (version < 0) {
+    *why = "store failure at " + label_ + ": " + sqlite3_errmsg(db_);
+    return kStorageError;
   } else if (version != kStoreVersion) {
-    *why = "the store at " + label + " has another version";
+    *why = "the store at " + label_ + " has another version";
     return kOpenFailed;
+  }
+  return kOk;
+}
+
+// SQLite reads a WAL store with its index in private memory when the connection is read-only
+// and finds the shared-memory file there to open for reading: an empty one will do, and making
+// it takes no room on the disk. Writers elsewhere are seen as usual; this one cannot write.
+int16_t LocationDb::OpenForReading(const std::string& path, const std::string& label,
+                                   std::unique_ptr<LocationDb>* out, std::string* why) {
+  const std::string full = "the disk has no room for the shared-memory file of the store at " + label;
+  const std::string shm = path + "-shm";
+  int fd = ::open(shm.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    *why = full;
+    return kStorageError;
+  }
+  ::close(fd);
+  std::string uri = "file:";
+  for (char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      static const char kHex[] = "0123456789ABCDEF";
+      uri += '%';
+      uri += kHex[static_cast<unsigned char>(c) >> 4];
+      uri += kHex[c & 0xf];
+    } else {
+      uri += c;
+    }
+  }
+  uri += "?readonly_shm=1";
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_close(db);
+    *why = full;
+    return kStorageError;
+  }
+  std::unique_ptr<LocationDb> loc(new LocationDb(db, path, label));
+  loc->reading_only_ = true;
+  sqlite3_busy_timeout(db, 5000);
+  sqlite3_extended_result_codes(db, 1);
+  if (loc->CheckVersion(why) != kOk) {
+    *why = full;
+    return kStorageError;
   }
   *out = std::move(loc);
   return kOk;
 }
 
+std::string LocationDb::ReadingOnlyNote() const {
+  return reading_only_ ? " (opened for reading only: the disk had no room for its shared-memory file)" : "";
+}
+
 int16_t LocationDb::Fail(int rc, const char* what, std::string* why) {
   *why = std::string(what) + " at " + label_ + ": " + sqlite3_errmsg(db_);
+  *why += ReadingOnlyNote();
   if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY) return kDuplicate;
   return kStorageError;
 }
@@ -104,7 +171,7 @@ int16_t LocationDb::Exec(const char* sql, std::string* why) {
   char* msg = nullptr;
   int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &msg);
   if (rc != SQLITE_OK) {
-    *why = "store failure at " + label_ + ": " + (msg ? msg : sqlite3_errstr(rc));
+    *why = "store failure at " + label_ + ": " + (msg ? msg : sqlite3_errstr(rc)) + ReadingOnlyNote();
     sqlite3_free(msg);
     return kStorageError;
   }

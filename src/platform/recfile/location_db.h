@@ -49,6 +49,9 @@ class LocationDb {
 
   const std::string& label() const { return label_; }
   const std::string& path() const { return path_; }
+  // Opened for reading only because the disk had no room for the shared-memory file that
+  // readers and writers share: every write fails, and the next open tries again.
+  bool reading_only() const { return reading_only_; }
 
   int16_t CreateTable(const FileDef& def, std::string* why);
   int16_t CheckTable(const FileDef& def, std::string* why);
@@ -79,6 +82,10 @@ class LocationDb {
 
  private:
   LocationDb(sqlite3* db, std::string path, std::string label);
+  static int16_t OpenForReading(const std::string& path, const std::string& label, std::unique_ptr<LocationDb>* out,
+                                std::string* why);
+  // Checks the store's version, making its catalogue table in a new one.
+  int16_t CheckVersion(std::string* why);
   sqlite3_stmt* Prepare(const std::string& sql, std::string* why);
   // The statement of one shape (what it does, on which table, by which key), prepared on its
   // first use from the text `sql` makes; later uses build no text and search no text.
@@ -86,12 +93,14 @@ class LocationDb {
   sqlite3_stmt* Shaped(uint8_t what, const FileDef& def, int key, Sql&& sql, std::string* why);
   int16_t Exec(const char* sql, std::string* why);
   int16_t Fail(int rc, const char* what, std::string* why);
+  std::string ReadingOnlyNote() const;
   std::vector<std::string> KeyColumns(const FileDef& def) const;
 
   sqlite3* db_;
   std::string path_;
   std::string label_;
   bool batch_ = false;
+  bool reading_only_ = false;
   uint64_t local_writes_ = 0;
   std::map<std::string, sqlite3_stmt*> stmts_;
   std::unordered_map<uint64_t, sqlite3_stmt*> shaped_;

@@ -8,12 +8,12 @@
 namespace nw::recfile::detail {
 namespace {
 
-struct flock Range(short type, int table_no, int64_t bm) {
+struct flock Range(short type, uint32_t file_slot, int64_t bm) {
   struct flock fl;
   std::memset(&fl, 0, sizeof fl);
   fl.l_type = type;
   fl.l_whence = SEEK_SET;
-  fl.l_start = static_cast<off_t>((static_cast<uint64_t>(table_no) << 32) |
+  fl.l_start = static_cast<off_t>((static_cast<uint64_t>(file_slot) << 32) |
                                   static_cast<uint32_t>(bm));
   fl.l_len = 1;
   return fl;
@@ -29,19 +29,19 @@ bool RecordLockFile::Ensure(const std::string& path) {
   return fd_ >= 0;
 }
 
-bool RecordLockFile::TryLock(int table_no, int64_t bm) {
-  struct flock fl = Range(F_WRLCK, table_no, bm);
+bool RecordLockFile::TryLock(uint32_t file_slot, int64_t bm) {
+  struct flock fl = Range(F_WRLCK, file_slot, bm);
   return ::fcntl(fd_, F_OFD_SETLK, &fl) == 0;
 }
 
-void RecordLockFile::Unlock(int table_no, int64_t bm) {
+void RecordLockFile::Unlock(uint32_t file_slot, int64_t bm) {
   if (fd_ < 0) return;
-  struct flock fl = Range(F_UNLCK, table_no, bm);
+  struct flock fl = Range(F_UNLCK, file_slot, bm);
   ::fcntl(fd_, F_OFD_SETLK, &fl);
 }
 
-bool RecordLockFile::HeldElsewhere(int table_no, int64_t bm) {
-  struct flock fl = Range(F_WRLCK, table_no, bm);
+bool RecordLockFile::HeldElsewhere(uint32_t file_slot, int64_t bm) {
+  struct flock fl = Range(F_WRLCK, file_slot, bm);
   if (::fcntl(fd_, F_OFD_GETLK, &fl) != 0) return false;
   return fl.l_type != F_UNLCK;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Record locks as Linux open-file-description locks on a side file beside the store. Each open
 // file has its own description, so two opens conflict even in one process, and the kernel drops
-// every lock when the file is closed or the process dies.
+// every lock when the file is closed or the process dies. A record's byte on the side file is
+// its file's lock slot (FileDef::lock_slot) and its bookmark.
 #include <cstdint>
 #include <string>
 
@@ -17,10 +18,10 @@ class RecordLockFile {
   // Opens (creating, owner-only) the side file on first use.
   bool Ensure(const std::string& path);
   // false when another open file holds the record.
-  bool TryLock(int table_no, int64_t bm);
-  void Unlock(int table_no, int64_t bm);
+  bool TryLock(uint32_t file_slot, int64_t bm);
+  void Unlock(uint32_t file_slot, int64_t bm);
   // true when another open file holds the record.
-  bool HeldElsewhere(int table_no, int64_t bm);
+  bool HeldElsewhere(uint32_t file_slot, int64_t bm);
   void Close();
 
  private:

@@ -172,8 +172,10 @@ int16_t GetLocation(const std::string& root, const std::string& rel_dir, const s
   struct stat st;
   bool exists = ::stat(path.c_str(), &st) == 0;
   auto it = r.locations.find(path);
-  if (it != r.locations.end() && exists && it->second.dev == st.st_dev &&
-      it->second.ino == st.st_ino) {
+  const bool cached = it != r.locations.end() && exists && it->second.dev == st.st_dev && it->second.ino == st.st_ino;
+  // A store opened for reading only is opened afresh each time, so that writes come back
+  // with the room on the disk; the files open on it keep it.
+  if (cached && !it->second.db->reading_only()) {
     *out = it->second.db;
     return kOk;
   }

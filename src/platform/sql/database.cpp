@@ -1,13 +1,24 @@
 #include "platform/sql/database.h"
 
-#include <cctype>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cctype>
+#include <random>
+#include <thread>
+
+#include "platform/sql/dialect_rules.h"
 #include "platform/sql/error.h"
 #include "platform/sql/functions.h"
 #include "platform/sql/tokenizer.h"
 
 namespace nw::sql {
 namespace {
+
+// The failures of a reader that needs room for the WAL's shared-memory file and finds none.
+bool NoRoomToShare(int rc) {
+  return rc == SQLITE_FULL || rc == SQLITE_IOERR_SHMSIZE || rc == SQLITE_IOERR_SHMOPEN || rc == SQLITE_IOERR_SHMMAP;
+}
 
 uint64_t Fnv1a(uint64_t h, std::string_view s) {
   for (char c : s) {
@@ -18,6 +29,31 @@ uint64_t Fnv1a(uint64_t h, std::string_view s) {
 }
 
 }  // namespace
+
+int Database::WaitForLock(void* state, int attempts) noexcept {
+  auto& wait = *static_cast<Wait*>(state);
+  const auto now = std::chrono::steady_clock::now();
+  if (attempts == 0) wait.since = now;
+  if (wait.limit.count() > 0 && now - wait.since >= wait.limit) return 0;
+  // SQLite's own handler sleeps ever longer, up to 100 ms, so the writer that has waited
+  // longest polls least and a late comer overtakes it. Here, after one quick retry for a lone
+  // writer about to finish, every waiter polls at one pace, 4 to 12 ms at random: each turn
+  // goes to any waiter alike, and the polls of thirty waiters cost little.
+  thread_local std::minstd_rand jitter(std::random_device{}());
+  const auto pause = attempts == 0 ? std::chrono::microseconds(1000)
+                                   : std::chrono::microseconds(4000 + jitter() % 8000);
+  std::this_thread::sleep_for(pause);
+  return 1;
+}
+
+void Database::Fail(int rc, const std::string& message) const {
+  if ((rc & 0xff) == SQLITE_BUSY) throw Error(ErrorCode::kTimeout, "Timeout expired");
+  // A statement deeper than SQLite's parser or expression trees take: the server's own words.
+  if (message == "parser stack overflow" || message.starts_with("Expression tree is too large")) {
+    RulesOf(dialect_).TooDeep();
+  }
+  throw Error(ErrorCode::kEngine, message);
+}
 
 // The declared columns of the database's tables, read on demand and forgotten when the
 // schema changes.
@@ -89,8 +125,18 @@ Database::Database(const std::string& path, Dialect dialect, OpenMode mode) : di
   // A double-quoted name that matches no column must fail, not turn into a text.
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-  sqlite3_busy_timeout(db_, 5000);
+  sqlite3_busy_handler(db_, &Database::WaitForLock, &wait_);
   try {
+    // Readers then never wait for a writer, and a writer waits only for the one before it.
+    // Changing the mode needs the database to itself: it waits its turn like a statement.
+    char* error = nullptr;
+    if (sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, &error) != SQLITE_OK) {
+      std::string message = error ? error : sqlite3_errmsg(db_);
+      sqlite3_free(error);
+      if (mode == OpenMode::kCreate || !NoRoomToShare(sqlite3_extended_errcode(db_)) || !ReopenForReading(path)) {
+        throw Error(ErrorCode::kDataSource, "cannot set up the database: " + message);
+      }
+    }
     RegisterFunctions(db_);
     // SQLite builds an automatic index with its column's own collation even where the
     // comparison names another, and then misses rows: a char value compared as text
@@ -119,6 +165,32 @@ Database::Database(const std::string& path, Dialect dialect, OpenMode mode) : di
   }
 }
 
+// SQLite reads a WAL database with its index in private memory when the connection is
+// read-only and the shared-memory file is there to be opened for reading: an empty one will
+// do, and making it takes no room on a full disk. Every write then fails.
+bool Database::ReopenForReading(const std::string& path) {
+  const int fd = ::open((path + "-shm").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  std::string uri = "file:";
+  for (char c : path) {
+    static const char kHex[] = "0123456789ABCDEF";
+    if (c == '%' || c == '?' || c == '#') {
+      uri += {'%', kHex[static_cast<unsigned char>(c) >> 4], kHex[c & 0xf]};
+    } else {
+      uri += c;
+    }
+  }
+  sqlite3_close(db_);
+  db_ = nullptr;
+  const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2((uri + "?readonly_shm=1").c_str(), &db_, flags, nullptr) != SQLITE_OK) return false;
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+  sqlite3_busy_handler(db_, &Database::WaitForLock, &wait_);
+  return sqlite3_exec(db_, "PRAGMA schema_version", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
 Database::~Database() {
   DropIdleStatements();
   for (sqlite3_stmt* stmt : {schema_version_, begin_, begin_immediate_, commit_, rollback_}) sqlite3_finalize(stmt);
@@ -136,7 +208,7 @@ void Database::Execute(sqlite3_stmt* control) {
   if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
     std::string message = sqlite3_errmsg(db_);
     sqlite3_reset(control);
-    throw Error(ErrorCode::kEngine, message);
+    Fail(rc, message);
   }
   sqlite3_reset(control);
 }
@@ -164,7 +236,7 @@ uint64_t Database::SchemaKey() {
   int rc = sqlite3_step(schema_version_);
   if (rc == SQLITE_ROW) version = sqlite3_column_int64(schema_version_, 0);
   sqlite3_reset(schema_version_);
-  if (rc != SQLITE_ROW) throw Error(ErrorCode::kEngine, sqlite3_errmsg(db_));
+  if (rc != SQLITE_ROW) Fail(rc, sqlite3_errmsg(db_));
   if (version != last_version_) {
     uint64_t h = 1469598103934665603ull;
     sqlite3_stmt* stmt = nullptr;
@@ -239,7 +311,7 @@ Database::Lease Database::Acquire(const std::string& sql) {
     if (rc != SQLITE_OK) {
       std::string message = sqlite3_errmsg(db_);
       sqlite3_finalize(stmt);
-      throw Error(ErrorCode::kEngine, message);
+      Fail(rc, message);
     }
     try {
       ResultColumns columns;
@@ -343,7 +415,7 @@ bool Query::Step() {
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  throw Error(ErrorCode::kEngine, sqlite3_errmsg(db_.db_));
+  db_.Fail(rc, sqlite3_errmsg(db_.db_));
 }
 
 ColumnKind Query::computed_kind(int i) const {

@@ -6,6 +6,7 @@
 // A Database belongs to one thread at a time; its queries must not outlive it.
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -34,6 +35,11 @@ class Database {
 
   Dialect dialect() const { return dialect_; }
   sqlite3* handle() const { return db_; }
+
+  // How long a statement waits for another connection's lock before it fails with kTimeout;
+  // zero waits without end. The servers queue a waiting writer; here every waiter polls with
+  // short, jittered sleeps, so the one that has waited longest is not the one that polls least.
+  void set_wait_limit(std::chrono::milliseconds limit) { wait_.limit = limit; }
 
   // Translates and prepares one statement of the dialect; null when it has nothing to run.
   // Throws sql::Error.
@@ -80,6 +86,10 @@ class Database {
   using Lease = StatementCache::node_type;
   static constexpr size_t kStatementCacheSize = 64;
 
+  // Opens the database again for reading only, when the disk has no room for the file readers
+  // share; false when that fails too.
+  bool ReopenForReading(const std::string& path);
+
   // A key that changes whenever the declared tables change.
   uint64_t SchemaKey();
 
@@ -99,6 +109,15 @@ class Database {
   void Link(CachedStatement& idle) noexcept;
   void Unlink(CachedStatement& idle) noexcept;
 
+  struct Wait {
+    std::chrono::milliseconds limit{kDefaultWaitLimit};
+    std::chrono::steady_clock::time_point since;
+  };
+  static constexpr std::chrono::milliseconds kDefaultWaitLimit{30000};
+  static int WaitForLock(void* wait, int attempts) noexcept;
+  // The engine's error for a failed call: a lock still held when the wait ran out is kTimeout.
+  [[noreturn]] void Fail(int rc, const std::string& message) const;
+
   // BEGIN, COMMIT and the like, prepared once. Run returns SQLite's result code;
   // Execute throws sql::Error.
   int Run(sqlite3_stmt* control) noexcept;
@@ -107,6 +126,7 @@ class Database {
   void EndTransaction() noexcept;
 
   Dialect dialect_;
+  Wait wait_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* schema_version_ = nullptr;
   sqlite3_stmt* begin_ = nullptr;

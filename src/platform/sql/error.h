@@ -13,6 +13,7 @@ enum class ErrorCode {
   kConversion,   // a literal the server could not convert (bad hex, bad date, bad number)
   kEngine,       // the engine rejected or failed the translated statement
   kDataSource,   // the data source cannot be found or opened
+  kTimeout,      // another connection held the database for longer than the command may wait
 };
 
 class Error : public std::runtime_error {

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <string>
+#include <unordered_set>
 
 #include "platform/sql/bytes.h"
 #include "platform/sql/error.h"
@@ -55,6 +57,8 @@ void StringLiteral(std::string& out, const std::string& bytes) {
 
 class Printer {
  public:
+  explicit Printer(const std::unordered_set<const nw::sql::Select*>& hoisted) : hoisted_(hoisted) {}
+
   std::string Run(const Statement& st) {
     switch (st.type) {
       case StatementType::kNone:
@@ -112,6 +116,7 @@ class Printer {
         Where(st.where.get());
         break;
     }
+    if (!ahead_.empty()) return "WITH " + ahead_ + " " + out_;
     return std::move(out_);
   }
 
@@ -300,6 +305,12 @@ class Printer {
       case ExprType::kInSelect:
         out_ += "(";
         Expression(*e.args[0]);
+        if (hoisted_.count(e.select.get())) {
+          out_ += e.negated ? " NOT IN " : " IN ";
+          out_ += Ahead(*e.select);
+          out_ += ")";
+          break;
+        }
         out_ += e.negated ? " NOT IN (" : " IN (";
         Select(*e.select);
         out_ += "))";
@@ -366,13 +377,28 @@ class Printer {
     Expression(*e.args[1]);
   }
 
+  // Writes the select as a common table expression ahead of the statement; answers its name.
+  // The sub-selects inside it go ahead of it.
+  std::string Ahead(const nw::sql::Select& sel) {
+    std::string outer = std::move(out_);
+    out_.clear();
+    Select(sel);
+    const std::string name = "nw_in" + std::to_string(++ahead_count_);
+    ahead_ += (ahead_.empty() ? "" : ", ") + name + " AS (" + out_ + ")";
+    out_ = std::move(outer);
+    return name;
+  }
+
+  const std::unordered_set<const nw::sql::Select*>& hoisted_;
+  std::string ahead_;  // the common table expressions, innermost first
+  int ahead_count_ = 0;
   std::string out_;
 };
 
 }  // namespace
 
-std::string Print(const Statement& statement) {
-  Printer printer;
+std::string Print(const Statement& statement, const std::unordered_set<const Select*>& hoisted) {
+  Printer printer(hoisted);
   return printer.Run(statement);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/sql/translator.h"
 
+#include "platform/sql/flat_subselects.h"
 #include "platform/sql/parser.h"
 #include "platform/sql/printer.h"
 
@@ -9,7 +10,7 @@ Translation Translate(Dialect dialect, std::string_view statement, const Schema&
   Statement st = Parse(dialect, statement);
   Translation out;
   out.result_kinds = Rewrite(dialect, schema, st);
-  out.sql = Print(st);
+  out.sql = Print(st, SubselectsToHoist(st, schema));
   return out;
 }
 

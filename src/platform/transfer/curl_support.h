@@ -28,10 +28,6 @@ std::string UrlHost(std::string_view host);
 
 bool HasLineBreakOrNul(std::string_view text);
 
-// The text with control characters shown as "?", fit for an error message: a caller's line
-// break must not start a forged line in a log.
-std::string Printable(std::string_view text);
-
 // "<what>: <libcurl's text> (server reply <n>)" for the failed request on `curl`.
 // libcurl's error buffer is not used: in active FTP mode it can hold a stale message.
 std::string CurlErrorText(std::string_view what, CURL* curl, CURLcode code);

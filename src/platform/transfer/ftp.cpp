@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "automation/convert.h"
 #include "platform/transfer/curl_support.h"
 
 namespace nw::transfer {
@@ -21,7 +22,6 @@ namespace {
 
 using detail::CurlErrorText;
 using detail::HasLineBreakOrNul;
-using detail::Printable;
 
 thread_local std::string t_last_error;
 

@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "automation/convert.h"
 #include "automation/encoding.h"
 #include "platform/transfer/curl_support.h"
 
@@ -115,7 +116,7 @@ std::string CheckedAddress(std::string_view raw, const char* role) {
   bool bad = address.empty() ||
              address.find_first_of(std::string_view("\r\n\0<>,;", 7)) != std::string::npos;
   if (bad) {
-    throw MailError(std::string("Mail not sent: bad ") + role + " address \"" + detail::Printable(raw) +
+    throw MailError(std::string("Mail not sent: bad ") + role + " address \"" + Printable(raw) +
                     "\"");
   }
   return address;
@@ -180,7 +181,7 @@ void NewMail::Send() {
   }
   std::string host = detail::UrlHost(relay_.server);
   if (host.empty() || relay_.port < 1 || relay_.port > 65535) {
-    throw MailError("Mail not sent: bad mail relay \"" + detail::Printable(relay_.server) + "\" port " +
+    throw MailError("Mail not sent: bad mail relay \"" + Printable(relay_.server) + "\" port " +
                     std::to_string(relay_.port));
   }
   std::string where = host + ":" + std::to_string(relay_.port);

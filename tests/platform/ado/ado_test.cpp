@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <thread>
 
 #include "automation/dates.h"
@@ -286,6 +287,44 @@ TEST_F(AdoTest, NestingBeyondTheLimitIsAProviderError) {
   }
 }
 
+// Sub-selects nest 32 deep on both engines, as on SQL Server, though SQLite's parser holds
+// about a dozen: the provider writes the self-contained ones ahead of the statement. Deeper
+// ones, and deep ones that each name a column of the query around them, fail with the
+// dialect's own text, never the engine's.
+TEST_F(AdoTest, ThirtyTwoNestedSubselectsRun) {
+  // levels sub-selects, each (when correlated) naming the bookmark of the one around it; the
+  // innermost finds S2.
+  auto nested = [](int levels, bool correlated) {
+    std::string sql = "select count(*) from std_space s0 where space_no";
+    for (int i = 1; i < levels; ++i) {
+      sql += " in (select space_no from std_space s" + std::to_string(i) + " where ";
+      if (correlated) sql += "s" + std::to_string(i) + ".bookmark = s" + std::to_string(i - 1) + ".bookmark and ";
+      sql += "space_no";
+    }
+    return sql + " in (select space_no from std_space where bookmark = 2)" + Repeat(")", levels - 1);
+  };
+  for (const char* provider : {kSqlServer, kOracle}) {
+    SCOPED_TRACE(provider);
+    const char* text = provider == kSqlServer ? "Some part of your SQL statement is nested too deeply"
+                                              : "The statement is nested too deeply";
+    auto conn = Open(provider);
+    for (int levels : {1, 8, 9, 12, 20, 32}) {
+      SCOPED_TRACE(levels);
+      EXPECT_EQ(Query(conn, nested(levels, false))->Collect(Variant(int32_t{0})), Variant(int32_t{1}));
+      // NOT IN written ahead too.
+      std::string not_in = nested(levels, false);
+      not_in.replace(not_in.find(" in "), 4, " not in ");
+      EXPECT_EQ(Query(conn, not_in)->Collect(Variant(int32_t{0})), Variant(int32_t{2}));
+    }
+    EXPECT_EQ(Query(conn, nested(6, true))->Collect(Variant(int32_t{0})), Variant(int32_t{1}));
+    for (const std::string& sql : {nested(33, false), nested(32, true)}) {
+      ComError e = ErrorOf([&] { conn->Execute(sql); });
+      EXPECT_EQ(e.number(), kErrInCommand);
+      EXPECT_NE(e.description().find(text), std::string::npos) << e.description();
+    }
+  }
+}
+
 // AND and OR chains are one level however long, and run on the engine.
 TEST_F(AdoTest, LongAndOrChainsRun) {
   std::string ors;
@@ -340,6 +379,57 @@ TEST_F(AdoTest, ConcurrentWritersInProcessesWaitTheirTurn) {
   auto conn = Open(kSqlServer);
   EXPECT_EQ(Query(conn, "select space_ratio from std_space where bookmark = 1")->Collect(Variant(int32_t{0})),
             Variant(0.5 + kProcesses * kUpdates));
+}
+
+// A writer waits for the connection that holds the write lock as long as CommandTimeout
+// allows, then answers the provider's timeout error; the holder's work is untouched.
+TEST_F(AdoTest, AWriterWaitsUpToTheCommandTimeout) {
+  auto writer = Open(kSqlServer);
+  auto floor = [&writer](int bookmark) {
+    return Query(writer, "select space_floor from std_space where bookmark = " + std::to_string(bookmark))
+        ->Collect(Variant(int32_t{0}));
+  };
+  const Variant before = floor(1);
+  auto holder = Open(kSqlServer);
+  holder->BeginTrans();
+  holder->Execute("update std_space set space_floor = 'H' where bookmark = 1");
+  EXPECT_EQ(writer->CommandTimeout(), 30);
+  EXPECT_EQ(ErrorOf([&] { writer->SetCommandTimeout(-1); }).number(), kErrBadArguments);
+  writer->SetCommandTimeout(1);
+  const auto start = std::chrono::steady_clock::now();
+  ComError e = ErrorOf([&] { writer->Execute("update std_space set space_floor = 'W' where bookmark = 2"); });
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(e.number(), kErrTimeout);
+  EXPECT_EQ(e.description(), "Timeout expired");
+  EXPECT_GE(waited, std::chrono::seconds(1));
+  EXPECT_LT(waited, std::chrono::seconds(10));
+  EXPECT_EQ(floor(1), before);  // a reader does not wait for the writer, nor see its work
+  holder->CommitTrans();
+  writer->Execute("update std_space set space_floor = 'W' where bookmark = 2");
+  EXPECT_EQ(floor(1), Variant("H"));
+  EXPECT_EQ(floor(2), Variant("W"));
+}
+
+// A full disk leaves no room for the shared-memory file WAL readers share: the data source is
+// opened for reading only, reads go on and a write answers a provider error; nothing is lost,
+// and with room again the next connection writes.
+TEST_F(AdoTest, OnAFullDiskReadsGoOnAndWritesFail) {
+  test::FaultyFiles disk;
+  disk.SetDiskFull(true);
+  auto conn = Open(kSqlServer);
+  EXPECT_EQ(Query(conn, "select space_rc_no from std_space where bookmark = 1")->Collect(Variant(int32_t{0})),
+            Variant("RC1"));
+  ComError e = ErrorOf([&] { conn->Execute("update std_space set space_rc_no = 'NEW' where bookmark = 1"); });
+  EXPECT_EQ(e.number(), kErrInCommand);
+  EXPECT_NE(e.description().find("readonly"), std::string::npos) << e.description();
+  conn->Close();
+  disk.SetDiskFull(false);
+  conn = Open(kSqlServer);
+  EXPECT_EQ(Query(conn, "select space_rc_no from std_space where bookmark = 1")->Collect(Variant(int32_t{0})),
+            Variant("RC1"));
+  conn->Execute("update std_space set space_rc_no = 'NEW' where bookmark = 1");
+  EXPECT_EQ(Query(conn, "select space_rc_no from std_space where bookmark = 1")->Collect(Variant(int32_t{0})),
+            Variant("NEW"));
 }
 
 // Each write or sync of the engine in turn fails: the statement is a provider error, its

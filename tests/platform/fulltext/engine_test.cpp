@@ -11,6 +11,7 @@
 #include <xapian.h>
 
 #include "platform/fulltext/corpus.h"
+#include "support/descriptors.h"
 #include "support/small_stack.h"
 
 namespace nw::fulltext {
@@ -202,6 +203,7 @@ TEST_F(EngineTest, OpenDatabaseRefusesWhatIsNoIndex) {
   const std::string root = scratch.path().string();
   const std::vector<std::pair<std::string, std::string>> cases = {
       {root + "/missing/isys", "There is no index folder " + root + "/missing/isys."},
+      {root + "/missing\r\nFORGED", "There is no index folder " + root + "/missing??FORGED."},
       {root + "/empty/isys", "The folder " + root + "/empty/isys holds no full-text index."},
       {root + "/file/isys", "There is no index folder " + root + "/file/isys."},
       {root + "/foreign/isys", "The folder " + root + "/foreign/isys holds no full-text index of this engine."},
@@ -218,6 +220,50 @@ TEST_F(EngineTest, OpenDatabaseRefusesWhatIsNoIndex) {
   ISYSFoundList found{};
   Perform_Find("cat", 0, 0, found, error);
   EXPECT_EQ(Message(error), "No index database is open.");
+}
+
+// Out of descriptors, the open says so rather than that the folder holds no index.
+TEST_F(EngineTest, OpenDatabaseWithoutDescriptorsSaysSo) {
+  ScopedInstance instance;
+  ErrorRecord error{};
+  {
+    test::NoFreeDescriptors none;
+    Open_Database(IndexPath().c_str(), 0, error);
+  }
+  EXPECT_EQ(Message(error), "Too many files: the process has run out of file descriptors to open the index " +
+                                IndexPath().string() + ".");
+  OpenIndex();
+}
+
+// An abandoned instance is never closed for its page, so the process holds at most 100; a
+// closed one makes room again.
+TEST_F(EngineTest, OpenInstancesAreCapped) {
+  std::vector<std::int16_t> handles;
+  ErrorRecord error{};
+  for (int i = 0; i <= 100; ++i) {
+    ISYSInitRecord init{};
+    std::int16_t handle = 0;
+    Init_Instance(0, "", init, handle, error);
+    if (handle == 0) break;
+    handles.push_back(handle);
+  }
+  EXPECT_EQ(Message(error),
+            "Too many full-text instances are open: this process allows 100; close the instances that are no longer "
+            "used.");
+  EXPECT_LE(handles.size(), 100u);
+  auto close = [](std::int16_t handle) {
+    ErrorRecord e{};
+    Switch_Instance(handle, e);
+    Close_Instance(e);
+    EXPECT_EQ(Message(e), "");
+  };
+  close(handles.back());
+  handles.pop_back();
+  {
+    ScopedInstance again;
+    EXPECT_GT(again.handle(), 0);
+  }
+  for (std::int16_t handle : handles) close(handle);
 }
 
 TEST_F(EngineTest, OpenDatabaseTakesTheComponentsPathForm) {
@@ -365,6 +411,38 @@ TEST_F(EngineTest, DeepQueriesFailCleanly) {
   };
   check();
   test::RunOnSmallStack(check);
+}
+
+// A query holds at most 1,000 words (a phrase counts its words): at the limit it runs, past
+// it the search fails as a bad query does, with nothing found.
+TEST_F(EngineTest, QueriesHoldAtMostAThousandWords) {
+  auto repeat = [](std::string_view piece, std::string_view between, int n) {
+    std::string out(piece);
+    for (int i = 1; i < n; ++i) (out += between) += piece;
+    return out;
+  };
+  ScopedInstance instance;
+  OpenIndex();
+  EXPECT_EQ(Find(repeat("cat", " OR ", 1000).c_str(), 0), std::vector<std::string>({k102}));
+  EXPECT_EQ(Find(repeat("cat", " ", 1000).c_str(), 2), std::vector<std::string>({k102, k103}));
+  const std::string too_many[] = {
+      repeat("cat", " OR ", 1001), repeat("cat", " AND ", 1001), repeat("cat", " ", 1001),
+      repeat("\"cat sat\"", " OR ", 501), repeat("cat", " OR ", 100000),
+  };
+  for (const std::string& query : too_many) {
+    SCOPED_TRACE(query.substr(0, 20));
+    ErrorRecord error{};
+    ISYSFoundList found{};
+    found.FoundCount = 5;
+    Perform_Find(query.c_str(), 0, 0, found, error);
+    EXPECT_EQ(Message(error), "The query has more than 1000 words to search for.");
+    EXPECT_EQ(found.FoundCount, 0);
+  }
+  ErrorRecord error{};
+  ISYSFoundList found{};
+  Perform_English_Find(repeat("cats", " ", 1001).c_str(), 0, found, error);
+  EXPECT_EQ(Message(error), "The query has more than 1000 words to search for.");
+  EXPECT_EQ(found.FoundCount, 0);
 }
 
 TEST_F(EngineTest, EnglishFindDropsStopWordsAndRanks) {

@@ -5,10 +5,14 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 
+#include "automation/activation.h"
 #include "automation/dates.h"
 #include "calvexinary/error.h"
 #include "platform/host/files.h"
+#include "platform/host/settings.h"
+#include "support/descriptors.h"
 #include "support/temp_dir.h"
 
 namespace nw::host {
@@ -39,6 +43,37 @@ TEST(Files, LengthAndTimeFromOneLookMatchTheSeparateReads) {
         EXPECT_EQ(e.number(), kErrFileNotFound);
       }
     }
+  }
+}
+
+// A process out of file descriptors is told so (error 67), not that a file is missing or
+// empty: the settings file, a copy, and the registration file of activation.
+TEST(Files, OpensWithoutDescriptorsSaySo) {
+  test::TempDir dir;
+  std::ofstream(dir.path() / "setup.ini") << "[ISYSSettings]\nISYSIndexDirectory=D:\\isys\n";
+  std::ofstream(dir.path() / "registry") << "A.B\t{00000000-0000-0000-0000-000000000001}\t/nowhere.so\n";
+  test::ScopedEnv registry("NW_REGISTRY", dir.str() + "/registry");
+  const std::string ini = dir.str() + "\\setup.ini";
+  const std::pair<const char*, std::function<void()>> opens[] = {
+      {"settings", [&] { GetPrivateProfileString("ISYSSettings", "ISYSIndexDirectory", "none", 128, ini); }},
+      {"copy", [&] { CopyFile(ini, dir.str() + "\\copy.ini"); }},
+      {"activation", [] { CreateObject("A.B"); }},
+  };
+  EXPECT_EQ(GetPrivateProfileString("ISYSSettings", "ISYSIndexDirectory", "none", 128, ini), "D:\\isys");
+  for (const auto& [label, open] : opens) {
+    int32_t number = 0;
+    std::string description;
+    {
+      test::NoFreeDescriptors none;
+      try {
+        open();
+      } catch (const ComError& e) {
+        number = e.number();
+        description = e.description();
+      }
+    }
+    EXPECT_EQ(number, kErrTooManyFiles) << label;
+    EXPECT_EQ(description, "Too many files: the process has run out of file descriptors") << label;
   }
 }
 

@@ -1,14 +1,18 @@
 // Record locks between open files, threads and processes.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "platform/recfile/admin.h"
+#include "platform/recfile/catalog.h"
 #include "platform/recfile/fixture.h"
 #include "platform/recfile/io.h"
 #include "platform/recfile/status.h"
@@ -178,6 +182,38 @@ TEST_F(LockTest, LocksEndWhenTheHoldingProcessDies) {
   EXPECT_EQ(ReadUser(mine, "alice", 2), kOk);
   io_unlock(mine);
   io_close(mine);
+}
+
+// A record's byte on the lock side file comes from its file's code and sub-file and its
+// bookmark alone, never from the catalogue's order, so a process of another build finds the
+// lock where this one took it. Every file of the catalogue has a place of its own.
+TEST_F(LockTest, ARecordLockSitsWhereItsCodeAndBookmarkPutIt) {
+  FCB mine = Open("UID", a_);
+  ASSERT_EQ(ReadUser(mine, "bob", 2), kOk);
+  int32_t bm = 0;
+  ASSERT_EQ(io_get_bookmark(mine, bm), kOk);
+  std::string side;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root_.path()))
+    if (e.path().extension() == ".locks") side = e.path().string();
+  ASSERT_FALSE(side.empty());
+  const int fd = ::open(side.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  auto held = [fd](uint64_t offset) {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(offset);
+    fl.l_len = 1;
+    return ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+  };
+  constexpr uint64_t kUidSlot = 1102010368;  // U, I, D, blank in base 37; sub-file 0
+  EXPECT_TRUE(held(kUidSlot << 32 | static_cast<uint32_t>(bm)));
+  EXPECT_FALSE(held(kUidSlot << 32 | static_cast<uint32_t>(bm + 1)));
+  ::close(fd);
+
+  std::set<uint32_t> slots;
+  for (const FileDef& def : Catalog()) slots.insert(def.lock_slot);
+  EXPECT_EQ(slots.size(), Catalog().size());
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+#include "tools/stop_signals.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <system_error>
+#include <thread>
+
+namespace nw::tools {
+namespace {
+
+std::atomic<int> g_stop{0};
+
+}  // namespace
+
+void WatchStopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  try {
+    std::thread([set] {
+      for (;;) {
+        int sig = 0;
+        if (sigwait(&set, &sig) != 0) continue;
+        int none = 0;
+        if (!g_stop.compare_exchange_strong(none, sig)) ::_exit(128 + sig);
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);  // no thread to wait: the signals end the run as before
+  }
+}
+
+int StopSignal() { return g_stop.load(); }
+
+}  // namespace nw::tools
