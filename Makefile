@@ -34,13 +34,10 @@ build: configure
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300
 
-# The demo needs the library and its two tools only; their build output goes to a log
-# (shown when the build fails), so the demo is what a newcomer reads.
+# The demo builds the library and its two tools only, showing the build's progress and
+# keeping its output in a log (shown when the build fails), so the demo is what a newcomer reads.
 demo: configure
-	@echo "building the library and its tools in $(BUILD)/ (log: $(BUILD)/demo-build.log)"
-	@cmake --build $(BUILD) -j $(JOBS) --target calvexinary nwcall nwregistry >$(BUILD)/demo-build.log 2>&1 \
-	  || { tail -n 40 $(BUILD)/demo-build.log; exit 1; }
-	@BUILD=$(BUILD) scripts/demo
+	@BUILD=$(BUILD) JOBS=$(JOBS) scripts/demo
 
 fuzz:
 	@$(MAKE) --no-print-directory build BUILD=$(FUZZ_BUILD) SANITIZE=ON CONFIG=Debug COMPILER=clang FUZZ=ON

@@ -56,3 +56,16 @@ function(nw_library_pch dir)
     endforeach()
   endforeach()
 endfunction()
+
+# Unity builds (NW_UNITY_BUILD, on by default): each library and test binary compiles its
+# sources in batches of NW_UNITY_BATCH files, so the standard, GoogleTest and other headers
+# every file includes are parsed once a batch instead of once a file (parsing is over half of
+# a file's compile time). Files share a batch's scope: a file whose file-local names (anonymous
+# namespace, static) clash with another file of its target is listed in cmake/unity_skip.cmake
+# and compiled alone.
+option(NW_UNITY_BUILD "Compile each target's sources in batches" ON)
+set(NW_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+if(NW_UNITY_BUILD)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${NW_UNITY_BATCH})
+endif()

@@ -6,6 +6,7 @@ function(nw_add_subdirs dir)
   endif()
   if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
     add_subdirectory(${dir})
+    set_property(GLOBAL APPEND PROPERTY NW_ADDED_DIRS ${CMAKE_SOURCE_DIR}/${dir})
   endif()
 endfunction()
 

@@ -36,6 +36,9 @@ def runs(path):
     for b in data.get("benchmarks", []):
         if b.get("error_occurred"):
             continue
+        # Complexity rows (BigO, RMS) carry coefficients, not times.
+        if "cpu_time" not in b or "real_time" not in b:
+            continue
         run = re.sub(r"/iterations:\d+", "", b.get("run_name", b["name"]))
         unit = TO_US[b.get("time_unit", "ns")]
         times = (b["cpu_time"] * unit, b["real_time"] * unit)

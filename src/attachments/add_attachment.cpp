@@ -1,11 +1,12 @@
-// addAttachment: a client's uploaded file becomes a new attachment of a document. The file is
-// staged under the next image-store name (the counter reserved as it is copied) and sent on;
-// then, in one transaction on the caller's connection, the atts, vers and comp rows are
-// written and the document's page count raised; last, the "4R" audit entry goes to the
-// database's record files through a sign-on of its own.
+// addAttachment: a client's uploaded file becomes a new attachment of a document. Once the
+// document is found, the file is staged under a temporary name for the next free image-store
+// name (the counter reserved as it is copied) and sent on; then, in one transaction on the
+// caller's connection, the atts, vers and comp rows and the add's pending row are written and
+// the document's page count raised; last, the stored file takes its name and the "4R" audit
+// entry goes to the database's record files through a sign-on of its own (pending_adds.h).
 #include "attachments/attachment_rows.h"
 #include "attachments/digit_key.h"
-#include "attachments/module_sign_on.h"
+#include "attachments/pending_adds.h"
 #include "attachments/row_write_hook.h"
 #include "attachments/write_transaction.h"
 #include "attachments/upload_store.h"
@@ -15,12 +16,14 @@
 #include "component/failure.h"
 #include "component/host_services.h"
 #include "component/literals.h"
+#include "component/on_exit.h"
 #include "component/prefix.h"
 #include "component/sql_frame.h"
 #include "component/statement.h"
 #include "record_files/audit_trail.h"
 #include "record_files/layer.h"
 #include "security/user_ao.h"
+#include "platform/host/event_log.h"
 
 namespace nw {
 
@@ -62,28 +65,6 @@ std::string FileDateLine(BusLogic& self, Date written) {
   return lead + ": FILE DATE TIME = " + Format(Variant(written), form == "E" ? "dd/mm/yy" : "mm/dd/yy");
 }
 
-// The "4R" entry of the new attachment, on the module copy of the record-file layer. The
-// entry's detail is the user's action-officer number, empty when the user has none here.
-void WriteAuditEntry(BusLogic& self, ObjectPtr& member, sql::Dialect d, const ConnectionPtr& conn,
-                     const std::string& table_prefix, const std::string& short_prefix, const std::string& docintno,
-                     std::string user) {
-  using namespace recordfiles;
-  ModuleCopy().vb_io_initTrace();
-  TraceMsg("About to add audit trail entry.");
-  ModuleSignOn sign_on(member, d, conn, table_prefix);
-  Layer& io = sign_on.layer();
-  sign_on.Open({kCONF, kAUD, kDOCS}, {kDOCS, kAUD, kCONF});
-  io.vb_io_setfield(Field::DOCS_24_8, Variant(docintno));
-  io.vb_io_read(kDOCS, 1, 0);
-  if (io.vb_io_erc() != 0) {
-    TraceMsg("ERROR: Cannot read document profile. vb_io_erc = " + std::to_string(io.vb_io_erc()));
-    return;
-  }
-  std::string detail = UserAONumber(self, short_prefix, user).value_or("");
-  Variant action("4R"), extra("");
-  AuditTrail_DoD5015(action, extra, user, detail);
-}
-
 }  // namespace
 
 std::string BusLogic::addAttachment(std::string strUserID, std::string dbPrefix, std::string attsDescription,
@@ -101,12 +82,38 @@ std::string BusLogic::addAttachment(std::string strUserID, std::string dbPrefix,
     const std::string short_prefix = ShortPrefix(dbPrefix);
 
     const SecureSetting secure = GetLocalFTPSecuritysettings(*this, dbPrefix);
-    const std::string root = ReadStoreRoot(*this, short_prefix, conConnection, last_sql);
-    std::optional<StagedUpload> staged = StageUpload(*this, root, attsPathAndFileName, upload, strError);
-    if (!staged) throw UploadNotCopied{};
-    TraceMsg(FileDateLine(*this, staged->written));
+    StoreContext store{dbPrefix, short_prefix, ReadStoreRoot(*this, short_prefix, conConnection, last_sql), {}, secure};
+    store.ftp = ReadFtpSettings(*this, short_prefix, conConnection, last_sql);
     TransferHandles handles;
-    SendUpload(*this, short_prefix, conConnection, *staged, secure, handles, last_sql);
+    // Inside the caller's transaction nothing can be made durable before the caller commits.
+    const bool own_transaction = !conConnection->in_transaction();
+    const bool pending_row = own_transaction && HasPendingTable(*this, conConnection, dbPrefix);
+    if (own_transaction) {
+      FinishPendingAdds(*this, zelole_, conConnection, store, handles);
+      SweepStaleCopies(store.root, store.ftp, store.secure, handles);
+    }
+    {
+      // A missing document or an unreadable page count fails before anything is copied.
+      SqlFrame frame(*this);
+      last_sql = PageCountSql(frame.dialect(), PrefixedTable(dbPrefix, "doc"), docintno);
+      RecordsetPtr pages = OpenStandardRecordset(last_sql, conConnection);
+      PageCount(pages->Collect(Variant("doc_ipages")));
+      pages->Close();
+    }
+
+    const std::string comp_table = PrefixedTable(dbPrefix, "comp");
+    std::optional<StagedUpload> staged =
+        StageUpload(*this, store.root, attsPathAndFileName, upload, strError, [&](const StoredFileName& name) {
+          return StoredNameTaken(*this, conConnection, comp_table, name, store.ftp, store.secure, handles);
+        });
+    if (!staged) throw UploadNotCopied{};
+    bool committed = false;
+    OnExit discard([&] {
+      if (!committed) DiscardStoredFile(staged->file, staged->sent, handles);
+    });
+    TraceMsg(FileDateLine(*this, staged->written));
+    RunRowWriteHook("staged");
+    SendUpload(*this, *staged, store.ftp, store.secure, handles);
 
     // The rows and the page count stand or fall together; concurrent adds wait here.
     WriteTransaction transaction(conConnection);
@@ -143,9 +150,8 @@ std::string BusLogic::addAttachment(std::string strUserID, std::string dbPrefix,
     last_sql = VersionInsertSql(d, vers_table, vers, bookmark);
     TraceMsg(last_sql);
     conConnection->Execute(last_sql, nullptr, -1);
-    RunRowWriteHook();
+    RunRowWriteHook("rows");
 
-    const std::string comp_table = PrefixedTable(dbPrefix, "comp");
     if (frame.oracle()) bookmark = NextBookmark(conConnection, comp_table, last_sql);
     const ComponentRow comp{docintno,
                             atts_no,
@@ -158,7 +164,14 @@ std::string BusLogic::addAttachment(std::string strUserID, std::string dbPrefix,
     last_sql = ComponentInsertSql(d, "Insert Into ", comp_table, comp, bookmark);
     TraceMsg(last_sql);
     conConnection->Execute(last_sql, nullptr, -1);
-    handles.Close();
+
+    const PendingAdd add{docintno, strUserID, comp.filename,
+                         staged->file.staging_path.substr(staged->file.final_path.size())};
+    if (pending_row) {
+      last_sql = PendingInsertSql(d, dbPrefix, add);
+      TraceMsg(last_sql);
+      conConnection->Execute(last_sql, nullptr, -1);
+    }
 
     const std::string doc_table = PrefixedTable(dbPrefix, "doc");
     last_sql = PageCountSql(d, doc_table, docintno);
@@ -171,9 +184,12 @@ std::string BusLogic::addAttachment(std::string strUserID, std::string dbPrefix,
     TraceMsg(last_sql);
     conConnection->Execute(last_sql, nullptr, -1);
     transaction.Commit();
+    committed = true;
     result = "True";
+    RunRowWriteHook("committed");
 
-    WriteAuditEntry(*this, zelole_, d, conConnection, dbPrefix, short_prefix, docintno, strUserID);
+    FinishAdd(*this, zelole_, conConnection, store, add, &staged->sent, handles, pending_row);
+    handles.Close();
     TraceMsg("AddAttachment: End");
   } catch (...) {
     const std::string text = std::string(kErrorLead) + NumberSourceDescription(std::current_exception()) + " " + last_sql;

@@ -4,7 +4,10 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <ctime>
+#include <filesystem>
 
 #include "automation/descriptors.h"
 #include "calvexinary/error.h"
@@ -85,17 +88,48 @@ std::string CounterPath(std::string_view root) { return std::string(root) + "\\i
 
 int32_t ReadCounter(std::string_view counter_path) { return LockedCounter(counter_path, false).Read(); }
 
+std::string StagingSuffix() {
+  static std::atomic<uint32_t> next{0};
+  return std::string(host::kCopyMarker) + std::to_string(static_cast<int64_t>(std::time(nullptr))) + "-" +
+         std::to_string(::getpid()) + "-" + std::to_string(++next);
+}
+
+bool StagedLongAgo(std::string_view name, int64_t max_age_seconds) {
+  const size_t at = name.find(host::kCopyMarker);  // a copy's own temporary name may follow
+  if (at == std::string_view::npos) return false;
+  std::string_view digits = name.substr(at + host::kCopyMarker.size());
+  digits = digits.substr(0, digits.find('-'));
+  if (digits.empty() || digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+    return false;
+  return static_cast<int64_t>(std::time(nullptr)) - std::stoll(std::string(digits)) > max_age_seconds;
+}
+
+bool NumberInUse(std::string_view root, const StoredFileName& name) {
+  const std::string folder = host::ResolvedLocalPath(name.FolderUnder(root));
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    if (entry == name.file || entry.compare(0, name.file.size() + 1, name.file + ".") == 0) return true;
+  }
+  return false;
+}
+
 std::optional<ReservedFile> ReserveStoredFile(std::string_view root, std::string_view client_file_name,
-                                              const std::function<bool(const std::string&)>& stage) {
+                                              const std::function<bool(const std::string&)>& stage,
+                                              const std::function<bool(const StoredFileName&)>& taken) {
   ClientExtension(client_file_name);  // a refused name touches nothing
   LockedCounter counter(CounterPath(root), true);
   ReservedFile reserved;
   reserved.number = counter.Read();
-  if (reserved.number >= kFullCounter)
-    RaiseError(kErrOverflow, "", "The image store is full: its counter stands at 99999999");
-  reserved.name = ImageStorePath(reserved.number, client_file_name);
-  host::EnsureFolder(reserved.name.FolderUnder(root));
-  reserved.staging_path = reserved.name.PathUnder(root);
+  for (;; ++reserved.number) {
+    if (reserved.number >= kFullCounter)
+      RaiseError(kErrOverflow, "", "The image store is full: its counter stands at 99999999");
+    reserved.name = ImageStorePath(reserved.number, client_file_name);
+    host::EnsureFolder(reserved.name.FolderUnder(root));
+    if (!NumberInUse(root, reserved.name) && !(taken && taken(reserved.name))) break;
+  }
+  reserved.final_path = reserved.name.PathUnder(root);
+  reserved.staging_path = reserved.final_path + StagingSuffix();
   if (!stage(reserved.staging_path)) return std::nullopt;
   counter.Write(reserved.number + 1);
   return reserved;

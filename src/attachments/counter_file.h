@@ -3,7 +3,8 @@
 // of files stored so far (bytes after them, such as a line end, are ignored). Readers that
 // only predict the next name take a shared lock on the file, so they never see a half-written
 // number; a reservation holds the exclusive lock from reading n to writing n + 1, so two
-// stores never get the same name. The locks are flock() locks on a descriptor each call opens
+// stores never get the same name, and a name that is in use already (a stored file of that
+// number, or one the caller knows of) is passed over. The locks are flock() locks on a descriptor each call opens
 // itself, so they also keep the threads of one process apart.
 #include <cstdint>
 #include <functional>
@@ -28,17 +29,32 @@ int32_t ReadCounter(std::string_view counter_path);
 struct ReservedFile {
   int32_t number = 0;        // the counter value the name came from; the file now holds number + 1
   StoredFileName name;
-  std::string staging_path;  // root\folder\file.EXT
+  std::string final_path;    // root\folder\file.EXT, which the file takes once its rows are committed
+  std::string staging_path;  // final_path & StagingSuffix(): the upload until then
 };
 
+// A temporary name's tail for a stored file, unique to this process and call:
+// host::kCopyMarker & seconds since 1970 & "-" & process id & "-" & a running number.
+std::string StagingSuffix();
+
+// Whether a name holding a staging suffix was made more than max_age_seconds ago. Names
+// that hold no readable time answer false.
+bool StagedLongAgo(std::string_view name, int64_t max_age_seconds);
+
+// Whether the image store at root holds a file of name's number, whatever its extension
+// (staging copies included).
+bool NumberInUse(std::string_view root, const StoredFileName& name);
+
 // Reserves the next stored file of the image store at root for a client's file name: under
-// the counter's exclusive lock it reads n, creates the folder of n's name when missing, calls
-// stage(staging path) to copy the upload there, and, when stage answers true, writes n + 1;
-// then the lock goes. Answers nullopt, leaving the counter as it was, when stage answers
-// false. Raises (writing nothing) for a refused extension (before the counter is touched), a
-// counter that ReadCounter would refuse, a full store (n = 99999999) or a folder that cannot
-// be made; whatever stage raises passes through with the counter unchanged.
+// the counter's exclusive lock it reads n, passes over every number in use (NumberInUse, or
+// taken(name) when given), creates the folder of the name when missing, calls stage(staging
+// path) to copy the upload there, and, when stage answers true, writes the number after the
+// name's; then the lock goes. Answers nullopt, leaving the counter as it was, when stage
+// answers false. Raises (writing nothing) for a refused extension (before the counter is
+// touched), a counter that ReadCounter would refuse, a full store (n = 99999999) or a folder
+// that cannot be made; whatever stage or taken raises passes through with the counter unchanged.
 std::optional<ReservedFile> ReserveStoredFile(std::string_view root, std::string_view client_file_name,
-                                              const std::function<bool(const std::string&)>& stage);
+                                              const std::function<bool(const std::string&)>& stage,
+                                              const std::function<bool(const StoredFileName&)>& taken = {});
 
 }  // namespace nw

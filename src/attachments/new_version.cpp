@@ -1,8 +1,10 @@
-// moveFtpToImg: the check-in of a version. The client's changed file is staged under the next
-// image-store name (with the checked-out version's extension; the counter reserved as it is
-// copied) and sent on; then, in one transaction on the caller's connection, the new version's
-// comp and vers rows are written and the checked-out version is freed.
+// moveFtpToImg: the check-in of a version. The client's changed file is staged under a
+// temporary name for the next free image-store name (with the checked-out version's extension;
+// the counter reserved as it is copied) and sent on; then, in one transaction on the caller's
+// connection, the new version's comp and vers rows and a pending row are written and the
+// checked-out version is freed; last, the stored file takes its name (pending_adds.h).
 #include "attachments/attachment_rows.h"
+#include "attachments/pending_adds.h"
 #include "attachments/write_transaction.h"
 #include "attachments/upload_store.h"
 #include "attachments/version_reads.h"
@@ -10,6 +12,7 @@
 #include "calvexinary/buslogic.h"
 #include "component/failure.h"
 #include "component/host_services.h"
+#include "component/on_exit.h"
 #include "component/prefix.h"
 #include "component/sql_frame.h"
 
@@ -52,15 +55,29 @@ std::string BusLogic::moveFtpToImg(std::string dbPrefix, std::string vers_docint
     const std::string vers_table = PrefixedTable(dbPrefix, "vers");
 
     const SecureSetting secure = GetLocalFTPSecuritysettings(*this, dbPrefix);
-    const std::string root = ReadStoreRoot(*this, short_prefix, conConnection, last_sql);
+    StoreContext store{dbPrefix, short_prefix, ReadStoreRoot(*this, short_prefix, conConnection, last_sql), {}, secure};
+    store.ftp = ReadFtpSettings(*this, short_prefix, conConnection, last_sql);
+    TransferHandles handles;
+    const bool own_transaction = !conConnection->in_transaction();
+    const bool pending_row = own_transaction && HasPendingTable(*this, conConnection, dbPrefix);
+    if (own_transaction) {
+      FinishPendingAdds(*this, zelole_, conConnection, store, handles);
+      SweepStaleCopies(store.root, store.ftp, store.secure, handles);
+    }
     SqlFrame name_frame(*this);
     RecordsetPtr lowest = OpenStandardRecordset(LowestComponentSql(name_frame.dialect(), comp_table, keys), conConnection);
     const std::string type_name = Trim(FieldText(lowest->Collect(Variant("comp_orig_filename"))));
     lowest->Close();
-    std::optional<StagedUpload> staged = StageUpload(*this, root, type_name, upload, strError);
+    std::optional<StagedUpload> staged =
+        StageUpload(*this, store.root, type_name, upload, strError, [&](const StoredFileName& name) {
+          return StoredNameTaken(*this, conConnection, comp_table, name, store.ftp, store.secure, handles);
+        });
     if (!staged) throw UploadNotCopied{};
-    TransferHandles handles;
-    SendUpload(*this, short_prefix, conConnection, *staged, secure, handles, last_sql);
+    bool committed = false;
+    OnExit discard([&] {
+      if (!committed) DiscardStoredFile(staged->file, staged->sent, handles);
+    });
+    SendUpload(*this, *staged, store.ftp, store.secure, handles);
 
     // The new rows and the freed version stand or fall together; concurrent check-ins wait here.
     WriteTransaction transaction(conConnection);
@@ -113,7 +130,16 @@ std::string BusLogic::moveFtpToImg(std::string dbPrefix, std::string vers_docint
       TraceMsg(update);
       conConnection->Execute(update, nullptr, -1);
     }
+    // A check-in writes no audit entry: its pending row names no document.
+    const PendingAdd add{"", "", comp.filename, staged->file.staging_path.substr(staged->file.final_path.size())};
+    if (pending_row) {
+      last_sql = PendingInsertSql(d, dbPrefix, add);
+      TraceMsg(last_sql);
+      conConnection->Execute(last_sql, nullptr, -1);
+    }
     transaction.Commit();
+    committed = true;
+    FinishAdd(*this, zelole_, conConnection, store, add, &staged->sent, handles, pending_row);
     handles.Close();
     result = Format(Variant(staged->file.number + 1), "00000000");
   } catch (...) {

@@ -6,17 +6,17 @@ namespace nw {
 
 namespace {
 
-std::function<void()>& Hook() {
-  static std::function<void()> hook;
+std::function<void(std::string_view)>& Hook() {
+  static std::function<void(std::string_view)> hook;
   return hook;
 }
 
 }  // namespace
 
-void SetRowWriteHook(std::function<void()> hook) { Hook() = std::move(hook); }
+void SetRowWriteHook(std::function<void(std::string_view step)> hook) { Hook() = std::move(hook); }
 
-void RunRowWriteHook() {
-  if (Hook()) Hook()();
+void RunRowWriteHook(std::string_view step) {
+  if (Hook()) Hook()(step);
 }
 
 }  // namespace nw

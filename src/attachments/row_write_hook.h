@@ -1,11 +1,15 @@
 #pragma once
-// A test's hook between the vers and comp inserts of a new attachment, where a writer that
-// dies must leave nothing half-written. Unset outside tests; set before any add runs.
+// A test's hook at the steps of a new attachment where a writer that dies must leave nothing
+// half-written, unnamed or unaudited: "staged" (the upload copied, before the send), "rows"
+// (between the vers and comp inserts) and "committed" (the rows committed, the stored file
+// not yet named and the audit entry not yet written). Unset outside tests; set before any add
+// runs.
 #include <functional>
+#include <string_view>
 
 namespace nw {
 
-void SetRowWriteHook(std::function<void()> hook);
-void RunRowWriteHook();
+void SetRowWriteHook(std::function<void(std::string_view step)> hook);
+void RunRowWriteHook(std::string_view step);
 
 }  // namespace nw

@@ -1,7 +1,13 @@
 // copySecureAttachment: a stored file fetched back into a local path, from the secure folder
-// when the database's secure setting is on, else from its FTP store.
+// when the database's secure setting is on, else from its FTP store. A copy whose length is
+// not the size the version rows give the stored file is not handed over; when the store
+// holds no good copy (a send that failed) the image store's copy is fetched instead.
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "attachments/counter_file.h"
+#include "attachments/image_store.h"
 
 #include "attachments/secure_setting.h"
 #include "attachments/send_step.h"
@@ -9,7 +15,12 @@
 #include "calvexinary/error.h"
 #include "calvexinary/buslogic.h"
 #include "component/failure.h"
+#include "component/host_services.h"
+#include "component/column_catalogue.h"
+#include "component/literals.h"
 #include "component/on_exit.h"
+#include "component/statement.h"
+#include "automation/convert.h"
 #include "component/own_connection.h"
 #include "component/prefix.h"
 #include "platform/host/files.h"
@@ -57,13 +68,52 @@ void CheckDestination(std::string_view local) {
     RaiseError(kErrBadFileNameOrNumber, "", "The local file name holds a line break or NUL");
 }
 
-// The folder of the local name (before its last "\" or "/"), made when missing; a name
-// without a folder part makes nothing.
+// The folder of the local name (before its last "\" or "/"), made with every missing folder
+// above it; a name without a folder part makes nothing.
 void MakeLocalFolder(std::string_view local) {
   const size_t sep = local.find_last_of(kSeparators);
   if (sep == std::string_view::npos) return;
   const std::string_view folder = local.substr(0, sep);
-  if (!host::ResolvedLocalPath(folder).empty()) host::EnsureFolder(folder);
+  if (!host::ResolvedLocalPath(folder).empty()) host::EnsureFolderPath(folder);
+}
+
+// The stored name as comp_filename holds it: without its leading separator, upper-cased.
+std::string RowName(std::string_view stored) {
+  if (!stored.empty() && kSeparators.find(stored.front()) != std::string_view::npos) stored.remove_prefix(1);
+  return UCase(Replace(std::string(stored), "/", "\\"));
+}
+
+// The size the version rows give the stored file, which is the version's only component;
+// nullopt when no such row names it, the rows disagree or cannot be read.
+std::optional<int64_t> StoredSize(sql::Dialect d, const ConnectionPtr& conn, const std::string& table_prefix,
+                                  const std::string& row_name) {
+  try {
+    const std::string size = d == sql::Dialect::kOracle ? RawAsText("v.vers_filesize") + " as vers_filesize"
+                                                        : std::string("v.vers_filesize");
+    const std::string sql = "select " + size + " from " + PrefixedTable(table_prefix, "vers") + " v, " +
+                            PrefixedTable(table_prefix, "comp") + " c where " +
+                            TextEquals(d, "c.comp_filename", PadRight(row_name, ColumnWidth("comp", "comp_filename"))) +
+                            " and v.vers_docintno = c.comp_docintno and v.vers_att_no = c.comp_att_no and "
+                            "v.vers_no = c.comp_ver_no and " + TextEquals(d, "v.vers_num_components", "0001");
+    TraceMsg(sql);
+    RecordsetPtr rs = OpenStandardRecordset(sql, conn);
+    OnExit close([&] { rs->Close(); });
+    std::optional<int64_t> found;
+    for (; !rs->Eof(); rs->MoveNext()) {
+      const std::string text = Trim(FieldText(rs->Collect(Variant("vers_filesize"))));
+      if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+      const int64_t value = std::stoll(text);
+      if (found && *found != value) return std::nullopt;
+      found = value;
+    }
+    return found;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+bool HasSize(const std::string& path, const std::optional<int64_t>& size) {
+  return host::FileExists(path) && (!size || host::FileLen(path) == *size);
 }
 
 }  // namespace
@@ -85,17 +135,36 @@ std::string BusLogic::copySecureAttachment(std::string secureFileName, std::stri
     TransferHandles handles;
     if (!secure.on) handles.Connect(ftp);
     MakeLocalFolder(insecureTempPathAndName);
+    const std::string row_name = RowName(secureFileName);
+    const std::optional<int64_t> size = StoredSize(frame.dialect(), own.get(), dbPrefix + "_", row_name);
+    // Fetched beside the destination first, which it replaces only when whole.
+    const std::string fetching = insecureTempPathAndName + StagingSuffix();
+    OnExit drop([&] {
+      if (host::FileExists(fetching)) host::DeleteFile(fetching);
+    });
     std::string remote;
     bool fetched;
     if (secure.on) {
       remote = SecureFolder(secure) + secureFileName;
-      fetched = stdFileCopy(remote, insecureTempPathAndName);
+      fetched = stdFileCopy(remote, fetching);
     } else {
       remote = FtpRemoteName(ftp.path, secureFileName);
-      fetched = transfer::FtpGetFile(handles.connection(), remote, host::ResolvedLocalPath(insecureTempPathAndName), false,
+      fetched = transfer::FtpGetFile(handles.connection(), remote, host::ResolvedLocalPath(fetching), false,
                                      transfer::kAttributeWriteThrough, transfer::kTransferBinary, 0);
     }
     handles.Close();
+    fetched = fetched && HasSize(fetching, size);
+    if (!fetched) {
+      // A send that failed left the stored file in the image store.
+      auto root = OpenStandardRecordset(ImageRootSql(frame.dialect(), dbPrefix), own.get());
+      const std::string image = ImageStoreRoot(FieldText(root->Collect(Variant("db_img_dir")))) + "\\" + row_name;
+      root->Close();
+      if (HasSize(image, size) && stdFileCopy(image, fetching) && HasSize(fetching, size)) {
+        remote = image;
+        fetched = true;
+      }
+    }
+    if (fetched) host::RenameFile(fetching, insecureTempPathAndName);
     return std::string(fetched ? "True" : "False") + "," + remote + "," + insecureTempPathAndName;
   });
 }

@@ -21,40 +21,90 @@ void ReportFailedSend(const std::string& staging_path, const std::string& target
   host::LogEvent(host::EventType::kWarning, text);
 }
 
-bool PutToFtpStore(const std::string& staging_path, const StoredFileName& name, const FtpStoreSettings& ftp,
+void ReportPublishFailure(const std::string& target, const std::string& reason) {
+  const std::string text = "Stored file not named: " + target + ": " + reason;
+  TraceMsg(text);
+  host::LogEvent(host::EventType::kError, text);
+}
+
+std::string Suffix(const ReservedFile& file) { return file.staging_path.substr(file.final_path.size()); }
+
+bool PutToFtpStore(const ReservedFile& file, const SentFile& target, const FtpStoreSettings& ftp,
                    TransferHandles& handles) {
-  handles.Connect(ftp);
-  const std::string remote = ftp.path + "\\" + name.folder + "\\" + name.file + "." + name.extension;
-  const std::string target = ftp.server + ":" + ftp.port + " " + remote;
+  if (handles.connection() == 0) handles.Connect(ftp);
+  const std::string where = ftp.server + ":" + ftp.port + " " + target.final_name;
   if (handles.connection() == 0) {
-    ReportFailedSend(staging_path, target, transfer::InternetLastError());
+    ReportFailedSend(file.staging_path, where, transfer::InternetLastError());
     return false;
   }
-  transfer::FtpCreateDirectory(handles.connection(), ftp.path + "\\" + name.folder);  // may exist already
-  if (!transfer::FtpPutFile(handles.connection(), host::ResolvedLocalPath(staging_path), remote, transfer::kTransferBinary,
-                            0)) {
-    ReportFailedSend(staging_path, target, transfer::InternetLastError());
+  transfer::FtpCreateDirectory(handles.connection(), ftp.path + "\\" + file.name.folder);  // may exist already
+  const std::string local = host::ResolvedLocalPath(file.staging_path);
+  bool sent = transfer::FtpPutFile(handles.connection(), local, target.temporary, transfer::kTransferBinary, 0);
+  std::string reason = sent ? "" : transfer::InternetLastError();
+  // A transfer cut short can still be reported as done; the size on the server tells.
+  if (sent) {
+    const int64_t size = transfer::FtpFileSize(handles.connection(), target.temporary);
+    const int64_t expected = host::FileLen(file.staging_path);
+    sent = size == expected;
+    if (!sent)
+      reason = "the server holds " + (size < 0 ? transfer::InternetLastError() : std::to_string(size) + " bytes") +
+               " of " + std::to_string(expected);
+  }
+  if (!sent) {
+    transfer::FtpDeleteFile(handles.connection(), target.temporary);  // a partial copy must not stay
+    ReportFailedSend(file.staging_path, where, reason);
+  }
+  return sent;
+}
+
+bool CopyToSecureFolder(BusLogic& self, const ReservedFile& file, const SentFile& target) {
+  try {
+    host::EnsureFolder(target.final_name.substr(0, target.final_name.rfind('\\')));
+  } catch (...) {
+    ReportFailedSend(file.staging_path, target.final_name, AsComError(std::current_exception()).description());
+    return false;
+  }
+  Variant error;
+  if (!self.stdFileCopy(file.staging_path, target.temporary, &error)) {
+    ReportFailedSend(file.staging_path, target.final_name, CStr(error));
     return false;
   }
   return true;
 }
 
-bool CopyToSecureFolder(BusLogic& self, const std::string& staging_path, const StoredFileName& name,
-                        const SecureSetting& secure) {
-  const std::string folder = SecureFolder(secure) + "\\" + name.folder;
-  const std::string target = folder + "\\" + name.file + "." + name.extension;
+// Deletes a local file when it is there; never raises.
+void RemoveLocal(const std::string& path) {
   try {
-    host::EnsureFolder(folder);
+    if (host::FileExists(path)) host::DeleteFile(path);
   } catch (...) {
-    ReportFailedSend(staging_path, target, AsComError(std::current_exception()).description());
-    return false;
   }
-  Variant error;
-  if (!self.stdFileCopy(staging_path, target, &error)) {
-    ReportFailedSend(staging_path, target, CStr(error));
-    return false;
+}
+
+// Whether the sent copy now lies under its stored name.
+bool PublishSentCopy(const SentFile& sent, TransferHandles& handles) {
+  try {
+    if (sent.road == SentFile::Road::kSecureFolder) {
+      if (!host::FileExists(sent.temporary)) return host::FileExists(sent.final_name);
+      if (host::MoveFileNoReplace(sent.temporary, sent.final_name)) return true;
+      ReportPublishFailure(sent.final_name, "a file of that name exists already");
+      RemoveLocal(sent.temporary);
+      return false;
+    }
+    const transfer::InternetHandle c = handles.connection();
+    if (sent.road != SentFile::Road::kFtpStore || c == 0) return false;
+    if (transfer::FtpFileSize(c, sent.temporary) < 0) return transfer::FtpFileSize(c, sent.final_name) >= 0;
+    if (transfer::FtpFileSize(c, sent.final_name) >= 0) {
+      ReportPublishFailure(sent.final_name, "a file of that name exists already");
+    } else if (transfer::FtpRenameFile(c, sent.temporary, sent.final_name)) {
+      return true;
+    } else {
+      ReportPublishFailure(sent.final_name, transfer::InternetLastError());
+    }
+    transfer::FtpDeleteFile(c, sent.temporary);
+  } catch (...) {
+    ReportPublishFailure(sent.final_name, AsComError(std::current_exception()).description());
   }
-  return true;
+  return false;
 }
 
 }  // namespace
@@ -72,13 +122,44 @@ void TransferHandles::Close() {
   internet_ = connection_ = 0;
 }
 
-bool SendStagedFile(BusLogic& self, const std::string& staging_path, const StoredFileName& name,
-                    const FtpStoreSettings& ftp, const SecureSetting& secure, TransferHandles& handles) {
-  if (ftp.path.empty()) return false;
-  const bool sent = secure.on ? CopyToSecureFolder(self, staging_path, name, secure)
-                              : PutToFtpStore(staging_path, name, ftp, handles);
-  if (sent && host::FileExists(staging_path)) host::DeleteFile(staging_path);
-  return sent;
+SentFile SendTarget(const ReservedFile& file, const FtpStoreSettings& ftp, const SecureSetting& secure) {
+  SentFile target;
+  if (ftp.path.empty()) return target;
+  const std::string tail = "\\" + file.name.folder + "\\" + file.name.file + "." + file.name.extension;
+  target.road = secure.on ? SentFile::Road::kSecureFolder : SentFile::Road::kFtpStore;
+  target.final_name = (secure.on ? SecureFolder(secure) : ftp.path) + tail;
+  target.temporary = target.final_name + Suffix(file);
+  return target;
+}
+
+SentFile SendStagedFile(BusLogic& self, const ReservedFile& file, const FtpStoreSettings& ftp,
+                        const SecureSetting& secure, TransferHandles& handles) {
+  SentFile target = SendTarget(file, ftp, secure);
+  bool sent = false;
+  if (target.road == SentFile::Road::kSecureFolder) sent = CopyToSecureFolder(self, file, target);
+  if (target.road == SentFile::Road::kFtpStore) sent = PutToFtpStore(file, target, ftp, handles);
+  return sent ? target : SentFile{};
+}
+
+void PublishStoredFile(const ReservedFile& file, const SentFile& sent, TransferHandles& handles) {
+  if (PublishSentCopy(sent, handles)) {
+    RemoveLocal(file.staging_path);
+    return;
+  }
+  try {
+    if (host::FileExists(file.staging_path) && !host::MoveFileNoReplace(file.staging_path, file.final_path))
+      ReportPublishFailure(file.final_path, "a file of that name exists already; the copy stays at " +
+                                                file.staging_path);
+  } catch (...) {
+    ReportPublishFailure(file.final_path, AsComError(std::current_exception()).description());
+  }
+}
+
+void DiscardStoredFile(const ReservedFile& file, const SentFile& sent, TransferHandles& handles) {
+  RemoveLocal(file.staging_path);
+  if (sent.road == SentFile::Road::kSecureFolder) RemoveLocal(sent.temporary);
+  if (sent.road == SentFile::Road::kFtpStore && handles.connection() != 0)
+    transfer::FtpDeleteFile(handles.connection(), sent.temporary);
 }
 
 }  // namespace nw

@@ -1,12 +1,16 @@
 #pragma once
-// The send step of a new stored file: from the image store, where it was staged, to the
-// database's FTP store or, with the secure setting on, to the secure folder. The staging
-// copy is deleted only once the put or copy has succeeded; a failed send keeps it, where
-// its stored name still finds it, and is made visible by an event-log warning and a trace
-// line (staged file, target, reason; never the password). With an empty FTP path nothing is
+// The send step of a new stored file: from the image store, where it was staged under a
+// temporary name, to the database's FTP store or, with the secure setting on, to the secure
+// folder, again under a temporary name there. Only once the rows that name the file are
+// committed does the copy take its stored name (PublishStoredFile), never replacing a file;
+// until then a failure removes every copy (DiscardStoredFile), so a half-sent or unnamed file
+// is never taken for a stored one. A failed send is made visible by an event-log warning and a
+// trace line (staged file, target, reason; never the password), and the staged copy then takes
+// the stored name in the image store, where a fetch finds it. With an empty FTP path nothing is
 // sent: the image-store copy is the stored file.
 #include <string>
 
+#include "attachments/counter_file.h"
 #include "attachments/image_store.h"
 #include "attachments/secure_setting.h"
 #include "attachments/store_settings.h"
@@ -42,11 +46,33 @@ class TransferHandles {
 // The short fixed name of the component's Internet client.
 inline constexpr char kInternetAgent[] = "VestrolaNW";
 
-// Sends the file staged at staging_path under name. Answers true when it reached the FTP
-// store (db_ftp_path\folder\file.EXT) or the secure folder (secure\folder\file.EXT) and the
-// staging copy is gone; false when nothing was sent (empty FTP path, or a failed send).
-// The secure copy goes through self.stdFileCopy, which logs its own error.
-bool SendStagedFile(BusLogic& self, const std::string& staging_path, const StoredFileName& name,
-                    const FtpStoreSettings& ftp, const SecureSetting& secure, TransferHandles& handles);
+// Where a staged file was sent.
+struct SentFile {
+  enum class Road { kNone, kFtpStore, kSecureFolder };
+  Road road = Road::kNone;
+  std::string temporary;   // the copy's name there until it is published
+  std::string final_name;  // its stored name there: db_ftp_path\folder\file.EXT or secure\folder\file.EXT
+};
+
+// The road and the two names a file staged under file's names takes with these settings; the
+// road is kNone for an empty FTP path.
+SentFile SendTarget(const ReservedFile& file, const FtpStoreSettings& ftp, const SecureSetting& secure);
+
+// Sends the staged copy to SendTarget's temporary name: the FTP store's copy counts once the
+// server reports the staged file's size for it, the secure folder's through self.stdFileCopy
+// (which logs its own error). A failed send is reported, leaves nothing at the target and
+// answers a SentFile whose road is kNone; the staged copy stays.
+SentFile SendStagedFile(BusLogic& self, const ReservedFile& file, const FtpStoreSettings& ftp,
+                        const SecureSetting& secure, TransferHandles& handles);
+
+// After the rows are committed: the sent copy takes its stored name and the staged copy goes;
+// when nothing was sent, or the sent copy cannot take its name, the staged copy takes the
+// stored name in the image store. A name that is taken is never replaced (an error entry says
+// so). Also finishes a publication that was cut off: copies already named are left as they
+// are. Never raises.
+void PublishStoredFile(const ReservedFile& file, const SentFile& sent, TransferHandles& handles);
+
+// After a failure: removes the staged copy and the sent one. Never raises.
+void DiscardStoredFile(const ReservedFile& file, const SentFile& sent, TransferHandles& handles);
 
 }  // namespace nw

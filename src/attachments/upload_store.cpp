@@ -9,6 +9,9 @@
 #include "component/sql_frame.h"
 #include "component/statement.h"
 #include "platform/host/files.h"
+#include "platform/transfer/ftp.h"
+#include "component/column_catalogue.h"
+#include "component/literals.h"
 
 namespace nw {
 
@@ -59,24 +62,76 @@ std::string ReadStoreRoot(BusLogic& self, std::string_view short_prefix, const C
   return root;
 }
 
-std::optional<StagedUpload> StageUpload(BusLogic& self, const std::string& root, std::string_view type_name,
-                                        const std::string& upload_name, Variant* strError) {
-  const std::string source = UploadFolder() + upload_name;
-  std::optional<ReservedFile> file = ReserveStoredFile(
-      root, type_name, [&](const std::string& staging) { return self.stdFileCopy(source, staging, strError); });
-  if (!file) return std::nullopt;
-  const host::FileFacts facts = host::FileLenAndDateTime(file->staging_path);
-  return StagedUpload{*file, facts.length, facts.written};
-}
-
-void SendUpload(BusLogic& self, std::string_view short_prefix, const ConnectionPtr& conn, const StagedUpload& upload,
-                const SecureSetting& secure, TransferHandles& handles, std::string& last_sql) {
+FtpStoreSettings ReadFtpSettings(BusLogic& self, std::string_view short_prefix, const ConnectionPtr& conn,
+                                 std::string& last_sql) {
   SqlFrame frame(self);
   last_sql = FtpSettingsSql(frame.dialect(), short_prefix, PrefixRead::kPadded);
   RecordsetPtr rs = OpenStandardRecordset(last_sql, conn);
   const FtpStoreSettings ftp = FtpStoreSettingsOf(*rs);
   rs->Close();
-  SendStagedFile(self, upload.file.staging_path, upload.file.name, ftp, secure, handles);
+  return ftp;
+}
+
+bool StoredNameTaken(BusLogic& self, const ConnectionPtr& conn, const std::string& comp_table,
+                     const StoredFileName& name, const FtpStoreSettings& ftp, const SecureSetting& secure,
+                     TransferHandles& handles) {
+  SqlFrame frame(self);
+  const std::string stored = name.StoredName();
+  const std::string sql = "select count(*) as taken from " + comp_table + " where " +
+                          TextEquals(frame.dialect(), "comp_filename",
+                                     PadRight(stored, ColumnWidth("comp", "comp_filename")));
+  TraceMsg(sql);
+  RecordsetPtr rs = OpenStandardRecordset(sql, conn);
+  const bool named = CLng(rs->Collect(Variant("taken"))) != 0;
+  rs->Close();
+  if (named || ftp.path.empty()) return named;
+  if (secure.on) return host::PathExists(SecureFolder(secure) + "\\" + stored);
+  if (handles.connection() == 0) handles.Connect(ftp);
+  return handles.connection() != 0 &&
+         transfer::FtpFileSize(handles.connection(), ftp.path + "\\" + stored) >= 0;
+}
+
+std::optional<StagedUpload> StageUpload(BusLogic& self, const std::string& root, std::string_view type_name,
+                                        const std::string& upload_name, Variant* strError,
+                                        const std::function<bool(const StoredFileName&)>& taken) {
+  const std::string source = UploadFolder() + upload_name;
+  std::optional<ReservedFile> file = ReserveStoredFile(
+      root, type_name, [&](const std::string& staging) { return self.stdFileCopy(source, staging, strError); },
+      taken);
+  if (!file) return std::nullopt;
+  const host::FileFacts facts = host::FileLenAndDateTime(file->staging_path);
+  return StagedUpload{*file, facts.length, facts.written, {}};
+}
+
+void SendUpload(BusLogic& self, StagedUpload& upload, const FtpStoreSettings& ftp, const SecureSetting& secure,
+                TransferHandles& handles) {
+  upload.sent = SendStagedFile(self, upload.file, ftp, secure, handles);
+}
+
+void SweepStaleCopies(const std::string& root, const FtpStoreSettings& ftp, const SecureSetting& secure,
+                      TransferHandles& handles) {
+  const auto stale = [](std::string_view name) { return StagedLongAgo(name, kStaleCopySeconds); };
+  try {
+    const int32_t n = ReadCounter(CounterPath(root));
+    for (int32_t number : {n, n - kFilesPerFolder}) {
+      if (number < 0) continue;
+      const std::string folder = ImageStorePath(number, "").folder;
+      host::RemoveStaleCopies(root + "\\" + folder, kStaleCopySeconds, stale);
+      if (ftp.path.empty()) continue;
+      if (secure.on) {
+        host::RemoveStaleCopies(SecureFolder(secure) + "\\" + folder, kStaleCopySeconds, stale);
+        continue;
+      }
+      if (handles.connection() == 0) handles.Connect(ftp);
+      std::vector<std::string> names;
+      const std::string remote = ftp.path + "\\" + folder;
+      if (handles.connection() == 0 || !transfer::FtpListNames(handles.connection(), remote, &names)) continue;
+      for (const std::string& name : names)
+        if (StagedLongAgo(name, kStaleCopySeconds)) transfer::FtpDeleteFile(handles.connection(), remote + "\\" + name);
+    }
+  } catch (...) {
+    TraceMsg("Stale copies not swept: " + AsComError(std::current_exception()).description());
+  }
 }
 
 }  // namespace nw

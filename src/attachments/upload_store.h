@@ -1,11 +1,13 @@
 #pragma once
-// The steps a new attachment and a new version share before their rows: the upload folder
-// and the checked name of the client's file in it, the image-store root of the database,
-// the staging of the upload under the next stored name (the counter reserved as it is
-// copied), and the send to the FTP store or secure folder. Each statement is traced and
-// recorded in last_sql, for the callers' error texts.
+// The steps a new attachment and a new version share around their rows: the upload folder
+// and the checked name of the client's file in it, the image-store root and FTP store of the
+// database, the staging of the upload under a temporary name for the next free stored name
+// (the counter reserved as it is copied), the send to the FTP store or secure folder, and the
+// sweep of what killed adds left behind. Each statement is traced and recorded in last_sql,
+// for the callers' error texts.
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,10 +35,15 @@ std::string UploadName(std::string_view client_path);
 std::string ReadStoreRoot(BusLogic& self, std::string_view short_prefix, const ConnectionPtr& conn,
                           std::string& last_sql);
 
+// The FTP store settings of the database (engine switch first).
+FtpStoreSettings ReadFtpSettings(BusLogic& self, std::string_view short_prefix, const ConnectionPtr& conn,
+                                 std::string& last_sql);
+
 struct StagedUpload {
-  ReservedFile file;     // its name and staging path; the counter already holds number + 1
+  ReservedFile file;     // its names; the counter already holds number + 1
   int64_t size = 0;      // bytes
   Date written;          // the staged file's last-write time (the upload's own: the copy keeps it)
+  SentFile sent;         // where the send put it (road kNone until sent, or when it was not)
 };
 
 // What the callers raise when the upload could not be copied: there is no current error, so
@@ -46,15 +53,32 @@ struct UploadNotCopied {};
 // number & " " & source & " " & description of a caught failure; "0  " for UploadNotCopied.
 std::string NumberSourceDescription(std::exception_ptr failure);
 
-// Reserves the next stored file of the store at root, named for type_name's extension, and
-// copies the upload there with self.stdFileCopy (its error text into strError). nullopt,
-// with the counter untouched, when the copy answers False.
-std::optional<StagedUpload> StageUpload(BusLogic& self, const std::string& root, std::string_view type_name,
-                                        const std::string& upload_name, Variant* strError);
+// Whether a stored name is in use outside the image store: named by a row of comp_table, or
+// lying where the send would put it (the secure folder, or the FTP store, connected to
+// through handles).
+bool StoredNameTaken(BusLogic& self, const ConnectionPtr& conn, const std::string& comp_table,
+                     const StoredFileName& name, const FtpStoreSettings& ftp, const SecureSetting& secure,
+                     TransferHandles& handles);
 
-// Reads the FTP store settings (engine switch first) and sends the staged file; the handles
-// stay open for the caller.
-void SendUpload(BusLogic& self, std::string_view short_prefix, const ConnectionPtr& conn, const StagedUpload& upload,
-                const SecureSetting& secure, TransferHandles& handles, std::string& last_sql);
+// Reserves the next free stored file of the store at root (passing over names in use, see
+// StoredNameTaken), named for type_name's extension, and copies the upload to its staging
+// name with self.stdFileCopy (its error text into strError). nullopt, with the counter
+// untouched, when the copy answers False.
+std::optional<StagedUpload> StageUpload(BusLogic& self, const std::string& root, std::string_view type_name,
+                                        const std::string& upload_name, Variant* strError,
+                                        const std::function<bool(const StoredFileName&)>& taken);
+
+// Sends the staged file; the handles stay open for the caller.
+void SendUpload(BusLogic& self, StagedUpload& upload, const FtpStoreSettings& ftp, const SecureSetting& secure,
+                TransferHandles& handles);
+
+// Staging copies older than this are taken for the leftovers of a killed add.
+inline constexpr int64_t kStaleCopySeconds = 600;
+
+// Removes the stale staging copies of the folders the next stored names of the store at root
+// lie in (the counter's folder and the one before it): in the image store, and in the secure
+// folder or the FTP store. Never raises.
+void SweepStaleCopies(const std::string& root, const FtpStoreSettings& ftp, const SecureSetting& secure,
+                      TransferHandles& handles);
 
 }  // namespace nw

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "automation/descriptors.h"
 #include "automation/registration.h"
@@ -15,18 +16,30 @@ void* LoadLibrary(const std::string& path) {
   // Servers stay loaded for the life of the process, as in-process servers do.
   return ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
+
+// Error 429 with its cause: a client that cannot create an object needs to know which setting
+// or file to look at.
+[[noreturn]] void CantCreate(const std::string& cause) {
+  RaiseError(kErrCantCreateObject, "CreateObject", "ActiveX component can't create object: " + cause);
+}
 }  // namespace
 
 ObjectPtr CreateObject(std::string_view progid) {
   auto reg = FindRegistration(progid);
-  if (!reg) RaiseError(kErrCantCreateObject, "CreateObject");
+  if (!reg) {
+    const char* set = std::getenv("NW_REGISTRY");
+    CantCreate(std::string(progid) + " is not registered in " + RegistryPath() +
+               (set && *set ? "" : " (NW_REGISTRY is not set)"));
+  }
   void* lib = LoadLibrary(reg->library);
   if (!lib) {
-    RaiseIfOutOfDescriptors(errno, "CreateObject");
-    RaiseError(kErrCantCreateObject, "CreateObject");
+    const int error = errno;
+    RaiseIfOutOfDescriptors(error, "CreateObject");
+    const char* why = ::dlerror();
+    CantCreate("cannot load the registered library " + reg->library + (why ? std::string(" (") + why + ")" : ""));
   }
   auto get = reinterpret_cast<NwDllGetClassObjectFn>(::dlsym(lib, "DllGetClassObject"));
-  if (!get) RaiseError(kErrCantCreateObject, "CreateObject");
+  if (!get) CantCreate(reg->library + " exports no DllGetClassObject");
   void* raw = nullptr;
   if (get(&reg->clsid, &kIidIClassFactory, &raw) != kS_OK || !raw) RaiseError(kErrCantCreateObject, "CreateObject");
   auto* factory = static_cast<NwClassFactory*>(raw);

@@ -385,6 +385,11 @@ inline constexpr ColumnDef kColumns[] = {
     {"comp", "comp_volumelabel", kChar, 12},
     {"comp", "comp_volumeflag", kChar, 1},
     {"comp", "comp_ISYS_Indexed", kChar, 1},
+    // pend: the work of committed adds still to be finished (stored file, audit entry)
+    {"pend", "pend_docintno", kChar, 8},
+    {"pend", "pend_user", kChar, 30},
+    {"pend", "pend_name", kChar, 255},
+    {"pend", "pend_suffix", kChar, 40},
     // org
     {"org", "org_within", kKey, 10},
     {"org", "org_no", kKey, 10},
@@ -504,6 +509,7 @@ inline constexpr TableDef kTables[] = {
     Table("atts", false),
     Table("vers", false),
     Table("comp", false),
+    Table("pend", false),
     Table("org", false),
     Table("boxt", false),
     Table("conf", false),

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <filesystem>
 #include <new>
 
 #include "automation/registration.h"
@@ -41,10 +42,14 @@ void Release(NwClassFactory* self) {
 
 const NwClassFactoryVtbl kFactoryVtbl = {&CreateInstance, &Release};
 
+// Absolute, as the loader was given it relative to the current folder when it was: clients
+// in any other folder must find the registered library.
 std::string LibraryPath() {
   Dl_info info{};
-  if (::dladdr(reinterpret_cast<void*>(&CreateInstance), &info) && info.dli_fname) return info.dli_fname;
-  return {};
+  if (!::dladdr(reinterpret_cast<void*>(&CreateInstance), &info) || !info.dli_fname) return {};
+  std::error_code ec;
+  std::filesystem::path path = std::filesystem::absolute(info.dli_fname, ec);
+  return ec ? std::string(info.dli_fname) : path.lexically_normal().string();
 }
 
 }  // namespace

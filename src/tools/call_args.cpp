@@ -105,6 +105,17 @@ Variant ParseCallArg(const std::string& raw, const ObjectMaker& make) {
   return Variant(arg);
 }
 
+bool WellFormedCallArg(const std::string& text, std::string& why) {
+  if (text == "conn") return true;
+  try {
+    ParseCallArg(text, {});  // no maker needed: only "conn" makes objects
+    return true;
+  } catch (const ComError& e) {
+    why = Cp1252ToUtf8(e.description());
+    return false;
+  }
+}
+
 std::vector<std::vector<std::string>> SplitCalls(const std::vector<std::string>& words) {
   std::vector<std::vector<std::string>> calls(1);
   for (const std::string& w : words) {

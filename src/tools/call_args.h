@@ -30,6 +30,10 @@ using ObjectMaker = std::function<ObjectPtr(std::string_view progid)>;
 // for a malformed argument.
 Variant ParseCallArg(const std::string& text, const ObjectMaker& make);
 
+// Whether an argument other than a reference reads as one of the forms, checked before any call
+// is made; `why` (UTF-8) says what is wrong when it does not. "conn" is taken as well formed.
+bool WellFormedCallArg(const std::string& text, std::string& why);
+
 // The calls of a command line after its ProgID: each is a method name and its arguments.
 // Empty when a call is empty (a leading, trailing or doubled --then).
 std::vector<std::vector<std::string>> SplitCalls(const std::vector<std::string>& words);

@@ -95,13 +95,18 @@ int main(int argc, char** argv) {
     // The calls: a method and its arguments, then one more after each --then.
     const auto calls = nw::tools::SplitCalls({args.begin() + 1, args.end()});
     if (calls.empty()) return Usage();
-    // Every reference is resolved before any call is made; refs[k] has one entry per argument of call k.
+    // Every argument is checked and every reference resolved before any call is made; refs[k]
+    // has one entry per argument of call k.
     std::vector<std::vector<std::optional<nw::tools::CallRef>>> refs(calls.size());
     for (size_t k = 0; k < calls.size(); ++k) {
       for (size_t i = 1; i < calls[k].size(); ++i) {
         std::string why;
         auto& ref = refs[k].emplace_back();
-        if (!nw::tools::IsCallRef(calls[k][i])) continue;
+        if (!nw::tools::IsCallRef(calls[k][i])) {
+          if (nw::tools::WellFormedCallArg(calls[k][i], why)) continue;
+          std::cerr << "nwcall: argument " << i << " of " << calls[k][0] << ": " << why << '\n';
+          return Usage();
+        }
         ref = nw::tools::ResolveCallRef(calls[k][i], k, calls, why);
         if (!ref) {
           std::cerr << "nwcall: " << why << '\n';

@@ -19,14 +19,16 @@ inline constexpr std::string_view kSecondTablePrefix = "XYZ_";
 inline constexpr std::string_view kSecondDbName = "SECONDREG";
 inline constexpr std::string_view kEmptyPrefix = "ARC";  // tables made, no rows
 inline constexpr std::string_view kEmptyDbName = "ARCHIVE";
-// Image stores (std_db.db_img_dir, under the component folder) and their counter files "ids":
-// the main one holds the seven stored files and counts 7 (it is also the counter of the
-// getIds getters); the second database's counts 0; the archive's has no counter.
+// Image stores (std_db.db_img_dir, under the component folder) and their counter files "ids",
+// each past every stored name its rows and files use: the main one holds the seven stored
+// files and counts 8, past the eighth name that a component row holds without a file (it is
+// also the counter of the getIds getters); the second database's counts 1, past the file in
+// its secure folder; the archive's has no counter.
 inline constexpr std::string_view kMainImageDir = "images";
 inline constexpr std::string_view kSecondImageDir = "images2";
 inline constexpr std::string_view kEmptyImageDir = "images3";
-inline constexpr int kMainCounter = 7;
-inline constexpr int kSecondCounter = 0;
+inline constexpr int kMainCounter = 8;
+inline constexpr int kSecondCounter = 1;
 // The second database's secure setting (XYZ_conf "SFT") is on, naming the folder "secure"
 // under the component folder; it holds a copy of kStoredFileName. The main database's is
 // off and its db_ftp_path empty (files stay in the image store); the second's FTP columns

@@ -524,24 +524,25 @@ void MainDatabase(SeedSink& sink) {
                {"5", "00001239", "0001", S(s::kAttachEattachDescription), "0001", S(s::kSecRestricted), "2003-01-14",
                 "2003-01-14", "2003-01-15", "O'Neill", "7Y", "RC1", "EMAIL", "EATTACH", "Head office"}}});
 
+  // The sizes of the one-component versions are those of their stored files (sample_stored_files.cpp).
   Emit(sink, {"vers", p,
               {"bookmark", "vers_docintno", "vers_att_no", "vers_no", "vers_description", "vers_date", "vers_time",
                "vers_num_components", "vers_filesize", "vers_checkout", "vers_checkoutby", "vers_checkoutdate",
                "vers_checkoutpath", "vers_filename"},
-              {{"1", d1, "0001", "0001", "*** Version 1", "2003-01-10", "101500", "0001", "0000012345", "N", "",
+              {{"1", d1, "0001", "0001", "*** Version 1", "2003-01-10", "101500", "0001", "0000000079", "N", "",
                 kNull, "", S(s::kAttachFileName)},
-               {"2", d1, "0001", "0002", "*** Version 2", "2003-02-10", "111500", "0001", "0000012400", "N", "",
+               {"2", d1, "0001", "0002", "*** Version 2", "2003-02-10", "111500", "0001", "0000000068", "N", "",
                 kNull, "", S(s::kAttachFileName)},
-               {"3", d1, "0001", "0003", "*** Version 3", "2003-03-01", "091500", "0001", "0000012500", "Y",
+               {"3", d1, "0001", "0003", "*** Version 3", "2003-03-01", "091500", "0001", "0000000069", "Y",
                 S(s::kCheckedOutBy), "2003-03-05 10:30:00", "C:\\work\\report.doc", S(s::kAttachFileName)},
                {"4", d1, "0002", "0001", "*** Version 1", "2003-02-01", "080000", "0002", "0000040000", "N", "",
                 kNull, "", "BUDGET.XLS"},
                // A version without a stored file.
                {"5", d1, "0002", "0002", "*** Version 2", "2003-02-20", "080000", "0001", "0000041000", "N", "",
                 kNull, "", "BUDGET.XLS"},
-               {"6", "00001235", "0001", "0001", "*** Version 1", "2003-01-11", "120000", "0001", "0000099999", "N",
+               {"6", "00001235", "0001", "0001", "*** Version 1", "2003-01-11", "120000", "0001", "0000000008", "N",
                 "", kNull, "", "SCAN.TIF"},
-               {"7", "00001237", "0001", "0001", "*** Version 1", "2003-01-13", "120000", "0001", "0000088888", "N",
+               {"7", "00001237", "0001", "0001", "*** Version 1", "2003-01-13", "120000", "0001", "0000000012", "N",
                 "", kNull, "", "OLDSCAN.TIF"},
                {"8", "00001239", "0001", "0001", "*** Version 1", "2003-01-14", "120000", "0001", "0000001000", "N",
                 "", kNull, "", "MINUTES.MSG"}}});

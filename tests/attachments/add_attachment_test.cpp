@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <thread>
 
 #include "attachments/row_write_hook.h"
@@ -13,6 +14,7 @@
 #include "platform/ado/statement_log.h"
 #include "platform/host/event_log.h"
 #include "platform/host/trace.h"
+#include "platform/transfer/curl_support.h"
 #include "platform/transfer/servers.h"
 
 namespace nw {
@@ -27,6 +29,9 @@ constexpr char kFtpUser[] = "nwftp";
 constexpr char kFtpPassword[] = "Ftp-Pa55-word";
 constexpr char kClientPath[] = "C:\\Docs\\Plan.rev.xls";
 constexpr char kErrorLead[] = "VestrolaNW error in addAttachment: ";
+// The main image store's first folder as the sample registry fills it.
+const Strings kSampleImages = {"00000001.DOC", "00000002.DOC", "00000003.DOC", "00000004.XLS",
+                               "00000005.XLS", "00000006.TIF", "00000007.TIF"};
 
 class AddAttachment : public test::UploadTest {
  protected:
@@ -61,11 +66,11 @@ struct RoadCase {
 // One registry for all three, in this order: the main database's counter and attachment
 // numbers go on from the first add to the second.
 const RoadCase kRoads[] = {
-    {"image store", "ABC_", "images", "0003", "00000001\\00000008.XLS", "00000008", "images/00000001/00000008.XLS",
+    {"image store", "ABC_", "images", "0003", "00000001\\00000009.XLS", "00000009", "images/00000001/00000009.XLS",
      101, "AO1"},
-    {"FTP store", "ABC_", "images", "0004", "00000001\\00000009.XLS", "00000009", "", 102, "AO1"},
-    {"secure folder", "XYZ_", "images2", "0001", "00000001\\00000001.XLS", "00000001",
-     "secure/00000001/00000001.XLS", 1, "AO5"},
+    {"FTP store", "ABC_", "images", "0004", "00000001\\00000010.XLS", "00000010", "", 102, "AO1"},
+    {"secure folder", "XYZ_", "images2", "0001", "00000001\\00000002.XLS", "00000002",
+     "secure/00000001/00000002.XLS", 1, "AO5"},
 };
 
 TEST_P(AddAttachment, EachTransferRoadWritesRowsFileCounterPagesAndAuditEntry) {
@@ -127,6 +132,11 @@ TEST_P(AddAttachment, EachTransferRoadWritesRowsFileCounterPagesAndAuditEntry) {
     if (std::string(c.kept_at) != std::string(c.image_dir) + "/" + local_name) {
       EXPECT_FALSE(fs::exists(Local(std::string(c.image_dir) + "/" + local_name))) << c.label;
     }
+    // No staging copy stays anywhere.
+    for (const fs::path& folder : {Local(std::string(c.image_dir) + "/00000001"), Local("secure/00000001"),
+                                   server.root() / "store/00000001"})
+      EXPECT_EQ(test::CopiesIn(folder), Strings{}) << c.label << " " << folder;
+    EXPECT_EQ(Count(prefix + "pend", "1 = 1"), "0") << c.label;
 
     // The audit entry: the document's registration, number and part, the user and the AO.
     const std::string entry = AuditEntry(prefix, c.audit_sequence);
@@ -178,7 +188,7 @@ TEST_P(AddAttachment, StatementsOfTheRows) {
     EXPECT_TRUE(has("Insert Into ABC_comp (comp_docintno, comp_att_no, comp_ver_no, comp_no, comp_filename, "
                     "comp_filler1, comp_orig_filename, comp_filler2, comp_filetype, comp_seq, comp_volumelabel, "
                     "comp_volumeflag, comp_ISYS_Indexed) values ('00001234' , '0003' , '0001' , '0001' , '" +
-                    PadRight("00000001\\00000008.XLS", 255) + "' , ' ' , '" + PadRight("C:\\DOCS\\PLAN.REV.XLS", 255) +
+                    PadRight("00000001\\00000009.XLS", 255) + "' , ' ' , '" + PadRight("C:\\DOCS\\PLAN.REV.XLS", 255) +
                     "' , ' ' , '0011' , '0001' , '" + std::string(12, ' ') + "' , ' ' , 'N' )"));
     EXPECT_TRUE(has("select convert(integer, doc_ipages) as doc_ipages From ABC_doc where doc_internal_no = "
                     "0x3030303031323334 "));
@@ -220,9 +230,9 @@ TEST_P(AddAttachment, NumbersNamesAndALongDescription) {
     const char* counter;
   };
   const Case cases[] = {
-      {"first attachment", "00001236", "", "0001", "00000001\\00000008.XLS", "00000008"},
+      {"first attachment", "00001236", "", "0001", "00000001\\00000009.XLS", "00000009"},
       {"after 0007", "00001234", "UPDATE ABC_atts SET atts_no = '0007' WHERE bookmark = 2", "0008",
-       "00000001\\00000009.XLS", "00000009"},
+       "00000001\\00000010.XLS", "00000010"},
       {"counter 283", "00001235", "", "0002", "00000002\\00000001.XLS", "00000284"},
   };
   for (const Case& c : cases) {
@@ -264,7 +274,7 @@ TEST_P(AddAttachment, ExtensionsRoundTripThroughAddAndFetch) {
     const char* prefix;
     int first;  // the counter value of the first add
   };
-  const Road roads[] = {{"image store", "ABC_", 8}, {"FTP store", "ABC_", 11}, {"secure folder", "XYZ_", 1}};
+  const Road roads[] = {{"image store", "ABC_", 9}, {"FTP store", "ABC_", 12}, {"secure folder", "XYZ_", 2}};
   for (const Road& road : roads) {
     if (std::string(road.label) == "FTP store") PointFtpAt(server);
     int n = road.first;
@@ -329,8 +339,8 @@ TEST_P(AddAttachment, RefusalsWriteNothing) {
     ASSERT_EQ(log.entries().size(), c.error[0] == '0' ? 2u : 1u) << c.label;  // a failed copy logs its own too
     EXPECT_EQ(log.entries().back().text, CStr(error)) << c.label;
     EXPECT_EQ(Attachments("ABC_", "00001234"), "2") << c.label;
-    EXPECT_EQ(Counter("images"), "00000007") << c.label;
-    EXPECT_FALSE(fs::exists(Local("images/00000001/00000008.XLS"))) << c.label;
+    EXPECT_EQ(Counter("images"), "00000008") << c.label;
+    EXPECT_EQ(test::FileNames(Local("images/00000001")), kSampleImages) << c.label;
   }
 }
 
@@ -346,7 +356,8 @@ TEST_P(AddAttachment, DocumentWithoutARecordFileEntry) {
   EXPECT_EQ(AuditEntry("ABC_", s::kAuditSequenceMain + 1), "");
 }
 
-// A blank page count reads as 0 on both engines; a Null one fails the add, and nothing stays.
+// A blank page count reads as 0 on both engines; a Null one fails the add before anything is
+// copied, and nothing stays.
 TEST_P(AddAttachment, BlankAndNullPageCounts) {
   Native("UPDATE ABC_doc SET doc_ipages = '    ' WHERE doc_internal_no = '00001234'");
   Upload("Plan.rev.xls");
@@ -359,9 +370,12 @@ TEST_P(AddAttachment, BlankAndNullPageCounts) {
   EXPECT_EQ(Add("ABC_", kClientPath, error), "");
   EXPECT_EQ(CStr(error).rfind(std::string(kErrorLead) + "94 ", 0), 0u) << CStr(error);
   EXPECT_EQ(Attachments("ABC_", "00001234"), "3");
+  EXPECT_EQ(Counter("images"), "00000009");
+  EXPECT_FALSE(fs::exists(Local("images/00000001/00000010.XLS")));
 }
 
-// A failure in the audit step keeps "True" and reports the failure.
+// A failure in the audit step keeps "True" and reports the failure; the entry stays pending
+// and the next add writes it, so each attachment gets exactly one.
 TEST_P(AddAttachment, AuditStepFailureKeepsTrue) {
   Native("UPDATE std_db SET db_dir = 'data\\nowhere' WHERE db_prefix = 'ABC'");
   Upload("Plan.rev.xls");
@@ -372,11 +386,27 @@ TEST_P(AddAttachment, AuditStepFailureKeepsTrue) {
   ASSERT_FALSE(log.entries().empty());
   EXPECT_EQ(log.entries().back().text, CStr(error));
   EXPECT_EQ(Attachments("ABC_", "00001234"), "3");
+  EXPECT_EQ(Count("ABC_pend", "1 = 1"), "1");
+  EXPECT_TRUE(fs::exists(Local("images/00000001/00000009.XLS")));  // the file was named all the same
   // The module copy was let go: the next add signs on afresh.
   Native("UPDATE std_db SET db_dir = 'data\\main' WHERE db_prefix = 'ABC'");
   error = Variant();
   EXPECT_EQ(Add("ABC_", kClientPath, error), "True");
   EXPECT_TRUE(error.isEmpty()) << CStr(error);
+  EXPECT_EQ(AuditEntry("ABC_", s::kAuditSequenceMain + 1).substr(88, 1), "4");
+  EXPECT_EQ(AuditEntry("ABC_", s::kAuditSequenceMain + 2).substr(88, 1), "4");
+  EXPECT_EQ(AuditEntry("ABC_", s::kAuditSequenceMain + 3), "");
+  EXPECT_EQ(Count("ABC_pend", "1 = 1"), "0");
+}
+
+// A database made before the pending table existed: adds work as before, writing the entry at once.
+TEST_P(AddAttachment, DatabaseWithoutThePendingTable) {
+  Native("DROP TABLE ABC_pend");
+  Upload("Plan.rev.xls");
+  Variant error;
+  EXPECT_EQ(Add("ABC_", kClientPath, error), "True") << CStr(error);
+  EXPECT_TRUE(error.isEmpty()) << CStr(error);
+  EXPECT_TRUE(fs::exists(Local("images/00000001/00000009.XLS")));
   EXPECT_EQ(AuditEntry("ABC_", s::kAuditSequenceMain + 1).substr(88, 1), "4");
 }
 
@@ -397,30 +427,115 @@ TEST_P(AddAttachment, AuditOfUsersWithoutAnOfficer) {
   }
 }
 
-// A comp insert refused half-way rolls the other rows and the page count back; the stored
-// file and the counter stay, and the next add takes the next name.
-TEST_P(AddAttachment, FailureHalfWayLeavesNoRows) {
+// The sample registry's counters lie past every stored name its rows and files use.
+TEST_P(AddAttachment, SampleCountersArePastEveryName) {
+  auto number = [](const std::string& folder, const std::string& file) {
+    return (std::stoi(folder) - 1) * 283 + std::stoi(file.substr(0, 8)) - 1;
+  };
+  const std::pair<const char*, const char*> kStores[] = {{"ABC_", "images"}, {"XYZ_", "images2"}};
+  for (const auto& [prefix, image_dir] : kStores) {
+    const int counter = std::stoi(Counter(image_dir));
+    for (const Strings& row : Query(std::string("SELECT comp_filename FROM ") + prefix + "comp")) {
+      const std::string name = Trim(row[0]);
+      EXPECT_LT(number(name.substr(0, 8), name.substr(9)), counter) << prefix << " " << name;
+    }
+    for (const std::string& root : {std::string(image_dir), std::string("secure")}) {
+      if (std::string(prefix) == "ABC_" && root == "secure") continue;
+      for (const std::string& folder : test::FileNames(Local(root))) {
+        if (!fs::is_directory(Local(root + "/" + folder))) continue;
+        for (const std::string& file : test::FileNames(Local(root + "/" + folder)))
+          EXPECT_LT(number(folder, file), counter) << prefix << " " << root << "/" << folder << "/" << file;
+      }
+    }
+  }
+}
+
+// An add never takes a name in use: one a row holds without a file, one whose file a counter
+// set back would reach again, one in the secure folder and one on the FTP store. It moves the
+// counter past them and leaves their files as they were.
+TEST_P(AddAttachment, NamesInUseArePassedOver) {
+  test::FtpServer server(kFtpUser, kFtpPassword);
+  fs::create_directories(server.root() / "store/00000001");
+  test::WriteAll(server.root() / "store/00000001/00000011.XLS", "on the store, no row");
+  struct Case {
+    const char* label;
+    const char* prefix;
+    const char* image_dir;
+    const char* counter_before;
+    const char* client;
+    const char* stored;
+    const char* counter_after;
+  };
+  const Case cases[] = {
+      {"row without a file", "ABC_", "images", "00000007", "C:\\Mail\\Minutes.msg", "00000001\\00000009.MSG",
+       "00000009"},
+      {"counter set back", "ABC_", "images", "00000008", kClientPath, "00000001\\00000010.XLS", "00000010"},
+      {"secure folder", "XYZ_", "images2", "00000000", "C:\\Docs\\Report.doc", "00000001\\00000002.DOC", "00000002"},
+      {"FTP store", "ABC_", "images", "00000010", kClientPath, "00000001\\00000012.XLS", "00000012"},
+  };
+  const std::string secure_sample = ReadAll(Local("secure/00000001/00000001.DOC"));
+  for (const Case& c : cases) {
+    if (std::string(c.label) == "FTP store") PointFtpAt(server);
+    test::WriteAll(Local(std::string(c.image_dir) + "/ids"), c.counter_before);
+    const std::string upload = std::string(c.client).substr(std::string(c.client).rfind('\\') + 1);
+    Upload(upload, c.label);
+    Variant error;
+    ASSERT_EQ(Add(c.prefix, c.client, error), "True") << c.label << " " << CStr(error);
+    EXPECT_EQ(Trim(One(std::string("SELECT max(comp_filename) FROM ") + c.prefix + "comp")), c.stored) << c.label;
+    EXPECT_EQ(Counter(c.image_dir), c.counter_after) << c.label;
+  }
+  EXPECT_EQ(Count("ABC_comp", "comp_filename LIKE '00000001\\00000008.MSG%'"), "1");
+  EXPECT_EQ(ReadAll(Local("images/00000001/00000009.MSG")), "row without a file");
+  EXPECT_EQ(ReadAll(Local("images/00000001/00000010.XLS")), "counter set back");
+  EXPECT_EQ(ReadAll(Local("secure/00000001/00000001.DOC")), secure_sample);
+  EXPECT_EQ(ReadAll(Local("secure/00000001/00000002.DOC")), "secure folder");
+  EXPECT_EQ(ReadAll(server.root() / "store/00000001/00000011.XLS"), "on the store, no row");
+  EXPECT_EQ(ReadAll(server.root() / "store/00000001/00000012.XLS"), "FTP store");
+}
+
+// Failures after the checks: the rows roll back and no copy stays, in the image store or on
+// the FTP store; only the reserved number is spent. A missing document fails before anything
+// is copied.
+TEST_P(AddAttachment, FailuresLeaveNoFiles) {
+  test::FtpServer server(kFtpUser, kFtpPassword);
+  fs::create_directories(server.root() / "store");
+  struct Case {
+    const char* label;
+    bool ftp;
+    const char* doc;
+    const char* error;    // after the lead
+    const char* counter;  // after the add
+  };
+  const Case cases[] = {
+      {"no document", false, "00009999", "", "00000008"},
+      {"component refused", false, "00001234", "component refused", "00000009"},
+      {"component refused, FTP store", true, "00001234", "component refused", "00000010"},
+  };
   Native("CREATE TRIGGER refuse_comp BEFORE INSERT ON ABC_comp BEGIN SELECT RAISE(ABORT, 'component refused'); END");
-  Upload("Plan.rev.xls", "first");
   const std::string pages = One("SELECT doc_ipages FROM ABC_doc WHERE doc_internal_no = '00001234'");
-  Variant error;
-  EXPECT_EQ(Add("ABC_", kClientPath, error), "");
-  EXPECT_EQ(CStr(error).rfind(kErrorLead, 0), 0u);
-  EXPECT_NE(CStr(error).find("component refused"), std::string::npos) << CStr(error);
-  EXPECT_NE(CStr(error).find("Insert Into ABC_comp"), std::string::npos) << CStr(error);  // the last statement
-  EXPECT_EQ(Attachments("ABC_", "00001234"), "2");
-  EXPECT_EQ(Count("ABC_vers", "vers_docintno = '00001234'"), "5");
-  EXPECT_EQ(One("SELECT doc_ipages FROM ABC_doc WHERE doc_internal_no = '00001234'"), pages);
-  EXPECT_EQ(ReadAll(Local("images/00000001/00000008.XLS")), "first");
-  EXPECT_EQ(Counter("images"), "00000008");
+  for (const Case& c : cases) {
+    if (c.ftp) PointFtpAt(server);
+    Upload("Plan.rev.xls", c.label);
+    Variant error;
+    EXPECT_EQ(Add("ABC_", kClientPath, error, c.doc), "") << c.label;
+    EXPECT_EQ(CStr(error).rfind(kErrorLead, 0), 0u) << c.label;
+    EXPECT_NE(CStr(error).find(c.error), std::string::npos) << c.label << ": " << CStr(error);
+    EXPECT_EQ(Attachments("ABC_", "00001234"), "2") << c.label;
+    EXPECT_EQ(Count("ABC_vers", "vers_docintno = '00001234'"), "5") << c.label;
+    EXPECT_EQ(Count("ABC_pend", "1 = 1"), "0") << c.label;
+    EXPECT_EQ(One("SELECT doc_ipages FROM ABC_doc WHERE doc_internal_no = '00001234'"), pages) << c.label;
+    EXPECT_EQ(test::FileNames(Local("images/00000001")), kSampleImages) << c.label;
+    EXPECT_EQ(test::FileNames(server.root() / "store/00000001"), Strings{}) << c.label;
+    EXPECT_EQ(Counter("images"), c.counter) << c.label;
+  }
 
   Native("DROP TRIGGER refuse_comp");
   Upload("Plan.rev.xls", "second");
-  error = Variant();
+  Variant error;
   EXPECT_EQ(Add("ABC_", kClientPath, error), "True") << CStr(error);
   EXPECT_EQ(Trim(One("SELECT comp_filename FROM ABC_comp WHERE comp_docintno = '00001234' AND comp_att_no = '0003'")),
-            "00000001\\00000009.XLS");
-  EXPECT_EQ(ReadAll(Local("images/00000001/00000008.XLS")), "first");
+            "00000001\\00000011.XLS");
+  EXPECT_EQ(ReadAll(server.root() / "store/00000001/00000011.XLS"), "second");
 }
 
 // Inside the caller's own transaction the rows join it: the caller's rollback takes them back.
@@ -435,34 +550,104 @@ TEST_P(AddAttachment, RowsJoinTheCallersTransaction) {
   EXPECT_EQ(Count("ABC_comp", "comp_docintno = '00001234'"), "5");
 }
 
-// A writer killed between its vers and comp inserts leaves no rows behind.
-TEST_P(AddAttachment, KilledWriterLeavesNoPartialRows) {
-  Upload("Plan.rev.xls");
+// Adds killed (kill -9) after staging, between their rows and after their commit, each
+// followed by an add of this process: every committed attachment has its stored file under
+// its name and exactly one audit entry, no stored name lies without a row, and only staging
+// copies stay, which a later add sweeps once they are old.
+TEST_P(AddAttachment, KilledAddsLeaveNoOrphansAndOneAuditEntryEach) {
+  test::FtpServer server(kFtpUser, kFtpPassword);
+  fs::create_directories(server.root() / "store");
+  PointFtpAt(server);
   const std::string connection_string = bus().GetConnectionString();
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    SetRowWriteHook([] { ::raise(SIGKILL); });
-    BusLogic bus;
-    auto conn = std::make_shared<ado::Connection>();
-    conn->Open(connection_string);
-    Variant error;
-    bus.addAttachment("JSMITH", "ABC_", "Site plan", kClientPath, "12", "00001234", "", "", "", conn, &error);
-    ::_exit(0);  // the hook never let it get here
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  struct Case {
+    const char* step;
+    bool ftp;
+    bool committed;
+  };
+  const Case cases[] = {{"staged", true, false},  {"rows", true, false},  {"committed", true, true},
+                        {"staged", false, false}, {"rows", false, false}, {"committed", false, true}};
+  int attachments = 2;
+  for (const Case& c : cases) {
+    if (!c.ftp) Native("UPDATE std_db SET db_ftp_path = '' WHERE db_prefix = 'ABC'");
+    Upload("Plan.rev.xls", std::string("killed at ") + c.step);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const std::string step = c.step;
+      SetRowWriteHook([step](std::string_view at) {
+        if (at == step) ::raise(SIGKILL);
+      });
+      BusLogic bus;
+      auto conn = std::make_shared<ado::Connection>();
+      conn->Open(connection_string);
+      Variant error;
+      bus.addAttachment("JSMITH", "ABC_", "Site plan", kClientPath, "12", "00001234", "", "", "", conn, &error);
+      ::_exit(0);  // the hook never let it get here
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << c.step << " " << status;
+    attachments += c.committed ? 1 : 0;
+    EXPECT_EQ(Attachments("ABC_", "00001234"), std::to_string(attachments)) << c.step;
+    EXPECT_EQ(Count("ABC_pend", "1 = 1"), c.committed ? "1" : "0") << c.step;
 
-  EXPECT_EQ(Attachments("ABC_", "00001234"), "2");
-  EXPECT_EQ(Count("ABC_vers", "vers_docintno = '00001234'"), "5");
-  EXPECT_EQ(Count("ABC_comp", "comp_docintno = '00001234'"), "5");
-  // The counter counts the file the killed writer staged.
-  EXPECT_EQ(Counter("images"), "00000008");
-  EXPECT_TRUE(fs::exists(Local("images/00000001/00000008.XLS")));
+    Upload("Plan.rev.xls", std::string("after ") + c.step);
+    Variant error;
+    ASSERT_EQ(Add("ABC_", kClientPath, error), "True") << c.step << " " << CStr(error);
+    ++attachments;
+    EXPECT_EQ(Count("ABC_pend", "1 = 1"), "0") << c.step;
+  }
+
+  // Every row's file under its name, with what its add uploaded; every other name a copy.
+  const auto rows = Query("SELECT comp_filename FROM ABC_comp WHERE comp_docintno = '00001234' AND comp_att_no > '0002'");
+  ASSERT_EQ(rows.size(), static_cast<size_t>(attachments - 2));
+  Strings named;
+  for (const Strings& row : rows) {
+    const std::string name = Trim(row[0]).substr(9);
+    named.push_back(name);
+    const fs::path on_store = server.root() / "store/00000001" / name;
+    const fs::path in_image = Local("images/00000001/" + name);
+    EXPECT_TRUE(fs::exists(on_store) != fs::exists(in_image)) << name;
+    const std::string content = ReadAll(fs::exists(on_store) ? on_store : in_image);
+    EXPECT_TRUE(content.rfind("killed at committed", 0) == 0 || content.rfind("after ", 0) == 0) << name << content;
+  }
+  for (const fs::path& folder : {Local("images/00000001"), server.root() / "store/00000001"}) {
+    for (const std::string& name : test::FileNames(folder)) {
+      const bool sample = std::find(kSampleImages.begin(), kSampleImages.end(), name) != kSampleImages.end();
+      const bool copy = name.find(".nwcopy-") != std::string::npos;
+      const bool in_rows = std::find(named.begin(), named.end(), name) != named.end();
+      EXPECT_TRUE(sample || copy || in_rows) << folder << " " << name;
+    }
+  }
+
+  // Exactly one "4R" entry per committed attachment.
+  int entries = 0;
+  for (int32_t sequence = s::kAuditSequenceMain + 1;; ++sequence) {
+    const std::string entry = AuditEntry("ABC_", sequence);
+    if (entry.empty()) break;
+    entries += entry.substr(88, 1) + entry.substr(93, 1) == "4R" ? 1 : 0;
+  }
+  EXPECT_EQ(entries, attachments - 2);
+
+  // The copies left behind, once old, go at the next add; fresh ones stay.
+  Native("UPDATE std_db SET db_ftp_path = '/store' WHERE db_prefix = 'ABC'");
+  int aged = 0;
+  for (const fs::path& folder : {Local("images/00000001"), server.root() / "store/00000001"}) {
+    for (const std::string& name : test::CopiesIn(folder)) {
+      const size_t at = name.find(".nwcopy-") + 8;
+      fs::rename(folder / name, folder / (name.substr(0, at) + "1000000000" + name.substr(name.find('-', at))));
+      ++aged;
+    }
+  }
+  EXPECT_GE(aged, 4);
+  test::WriteAll(Local("images/00000001/00000099.XLS.nwcopy-" + std::to_string(std::time(nullptr)) + "-1-1"), "fresh");
+  Upload("Plan.rev.xls", "sweeping");
   Variant error;
-  EXPECT_EQ(Add("ABC_", kClientPath, error), "True") << CStr(error);
-  EXPECT_EQ(Counter("images"), "00000009");
+  ASSERT_EQ(Add("ABC_", kClientPath, error), "True") << CStr(error);
+  EXPECT_EQ(test::CopiesIn(server.root() / "store/00000001"), Strings{});
+  const Strings left = test::CopiesIn(Local("images/00000001"));
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].rfind("00000099.XLS.nwcopy-", 0), 0u);
 }
 
 // Two adds to one document at once: distinct numbers, names and bookmarks.
@@ -489,7 +674,59 @@ TEST_P(AddAttachment, ConcurrentAddsGetDistinctNumbers) {
   ASSERT_EQ(rows.size(), 2u);
   for (size_t column = 0; column < 4; ++column) EXPECT_NE(rows[0][column], rows[1][column]) << column;
   EXPECT_EQ(Count("ABC_vers", "vers_docintno = '00001234' AND vers_att_no IN ('0003', '0004')"), "2");
-  EXPECT_EQ(Counter("images"), "00000009");
+  EXPECT_EQ(Counter("images"), "00000010");
+  EXPECT_EQ(AuditEntry("ABC_", s::kAuditSequenceMain + 2).substr(88, 1), "4");
+  EXPECT_EQ(AuditEntry("ABC_", s::kAuditSequenceMain + 3), "");
+}
+
+// A send that a server drops or stalls after a MiB of 3 MB still answers "True", and the fetch
+// then serves the whole file from the image store; a fetch the server ends short is refused
+// by the version's size and leaves the local file as it was. The destination's missing
+// folders are made, however deep.
+TEST_P(AddAttachment, FetchesServeWholeFilesOnly) {
+  transfer::detail::SetStallSecondsForTests(1);
+  std::string big(3000000, 'b');
+  for (size_t i = 0; i < big.size(); i += 991) big[i] = static_cast<char>(i);
+  const std::pair<const char*, bool> kServers[] = {{"drop", true}, {"stall", true}, {"short", false}};
+  int n = 8;
+  for (const auto& [cut, from_image_store] : kServers) {
+    test::FtpServer server(kFtpUser, kFtpPassword, cut);
+    fs::create_directories(server.root() / "store");
+    PointFtpAt(server);
+    Upload("Plan.rev.xls", big);
+    Variant error;
+    ASSERT_EQ(Add("ABC_", kClientPath, error), "True") << cut << " " << CStr(error);
+    const std::string file = Format(Variant(++n), "00000000") + ".XLS";
+    const std::string stored = "\\00000001\\" + file;
+    EXPECT_EQ(test::FileNames(server.root() / "store/00000001"), from_image_store ? Strings{} : Strings{file}) << cut;
+
+    const std::string local = (Local(std::string("fetched/") + cut + "/deep") / "x.xls").string();
+    if (!from_image_store) test::WriteAll(local, "mine");
+    const std::string answer = bus().copySecureAttachment(stored, local, "ABC");
+    if (from_image_store) {
+      EXPECT_EQ(answer, "True," + AppDir() + "images\\00000001\\" + file + "," + local) << cut;
+      EXPECT_EQ(ReadAll(local), big) << cut;
+    } else {
+      EXPECT_EQ(answer, "False,/store" + stored + "," + local) << cut;
+      EXPECT_EQ(ReadAll(local), "mine") << cut;
+    }
+    EXPECT_EQ(test::CopiesIn(Local(std::string("fetched/") + cut + "/deep")), Strings{}) << cut;
+  }
+  transfer::detail::SetStallSecondsForTests(0);
+
+  // A cut-off copy that a server hands over as whole (left by an older send) is refused by the
+  // version's size; the image store's whole copy is served in its place when there is one.
+  test::FtpServer server(kFtpUser, kFtpPassword);
+  PointFtpAt(server);
+  test::WriteAll(server.root() / "store/00000001/00000011.XLS", big.substr(0, 1022464));
+  const std::string local = (Local("fetched") / "cut.xls").string();
+  EXPECT_EQ(bus().copySecureAttachment("\\00000001\\00000011.XLS", local, "ABC"),
+            "False,/store\\00000001\\00000011.XLS," + local);
+  EXPECT_FALSE(fs::exists(local));
+  test::WriteAll(Local("images/00000001/00000011.XLS"), big);
+  EXPECT_EQ(bus().copySecureAttachment("\\00000001\\00000011.XLS", local, "ABC"),
+            "True," + AppDir() + "images\\00000001\\00000011.XLS," + local);
+  EXPECT_EQ(ReadAll(local), big);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, AddAttachment, ::testing::Values('S', 'O'), test::EngineName);
@@ -521,7 +758,7 @@ TEST(UploadSecrets, NoPasswordInAnyText) {
                             &errors[1]);
     EXPECT_EQ(reg.bus().moveFtpToImg("ABC_", "00001234", "0001", "0003", "", "", "C:\\work\\report.doc", reg.conn(),
                                      &errors[2]),
-              "00000009");
+              "00000010");
     reg.bus().moveFtpToImg("ABC_", "00001234", "0001", "0009", "", "", "C:\\work\\report.doc", reg.conn(), &errors[3]);
     EXPECT_TRUE(trace.contains("Stored file not sent: ")) << engine;
     std::vector<std::string> texts = trace.lines();

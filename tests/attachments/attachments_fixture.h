@@ -2,12 +2,14 @@
 // The attachment suites' sample registry (per engine) and their small file helpers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "calvexinary/error.h"
 #include "automation/convert.h"
@@ -28,6 +30,24 @@ inline void WriteAll(const std::filesystem::path& path, std::string_view content
   std::filesystem::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << content;
+}
+
+// The names in a folder, sorted; none when it is missing.
+inline std::vector<std::string> FileNames(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    names.push_back(it->path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The staging copies (names holding ".nwcopy-") in a folder, sorted.
+inline std::vector<std::string> CopiesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> copies;
+  for (const std::string& name : FileNames(folder))
+    if (name.find(".nwcopy-") != std::string::npos) copies.push_back(name);
+  return copies;
 }
 
 // The number of the error f raises; 0 when it raises none.

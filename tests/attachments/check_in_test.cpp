@@ -38,7 +38,7 @@ TEST_P(CheckIn, NewVersionCopiesTheComponentAndFreesTheOldOne) {
   Upload("report.txt", "changed report");
   host::EventLogCapture log;
   Variant error;
-  EXPECT_EQ(Move("0001", "0003", "C:\\work\\report.txt", error), "00000008") << CStr(error);
+  EXPECT_EQ(Move("0001", "0003", "C:\\work\\report.txt", error), "00000009") << CStr(error);
   EXPECT_TRUE(error.isEmpty());
   EXPECT_TRUE(log.entries().empty());
 
@@ -47,9 +47,10 @@ TEST_P(CheckIn, NewVersionCopiesTheComponentAndFreesTheOldOne) {
                                               "<null>", "", "REPORT.TXT"}));
   // The stored name keeps the checked-out version's extension.
   EXPECT_EQ(Components("0001", "0004"),
-            (std::vector<Strings>{{"0001", "00000001\\00000008.DOC", "C:\\DOCS\\REPORT.DOC", "0001", "0001", "N"}}));
-  EXPECT_EQ(ReadAll(Local("images/00000001/00000008.DOC")), "changed report");
-  EXPECT_EQ(Counter("images"), "00000008");
+            (std::vector<Strings>{{"0001", "00000001\\00000009.DOC", "C:\\DOCS\\REPORT.DOC", "0001", "0001", "N"}}));
+  EXPECT_EQ(ReadAll(Local("images/00000001/00000009.DOC")), "changed report");
+  EXPECT_EQ(test::CopiesIn(Local("images/00000001")), Strings{});
+  EXPECT_EQ(Counter("images"), "00000009");
   // The old version is free: "N", blank (Oracle keeps one), Null, blank.
   const Strings old = Version("0001", "0003");
   ASSERT_EQ(old.size(), 10u);
@@ -59,9 +60,9 @@ TEST_P(CheckIn, NewVersionCopiesTheComponentAndFreesTheOldOne) {
   // A version of two components copies the first of them.
   Upload("budget.xls", "new budget");
   error = Variant();
-  EXPECT_EQ(Move("0002", "0001", "C:\\work\\budget.xls", error), "00000009") << CStr(error);
+  EXPECT_EQ(Move("0002", "0001", "C:\\work\\budget.xls", error), "00000010") << CStr(error);
   EXPECT_EQ(Components("0002", "0003"),
-            (std::vector<Strings>{{"0001", "00000001\\00000009.XLS", "C:\\DOCS\\BUDGET.XLS", "0011", "0001", "N"}}));
+            (std::vector<Strings>{{"0001", "00000001\\00000010.XLS", "C:\\DOCS\\BUDGET.XLS", "0011", "0001", "N"}}));
   EXPECT_EQ(Version("0002", "0003").at(0), "*** Version 3");
 }
 
@@ -89,7 +90,8 @@ TEST_P(CheckIn, FailuresKeepTheirLabelAndWriteNothing) {
   EXPECT_NE(CStr(error).find("version refused"), std::string::npos) << CStr(error);
   EXPECT_TRUE(Components("0001", "0004").empty());
   EXPECT_EQ(Version("0001", "0003").at(5), "Y");
-  EXPECT_EQ(Counter("images"), "00000008");  // the staged file keeps its number
+  EXPECT_EQ(Counter("images"), "00000009");  // the number is spent, and its staged copy gone
+  EXPECT_EQ(test::FileNames(Local("images/00000001")).size(), 7u);
   EXPECT_EQ(Count("ABC_vers", "vers_docintno = '00001234'"), "5");
 }
 

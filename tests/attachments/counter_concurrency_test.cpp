@@ -80,8 +80,11 @@ TEST_P(CounterConcurrency, ReservationsNeverShareANameAndReadersSeeWholeNumbers)
   EXPECT_EQ(test::ReadAll(images / "ids"), "00000" + std::to_string(kStart + total));
   std::set<std::string> tokens;
   for (int32_t n = kStart; n < kStart + total; ++n) {
+    // Staged under a temporary name for the stored one, which only a commit gives it.
     const StoredFileName name = ImageStorePath(n, "upload.bin");
-    tokens.insert(test::ReadAll(host::ToLocalPath(name.PathUnder(root))));
+    const fs::path folder = host::ToLocalPath(name.FolderUnder(root));
+    for (const std::string& file : test::FileNames(folder))
+      if (file.rfind(name.file + ".BIN.nwcopy-", 0) == 0) tokens.insert(test::ReadAll(folder / file));
   }
   EXPECT_EQ(tokens.size(), static_cast<size_t>(total));  // one file per reservation, none overwritten
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 #include "attachments/attachments_fixture.h"
 #include "attachments/counter_file.h"
@@ -56,8 +57,8 @@ TEST(ImageStoreNames, CounterValuesGiveFolderFileAndStoredName) {
   }
 }
 
-// The reservation: the folder of its name made on every call, the upload staged, n + 1 written;
-// a refused extension or a full store touches nothing.
+// The reservation: the folder of its name made on every call, the upload staged under a
+// temporary name for it, n + 1 written; a refused extension or a full store touches nothing.
 TEST(ImageStoreReservation, StagesUnderTheNextNameAndAdvancesTheCounter) {
   test::TempDir dir;
   const std::string root = dir.str();
@@ -69,8 +70,10 @@ TEST(ImageStoreReservation, StagesUnderTheNextNameAndAdvancesTheCounter) {
   std::optional<ReservedFile> r = ReserveStoredFile(root, "C:\\up\\plan.pdf", stage_text);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->number, 284);
-  EXPECT_EQ(r->staging_path, root + "\\00000002\\00000002.PDF");
-  EXPECT_EQ(ReadAll(dir.path() / "00000002" / "00000002.PDF"), "upload");
+  EXPECT_EQ(r->final_path, root + "\\00000002\\00000002.PDF");
+  EXPECT_EQ(r->staging_path.rfind(r->final_path + ".nwcopy-", 0), 0u) << r->staging_path;
+  EXPECT_EQ(ReadAll(host::ToLocalPath(r->staging_path)), "upload");
+  EXPECT_FALSE(fs::exists(dir.path() / "00000002" / "00000002.PDF"));
   EXPECT_EQ(ReadAll(dir.path() / "ids"), "00000285");
 
   // A copy that fails leaves the counter as it was.
@@ -92,7 +95,8 @@ TEST(ImageStoreReservation, StagesUnderTheNextNameAndAdvancesTheCounter) {
     r = ReserveStoredFile(root, c.client_name, stage);
     ASSERT_TRUE(r) << c.client_name;
     EXPECT_EQ(r->name.extension, UCase(*c.extension)) << c.client_name;
-    EXPECT_TRUE(fs::exists(dir.path() / "00000002" / ("00000001." + UCase(*c.extension)))) << c.client_name;
+    EXPECT_EQ(r->final_path, root + "\\00000002\\00000001." + UCase(*c.extension)) << c.client_name;
+    EXPECT_TRUE(fs::exists(host::ToLocalPath(r->staging_path))) << c.client_name;
     EXPECT_EQ(ReadAll(dir.path() / "ids"), "00000284\r\n") << c.client_name;  // the line end stays
   }
 
@@ -102,6 +106,41 @@ TEST(ImageStoreReservation, StagesUnderTheNextNameAndAdvancesTheCounter) {
             kErrOverflow);
   EXPECT_FALSE(staged);
   EXPECT_EQ(ReadAll(dir.path() / "ids"), "99999999");
+}
+
+// Numbers in use are passed over: a file of the number in the image store, whatever its
+// extension (a staging copy too), and a name the caller knows to be taken; the counter goes
+// past the name taken.
+TEST(ImageStoreReservation, PassesOverNamesInUse) {
+  test::TempDir dir;
+  const std::string root = dir.str();
+  WriteAll(dir.path() / "ids", "00000000");
+  WriteAll(dir.path() / "00000001/00000001.TIF", "a stored scan");
+  WriteAll(dir.path() / "00000001/00000002.DOC.nwcopy-1-2-3", "a copy being staged");
+  std::vector<std::string> asked;
+  auto taken = [&](const StoredFileName& name) {
+    asked.push_back(name.StoredName());
+    return name.file == "00000003";
+  };
+  std::optional<ReservedFile> r = ReserveStoredFile(
+      root, "report.doc",
+      [](const std::string& path) {
+        WriteAll(host::ToLocalPath(path), "new");
+        return true;
+      },
+      taken);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->name.StoredName(), "00000001\\00000004.DOC");
+  EXPECT_EQ(asked, (std::vector<std::string>{"00000001\\00000003.DOC", "00000001\\00000004.DOC"}));
+  EXPECT_EQ(ReadAll(dir.path() / "ids"), "00000004");
+  EXPECT_EQ(ReadAll(dir.path() / "00000001/00000001.TIF"), "a stored scan");
+
+  // Staging names carry the time they were made.
+  EXPECT_FALSE(StagedLongAgo(r->staging_path, 600));
+  EXPECT_TRUE(StagedLongAgo("00000001.DOC.nwcopy-1000000000-7-1", 600));
+  EXPECT_TRUE(StagedLongAgo("00000001.DOC.nwcopy-1000000000-7-1.nwcopy-AbC123", 600));
+  EXPECT_FALSE(StagedLongAgo("00000001.DOC.nwcopy-AbC123", 600));
+  EXPECT_FALSE(StagedLongAgo("00000001.DOC", 600));
 }
 
 TEST(FileTypes, ExtensionsGiveTheirCodes) {

@@ -3,10 +3,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "attachments/attachments_fixture.h"
 #include "attachments/send_step.h"
+#include "platform/transfer/curl_support.h"
 #include "platform/host/event_log.h"
 #include "platform/host/trace.h"
 #include "platform/transfer/servers.h"
@@ -40,13 +43,22 @@ void ExpectFailedSendReported(const host::TraceCapture& trace, const host::Event
 
 class SendStep : public ::testing::Test {
  protected:
-  // A staged file of the image store under the next name.
-  std::string Stage(const StoredFileName& name, std::string_view content) {
-    const std::string path = dir_.str() + "/images\\" + name.StoredName();
-    WriteAll(host::ToLocalPath(path), content);
-    return path;
+  // A file staged in the image store for the stored name.
+  ReservedFile Stage(const StoredFileName& name, std::string_view content) {
+    ReservedFile file{0, name, dir_.str() + "/images\\" + name.StoredName(), ""};
+    file.staging_path = file.final_path + StagingSuffix();
+    WriteAll(host::ToLocalPath(file.staging_path), content);
+    return file;
   }
   static bool Exists(const std::string& product_path) { return fs::exists(host::ToLocalPath(product_path)); }
+  // The names in a folder, sorted.
+  static std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> names;
+    if (fs::exists(folder))
+      for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
   test::TempDir dir_;
   test::ScopedEnv app_path_{"NW_APP_PATH", dir_.str()};
@@ -61,20 +73,36 @@ TEST_F(SendStep, ToTheFtpStore) {
   host::TraceCapture trace;
   host::EventLogCapture log;
 
-  // The leaf folder is made; a second file goes into it once it exists. The server's port
-  // is an ephemeral one, above 32767 as a rule.
-  const std::string staged = Stage(name_, EveryByte());
+  // The leaf folder is made; the copy waits under its temporary name until it is published,
+  // and a second file goes into the folder once it exists. The server's port is an ephemeral
+  // one, above 32767 as a rule.
+  const ReservedFile staged = Stage(name_, EveryByte());
   TransferHandles handles;
-  EXPECT_TRUE(SendStagedFile(bus_, staged, name_, ftp, {}, handles));
+  const SentFile sent = SendStagedFile(bus_, staged, ftp, {}, handles);
+  EXPECT_EQ(sent.road, SentFile::Road::kFtpStore);
   EXPECT_NE(handles.connection(), 0u);
+  EXPECT_EQ(Names(server.root() / "store/00000001"),
+            std::vector<std::string>{"00000009.BIN" + staged.staging_path.substr(staged.final_path.size())});
+  PublishStoredFile(staged, sent, handles);
   handles.Close();
+  EXPECT_EQ(Names(server.root() / "store/00000001"), std::vector<std::string>{"00000009.BIN"});
   EXPECT_EQ(ReadAll(server.root() / "store/00000001/00000009.BIN"), EveryByte());
-  EXPECT_FALSE(Exists(staged));
+  EXPECT_FALSE(Exists(staged.staging_path));
+  EXPECT_FALSE(Exists(staged.final_path));
   const StoredFileName next{"00000001", "00000010", "BIN"};
-  const std::string staged_next = Stage(next, "next");
-  EXPECT_TRUE(SendStagedFile(bus_, staged_next, next, ftp, {}, handles));
+  const ReservedFile staged_next = Stage(next, "next");
+  PublishStoredFile(staged_next, SendStagedFile(bus_, staged_next, ftp, {}, handles), handles);
   EXPECT_EQ(ReadAll(server.root() / "store/00000001/00000010.BIN"), "next");
   EXPECT_TRUE(log.entries().empty());
+
+  // A name taken on the store in the meantime is never replaced: the image store keeps the file.
+  const ReservedFile taken = Stage(next, "taken");
+  PublishStoredFile(taken, SendStagedFile(bus_, taken, ftp, {}, handles), handles);
+  EXPECT_EQ(ReadAll(server.root() / "store/00000001/00000010.BIN"), "next");
+  EXPECT_EQ(ReadAll(host::ToLocalPath(taken.final_path)), "taken");
+  EXPECT_TRUE(log.contains("Stored file not named: /store\\00000001\\00000010.BIN"));
+  EXPECT_EQ(Names(server.root() / "store/00000001"), (std::vector<std::string>{"00000009.BIN", "00000010.BIN"}));
+  fs::remove(host::ToLocalPath(taken.final_path));
 
   auto with = [&](auto change) {
     FtpStoreSettings s = ftp;
@@ -88,13 +116,56 @@ TEST_F(SendStep, ToTheFtpStore) {
       {"port out of range", with([](FtpStoreSettings& s) { s.port = "99999"; })},
   };
   for (const auto& [label, settings] : kFailures) {
-    const std::string kept = Stage(name_, "kept");
+    const ReservedFile kept = Stage(name_, "kept");
     TransferHandles h;
-    EXPECT_FALSE(SendStagedFile(bus_, kept, name_, settings, {}, h)) << label;
-    EXPECT_EQ(ReadAll(host::ToLocalPath(kept)), "kept") << label;
-    ExpectFailedSendReported(trace, log, kept, label);
+    const SentFile failed = SendStagedFile(bus_, kept, settings, {}, h);
+    EXPECT_EQ(failed.road, SentFile::Road::kNone) << label;
+    EXPECT_EQ(ReadAll(host::ToLocalPath(kept.staging_path)), "kept") << label;
+    ExpectFailedSendReported(trace, log, kept.staging_path, label);
+    // Published, the staged copy takes the stored name in the image store.
+    PublishStoredFile(kept, failed, h);
+    EXPECT_EQ(ReadAll(host::ToLocalPath(kept.final_path)), "kept") << label;
+    EXPECT_FALSE(Exists(kept.staging_path)) << label;
+    fs::remove(host::ToLocalPath(kept.final_path));
   }
   ExpectNoPassword(trace, log);
+}
+
+// A server that drops or stalls the upload of 3 MB after its first MiB: the send fails, no
+// part of the file stays on the store, and the image store keeps the whole file; a discarded
+// add leaves nothing anywhere.
+TEST_F(SendStep, CutUploadsLeaveNothingOnTheStore) {
+  transfer::detail::SetStallSecondsForTests(1);
+  std::string big(3000000, 'x');
+  for (size_t i = 0; i < big.size(); i += 997) big[i] = static_cast<char>(i);
+  for (const char* cut : {"drop", "stall"}) {
+    test::FtpServer server(kUser, kPassword, cut);
+    fs::create_directories(server.root() / "store");
+    const FtpStoreSettings ftp{test::kLoopbackHost, std::to_string(server.port()), "/store", kUser, kPassword};
+    host::TraceCapture trace;
+    host::EventLogCapture log;
+    const ReservedFile staged = Stage(name_, big);
+    TransferHandles handles;
+    const SentFile sent = SendStagedFile(bus_, staged, ftp, {}, handles);
+    EXPECT_EQ(sent.road, SentFile::Road::kNone) << cut;
+    ExpectFailedSendReported(trace, log, staged.staging_path, cut);
+    PublishStoredFile(staged, sent, handles);
+    EXPECT_EQ(Names(server.root() / "store/00000001"), std::vector<std::string>{}) << cut;
+    EXPECT_EQ(ReadAll(host::ToLocalPath(staged.final_path)), big) << cut;
+    fs::remove(host::ToLocalPath(staged.final_path));
+  }
+  transfer::detail::SetStallSecondsForTests(0);
+
+  test::FtpServer server(kUser, kPassword);
+  fs::create_directories(server.root() / "store");
+  const FtpStoreSettings ftp{test::kLoopbackHost, std::to_string(server.port()), "/store", kUser, kPassword};
+  const ReservedFile staged = Stage(name_, "discarded");
+  TransferHandles handles;
+  const SentFile sent = SendStagedFile(bus_, staged, ftp, {}, handles);
+  ASSERT_EQ(sent.road, SentFile::Road::kFtpStore);
+  DiscardStoredFile(staged, sent, handles);
+  EXPECT_EQ(Names(server.root() / "store/00000001"), std::vector<std::string>{});
+  EXPECT_EQ(Names(dir_.path() / "images/00000001"), std::vector<std::string>{});
 }
 
 TEST_F(SendStep, ToTheSecureFolder) {
@@ -104,27 +175,41 @@ TEST_F(SendStep, ToTheSecureFolder) {
 
   // A relative secure path lies under the component folder; its leaf folder is made.
   fs::create_directories(dir_.path() / "secure");
-  const std::string staged = Stage(name_, EveryByte());
+  const ReservedFile staged = Stage(name_, EveryByte());
   TransferHandles handles;
-  EXPECT_TRUE(SendStagedFile(bus_, staged, name_, ftp, {true, "secure\\"}, handles));
+  const SentFile sent = SendStagedFile(bus_, staged, ftp, {true, "secure\\"}, handles);
+  EXPECT_EQ(sent.road, SentFile::Road::kSecureFolder);
+  EXPECT_FALSE(fs::exists(dir_.path() / "secure/00000001/00000009.BIN"));
+  PublishStoredFile(staged, sent, handles);
+  EXPECT_EQ(Names(dir_.path() / "secure/00000001"), std::vector<std::string>{"00000009.BIN"});
   EXPECT_EQ(ReadAll(dir_.path() / "secure/00000001/00000009.BIN"), EveryByte());
-  EXPECT_FALSE(Exists(staged));
+  EXPECT_FALSE(Exists(staged.staging_path));
   EXPECT_EQ(handles.internet(), 0u);
+
+  // A name taken in the meantime is never replaced; discarding removes both copies.
+  const ReservedFile again = Stage(name_, "again");
+  PublishStoredFile(again, SendStagedFile(bus_, again, ftp, {true, "secure\\"}, handles), handles);
+  EXPECT_EQ(ReadAll(dir_.path() / "secure/00000001/00000009.BIN"), EveryByte());
+  EXPECT_EQ(ReadAll(host::ToLocalPath(again.final_path)), "again");
+  const ReservedFile dropped = Stage({"00000001", "00000011", "BIN"}, "dropped");
+  DiscardStoredFile(dropped, SendStagedFile(bus_, dropped, ftp, {true, "secure\\"}, handles), handles);
+  EXPECT_EQ(Names(dir_.path() / "secure/00000001"), std::vector<std::string>{"00000009.BIN"});
+  EXPECT_FALSE(Exists(dropped.staging_path));
 
   // A folder that cannot be made is a failed send.
   WriteAll(dir_.path() / "afile", "a file, not a folder");
-  const std::string kept = Stage(name_, "kept");
-  EXPECT_FALSE(SendStagedFile(bus_, kept, name_, ftp, {true, dir_.str() + "/afile\\"}, handles));
-  EXPECT_EQ(ReadAll(host::ToLocalPath(kept)), "kept");
-  ExpectFailedSendReported(trace, log, kept, "folder");
+  const ReservedFile kept = Stage(name_, "kept");
+  EXPECT_EQ(SendStagedFile(bus_, kept, ftp, {true, dir_.str() + "/afile\\"}, handles).road, SentFile::Road::kNone);
+  EXPECT_EQ(ReadAll(host::ToLocalPath(kept.staging_path)), "kept");
+  ExpectFailedSendReported(trace, log, kept.staging_path, "folder");
 
   // An empty FTP path sends nothing: the image-store copy is the stored file.
   FtpStoreSettings no_store = ftp;
   no_store.path = "";
   fs::remove_all(dir_.path() / "secure");
   const size_t warnings = log.entries().size();
-  EXPECT_FALSE(SendStagedFile(bus_, kept, name_, no_store, {true, "secure\\"}, handles));
-  EXPECT_TRUE(Exists(kept));
+  EXPECT_EQ(SendStagedFile(bus_, kept, no_store, {true, "secure\\"}, handles).road, SentFile::Road::kNone);
+  EXPECT_TRUE(Exists(kept.staging_path));
   EXPECT_FALSE(fs::exists(dir_.path() / "secure"));
   EXPECT_EQ(log.entries().size(), warnings);
   ExpectNoPassword(trace, log);

@@ -258,5 +258,67 @@ TEST(Nwcall, ReferencesHandOnWhatAnEarlierCallLeft) {
   }
 }
 
+// What a failing call says names its cause: the setting left out, the library that did not load,
+// the argument that does not read; a usage error exits 2, an error of the component 3. A library
+// registered by a relative path is found from any folder.
+TEST(Nwcall, ErrorsNameTheirCause) {
+  namespace fs = std::filesystem;
+  test::TempDir dir;
+  const std::string registry = dir.str() + "/registry";
+  const std::string bin = test::BuildDir() + "/bin/";
+  int status = 0;
+  RunCommand("cd " + test::BuildDir() + " && NW_REGISTRY=" + registry + " bin/nwcall --register lib/libcalvexinary.so",
+             status);
+  ASSERT_EQ(status, 0);
+  std::string entries;
+  std::getline(std::ifstream(registry), entries, '\0');
+  const std::string library = fs::absolute(test::BuildDir() + "/lib/libcalvexinary.so").lexically_normal().string();
+  EXPECT_NE(entries.find('\t' + library + '\n'), std::string::npos) << entries;
+  // The same entries with the library gone.
+  std::string moved = entries;
+  for (size_t at; (at = moved.find(library)) != std::string::npos;) moved.replace(at, library.size(), dir.str() + "/gone.so");
+  std::ofstream(dir.str() + "/moved") << moved;
+  RunCommand("NW_REGISTRY=" + registry + " " + bin + "nwregistry create " + dir.str() + "/S --engine S >/dev/null", status);
+  ASSERT_EQ(status, 0);
+
+  struct Case {
+    const char* unset;  // a setting left out
+    std::string set;    // one set otherwise
+    std::string call;
+    int status;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"", "", "GetVersion", 0, "String \"5.0.0I\""},
+      {"NW_REGISTRY", "", "GetVersion", 3,
+       "error 429 (CreateObject): ActiveX component can't create object: QuorvixNWBO.BusLogic is not registered in " +
+           dir.str() + "/.config/quorvixnw/registry (NW_REGISTRY is not set)"},
+      {"", "NW_REGISTRY=" + dir.str() + "/moved", "GetVersion", 3,
+       "error 429 (CreateObject): ActiveX component can't create object: cannot load the registered library " +
+           dir.str() + "/gone.so ("},
+      {"NW_APP_PATH", "", "GetRecords 'select 1' conn i:0", 3,
+       "Cannot open the data source 'quorvix4' (NW_APP_PATH is not set: the component directory is the library's "
+       "folder)"},
+      {"", "", "ADOBinary AB i:abc", 2, "nwcall: argument 2 of ADOBinary: Not a whole number in range: abc\nusage:"},
+      {"", "", "ADOBinary AB l:99999999999", 2, "Not a whole number in range: 99999999999\nusage:"},
+      {"", "", "ADODate2 date:2003-13", 2, "argument 1 of ADODate2: date: takes YYYY-MM-DD[THH:MM:SS]\nusage:"},
+      {"", "", "GetVersion --then Base64encode b:maybe", 2, "argument 1 of Base64encode: b: takes true or false\nusage:"},
+      {"", "", "StrToHex 'arr:[1,'", 2, "arr: needs a JSON list\nusage:"},
+      {"", "", "StrToHex d:x", 2, "Not a number: x\nusage:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.unset) + " " + c.set + " " + c.call);
+    std::string settings = "HOME=" + dir.str() + " NW_EVENTLOG=" + dir.str() + "/eventlog";
+    for (const auto& [name, value] : {std::pair<std::string, std::string>{"NW_REGISTRY", registry},
+                                      {"NW_APP_PATH", dir.str() + "/S"}})
+      if (name != c.unset) settings += " " + name + "=" + value;
+    std::string out = RunCommand("cd " + dir.str() + " && env -u XDG_CONFIG_HOME -u NW_REGISTRY -u NW_APP_PATH " +
+                                     settings + " " + c.set + " " + bin + "nwcall QuorvixNWBO.BusLogic " + c.call + " 2>&1",
+                                 status);
+    EXPECT_EQ(status, c.status) << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << out;
+  }
+}
+
 }  // namespace
 }  // namespace nw

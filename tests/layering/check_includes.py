@@ -140,7 +140,7 @@ def check(root):
                 rel = os.path.relpath(os.path.join(folder, f), root)
                 source = module_of(rel)
                 layer = source[len('tests/'):] if source and source.startswith('tests/') else source
-                if source is None or (layer not in LAYERS and source not in ('bench', 'tests/support', 'tests/calls', 'tests/fuzz')):
+                if source is None or (layer not in LAYERS and source not in ('bench', 'tests/support', 'tests/calls', 'tests/fuzz', 'tests/packaging')):
                     problems.append(f'{rel}: not in the layers table (tests/layering/check_includes.py)')
                     continue
                 with open(os.path.join(root, rel), encoding='utf-8', errors='replace') as fh:

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 
 #include "calvexinary/recordset.h"
 #include "platform/ado/data_source.h"
@@ -49,7 +50,11 @@ void Connection::Open(std::string_view connection_string, std::string_view, std:
     database_ = std::make_unique<sql::Database>(path, dialect);
     database_->set_wait_limit(std::chrono::seconds(command_timeout_));
   } catch (const sql::Error&) {
-    RaiseError(kErrProviderFailed, ProviderSource(dialect), "Cannot open the data source '" + *name + "'");
+    // Without NW_APP_PATH the component looks beside the library, which is rarely meant.
+    const char* app_path = std::getenv("NW_APP_PATH");
+    RaiseError(kErrProviderFailed, ProviderSource(dialect),
+               "Cannot open the data source '" + *name + "'" +
+                   (app_path && *app_path ? "" : " (NW_APP_PATH is not set: the component directory is the library's folder)"));
   }
 }
 

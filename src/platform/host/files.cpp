@@ -61,6 +61,17 @@ bool IsNormalFile(const std::string& path, std::string_view name) {
   return !IsHiddenName(name) && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Makes a new name in the folder of file durable.
+void SyncFolder(const std::string& file) {
+  const size_t slash = file.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : file.substr(0, slash));
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
 [[noreturn]] void RaiseForErrno(int err) {
   RaiseIfOutOfDescriptors(err);
   switch (err) {
@@ -143,7 +154,7 @@ void CopyFile(std::string_view source, std::string_view destination) {
 
   int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) RaiseForErrno(errno);
-  std::string tmp = dst + ".nwcopy-XXXXXX";
+  std::string tmp = dst + std::string(kCopyMarker) + "XXXXXX";
   int out = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (out < 0) {
     int err = errno;
@@ -187,6 +198,59 @@ void EnsureFolder(std::string_view path) {
   if (err == EEXIST && ::stat(local.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
   if (err == EEXIST) RaiseError(kErrFileAlreadyExists);
   RaiseForErrno(err);
+}
+
+void EnsureFolderPath(std::string_view path) {
+  const std::string local = LocalName(path);
+  if (local.empty()) RaiseError(kErrPathNotFound);
+  for (size_t at = local.find('/', 1);; at = local.find('/', at + 1)) {
+    const std::string prefix = local.substr(0, at);
+    struct stat st {};
+    if (!prefix.empty() && ::stat(prefix.c_str(), &st) != 0) EnsureFolder(prefix);
+    if (at == std::string::npos) break;
+  }
+  EnsureFolder(local);
+}
+
+void RenameFile(std::string_view from, std::string_view to) {
+  const std::string src = LocalName(from);
+  const std::string dst = LocalName(to);
+  if (src.empty() || dst.empty()) RaiseError(kErrBadFileNameOrNumber);
+  if (::rename(src.c_str(), dst.c_str()) != 0) RaiseError(errno == ENOENT ? kErrFileNotFound : kErrPermissionDenied);
+  SyncFolder(dst);
+}
+
+bool MoveFileNoReplace(std::string_view from, std::string_view to) {
+  const std::string src = LocalName(from);
+  const std::string dst = LocalName(to);
+  if (src.empty() || dst.empty()) RaiseError(kErrBadFileNameOrNumber);
+  // link() refuses an existing target, which rename() would replace.
+  if (::link(src.c_str(), dst.c_str()) != 0) {
+    const int err = errno;
+    if (err == EEXIST) return false;
+    if (err == ENOENT) RaiseError(kErrFileNotFound);
+    RaiseError(kErrPermissionDenied);
+  }
+  ::unlink(src.c_str());
+  SyncFolder(dst);
+  return true;
+}
+
+int RemoveStaleCopies(std::string_view folder, int64_t max_age_seconds,
+                      const std::function<bool(std::string_view name)>& stale_by_name) {
+  const std::string local = LocalName(folder);
+  const std::time_t now = std::time(nullptr);
+  int removed = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(local.empty() ? "." : local, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    struct stat st {};
+    if (name.find(kCopyMarker) == std::string::npos || ::lstat(it->path().c_str(), &st) != 0 ||
+        !S_ISREG(st.st_mode) || (now - st.st_ctim.tv_sec <= max_age_seconds && !stale_by_name(name)))
+      continue;
+    if (::unlink(it->path().c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 void DeleteFile(std::string_view path) {

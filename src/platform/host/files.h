@@ -5,6 +5,7 @@
 // starts with "." counts as hidden. Relative paths are taken from the thread's current
 // location (location.h), never from the process's working directory.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,10 @@ bool PathExists(std::string_view path);
 // last part may hold the wildcards "*" and "?" (a trailing ".*" also matches names without
 // an extension, as the platform's listing does).
 bool AnyNormalFileMatches(std::string_view pattern);
+
+// What every temporary name of a copy holds after the name it stands for: CopyFile's own
+// ("NAME.nwcopy-XXXXXX") and a stored file's staging names ("NAME.nwcopy-SECONDS-PID-N").
+inline constexpr std::string_view kCopyMarker = ".nwcopy-";
 
 // Copies source over destination, replacing an existing file unless it is read-only. The
 // destination is written under a temporary name and renamed, so a failed copy leaves the
@@ -49,6 +54,26 @@ FileFacts FileLenAndDateTime(std::string_view path);
 // Creates the last folder of path unless a folder of that name exists already; its parent
 // must exist (76). A file of that name is 58.
 void EnsureFolder(std::string_view path);
+
+// Renames from to to, replacing a file to (as CopyFile does); 53 for a missing from, 70 when
+// refused.
+void RenameFile(std::string_view from, std::string_view to);
+
+// Creates every missing folder of path, from the first that is missing to the last (76 when
+// one cannot be made, 58 when a file stands in the way).
+void EnsureFolderPath(std::string_view path);
+
+// Gives the file from the name to as well, never replacing anything, then drops the name
+// from: false, with from left in place, when to exists already. Raises 53 for a missing
+// from, 70 when the folder refuses.
+bool MoveFileNoReplace(std::string_view from, std::string_view to);
+
+// Deletes the files of folder whose names hold kCopyMarker and that are stale: their last
+// change (not their last-write time, which a copy takes from its source) lies more than
+// max_age_seconds back, or stale_by_name says so of their name. A missing folder, and a file
+// that cannot be deleted, are skipped. Answers how many went.
+int RemoveStaleCopies(std::string_view folder, int64_t max_age_seconds,
+                      const std::function<bool(std::string_view name)>& stale_by_name);
 
 // Deletes a file without forcing: a read-only file is refused (70).
 void DeleteFile(std::string_view path);

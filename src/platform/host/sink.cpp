@@ -5,16 +5,24 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace nw::host::detail {
 
-LineSink::LineSink(const char* env_var, const char* default_target)
-    : env_var_(env_var), default_target_(default_target) {}
+LineSink::LineSink(const char* env_var, const char* default_target, const char* syslog_socket)
+    : env_var_(env_var), default_target_(default_target), syslog_socket_(syslog_socket) {}
 
 void LineSink::open() {
   opened_ = true;
   const char* v = std::getenv(env_var_);
   target_ = (v && *v) ? v : default_target_;
+  if (target_ == "syslog" && ::access(syslog_socket_, F_OK) != 0) {
+    target_ = "stderr";
+    const std::string note = std::string(env_var_) + ": no syslog socket at " + syslog_socket_ +
+                             ", so these lines go to standard error\n";
+    ssize_t ignored = ::write(2, note.data(), note.size());
+    (void)ignored;
+  }
   if (target_ == "stderr") {
     fd_ = 2;
   } else if (target_ != "off" && target_ != "syslog") {

@@ -1,6 +1,7 @@
 #pragma once
 // Where a line-oriented host channel (trace, event log) writes: chosen once from an
-// environment variable ("off", "stderr", "syslog" or a file path).
+// environment variable ("off", "stderr", "syslog" or a file path). Where there is no syslog
+// socket, syslog lines would vanish: they go to standard error, which the sink says once.
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -10,7 +11,7 @@ namespace nw::host::detail {
 
 class LineSink {
  public:
-  LineSink(const char* env_var, const char* default_target);
+  LineSink(const char* env_var, const char* default_target, const char* syslog_socket = "/dev/log");
   void write(std::string_view line, int syslog_priority);
   // Captures are process-wide, nested captures share the list.
   void beginCapture();
@@ -21,6 +22,7 @@ class LineSink {
   void open();
   const char* env_var_;
   const char* default_target_;
+  const char* syslog_socket_;
   mutable std::mutex mu_;
   bool opened_ = false;
   std::string target_;

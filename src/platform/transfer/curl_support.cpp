@@ -1,9 +1,16 @@
 #include "platform/transfer/curl_support.h"
 
+#include <atomic>
 #include <cctype>
 #include <mutex>
 
 namespace nw::transfer::detail {
+
+namespace {
+std::atomic<long> g_stall_seconds{0};
+}  // namespace
+
+void SetStallSecondsForTests(long seconds) { g_stall_seconds = seconds < 0 ? 0 : seconds; }
 
 void InitCurl() {
   static std::once_flag once;
@@ -18,7 +25,9 @@ void SetCommonOptions(CURL* curl, const char* protocol) {
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, kResponseTimeoutSeconds);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kLowSpeedTimeSeconds);
+  const long stall = g_stall_seconds.load();
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stall > 0 ? stall : kLowSpeedTimeSeconds);
+  if (stall > 0) curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, stall);
 }
 
 std::string UrlHost(std::string_view host) {

@@ -15,6 +15,10 @@ constexpr long kConnectTimeoutSeconds = 15;
 constexpr long kResponseTimeoutSeconds = 30;
 constexpr long kLowSpeedTimeSeconds = 60;
 
+// A shorter wait for a stalled transfer (at least 1 second), so a test of a stalling server
+// ends quickly; 0 brings back kLowSpeedTimeSeconds. Process-wide.
+void SetStallSecondsForTests(long seconds);
+
 // Safe to call from any thread, any number of times.
 void InitCurl();
 

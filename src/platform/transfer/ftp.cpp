@@ -317,6 +317,30 @@ InternetHandle InternetConnect(InternetHandle internet, std::string_view server,
   return h;
 }
 
+namespace {
+
+// Runs FTP commands on the control connection alone (no transfer); the names in them were
+// checked for line breaks by ParseRemote.
+bool RunCommands(Connection& c, const std::vector<std::string>& commands, const std::string& what) {
+  curl_slist* quote = nullptr;
+  for (const std::string& command : commands) quote = curl_slist_append(quote, command.c_str());
+  PrepareRequest(c, c.base_url);
+  curl_easy_setopt(c.curl, CURLOPT_NOBODY, 1L);
+  curl_easy_setopt(c.curl, CURLOPT_QUOTE, quote);
+  CURLcode rc = curl_easy_perform(c.curl);
+  curl_easy_setopt(c.curl, CURLOPT_QUOTE, nullptr);
+  curl_slist_free_all(quote);
+  if (rc != CURLE_OK) return Fail(CurlErrorText(what + " on " + c.where + " failed", c.curl, rc));
+  return Succeed();
+}
+
+size_t AppendToString(char* data, size_t size, size_t count, void* user) {
+  static_cast<std::string*>(user)->append(data, size * count);
+  return size * count;
+}
+
+}  // namespace
+
 bool FtpCreateDirectory(InternetHandle connection, std::string_view directory) {
   std::string error;
   std::optional<RemotePath> path = ParseRemote(directory, &error);
@@ -338,6 +362,84 @@ bool FtpCreateDirectory(InternetHandle connection, std::string_view directory) {
     return Fail(CurlErrorText(
         "FTP create folder " + Quoted(ServerPath(*path)) + " on " + c->where + " failed", c->curl,
         rc));
+  }
+  return Succeed();
+}
+
+bool FtpRenameFile(InternetHandle connection, std::string_view existing, std::string_view new_name) {
+  std::string error;
+  std::optional<RemotePath> from = ParseRemote(existing, &error);
+  std::optional<RemotePath> to = from ? ParseRemote(new_name, &error) : std::nullopt;
+  if (!from || !to) return Fail("FTP rename refused: " + error);
+  std::unique_lock<std::mutex> lock;
+  std::shared_ptr<Connection> c = OpenConnection(connection, &lock);
+  if (c == nullptr) return false;
+  return RunCommands(*c, {"RNFR " + ServerPath(*from), "RNTO " + ServerPath(*to)},
+                     "FTP rename of " + Quoted(ServerPath(*from)) + " to " + Quoted(ServerPath(*to)));
+}
+
+bool FtpDeleteFile(InternetHandle connection, std::string_view remote_file) {
+  std::string error;
+  std::optional<RemotePath> path = ParseRemote(remote_file, &error);
+  if (!path) return Fail("FTP delete refused: " + error);
+  std::unique_lock<std::mutex> lock;
+  std::shared_ptr<Connection> c = OpenConnection(connection, &lock);
+  if (c == nullptr) return false;
+  return RunCommands(*c, {"DELE " + ServerPath(*path)}, "FTP delete of " + Quoted(ServerPath(*path)));
+}
+
+std::int64_t FtpFileSize(InternetHandle connection, std::string_view remote_file) {
+  std::string error;
+  std::optional<RemotePath> path = ParseRemote(remote_file, &error);
+  if (!path) {
+    Fail("FTP size refused: " + error);
+    return -1;
+  }
+  std::unique_lock<std::mutex> lock;
+  std::shared_ptr<Connection> c = OpenConnection(connection, &lock);
+  if (c == nullptr) return -1;
+  std::string ignored;  // libcurl hands the size over as header lines too
+  PrepareRequest(*c, PathUrl(*c, *path));
+  curl_easy_setopt(c->curl, CURLOPT_NOBODY, 1L);
+  curl_easy_setopt(c->curl, CURLOPT_WRITEFUNCTION, AppendToString);
+  curl_easy_setopt(c->curl, CURLOPT_WRITEDATA, &ignored);
+  CURLcode rc = curl_easy_perform(c->curl);
+  curl_off_t size = -1;
+  if (rc == CURLE_OK) curl_easy_getinfo(c->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+  if (rc != CURLE_OK || size < 0) {
+    Fail(CurlErrorText("FTP size of " + Quoted(ServerPath(*path)) + " on " + c->where + " failed", c->curl,
+                       rc != CURLE_OK ? rc : CURLE_REMOTE_FILE_NOT_FOUND));
+    return -1;
+  }
+  Succeed();
+  return static_cast<std::int64_t>(size);
+}
+
+bool FtpListNames(InternetHandle connection, std::string_view directory, std::vector<std::string>* names) {
+  std::string error;
+  std::optional<RemotePath> path = ParseRemote(directory, &error);
+  if (!path) return Fail("FTP list refused: " + error);
+  std::unique_lock<std::mutex> lock;
+  std::shared_ptr<Connection> c = OpenConnection(connection, &lock);
+  if (c == nullptr) return false;
+  std::string listing;
+  PrepareRequest(*c, PathUrl(*c, *path) + "/");
+  curl_easy_setopt(c->curl, CURLOPT_DIRLISTONLY, 1L);
+  curl_easy_setopt(c->curl, CURLOPT_WRITEFUNCTION, AppendToString);
+  curl_easy_setopt(c->curl, CURLOPT_WRITEDATA, &listing);
+  CURLcode rc = curl_easy_perform(c->curl);
+  if (rc != CURLE_OK)
+    return Fail(CurlErrorText("FTP list of " + Quoted(ServerPath(*path)) + " on " + c->where + " failed", c->curl, rc));
+  names->clear();
+  size_t start = 0;
+  while (start < listing.size()) {
+    size_t end = listing.find('\n', start);
+    if (end == std::string::npos) end = listing.size();
+    std::string name = listing.substr(start, end - start);
+    if (!name.empty() && name.back() == '\r') name.pop_back();
+    if (size_t slash = name.rfind('/'); slash != std::string::npos) name.erase(0, slash + 1);
+    if (!name.empty()) names->push_back(name);
+    start = end + 1;
   }
   return Succeed();
 }

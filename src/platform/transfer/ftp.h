@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nw::transfer {
 
@@ -37,6 +38,21 @@ InternetHandle InternetConnect(InternetHandle internet, std::string_view server,
 // Creates the last folder of `directory`; its parent must exist. False when the server
 // refuses, e.g. because the folder already exists.
 bool FtpCreateDirectory(InternetHandle connection, std::string_view directory);
+
+// Renames `existing` to `new_name` (RNFR, RNTO). What the server does with an existing
+// `new_name` is its own choice; callers that must not replace a file check first.
+bool FtpRenameFile(InternetHandle connection, std::string_view existing, std::string_view new_name);
+
+// Deletes `remote_file` (DELE). False when the server refuses, e.g. because it is missing.
+bool FtpDeleteFile(InternetHandle connection, std::string_view remote_file);
+
+// The size in bytes of `remote_file` (SIZE); -1, with the reason set, when the server
+// answers none (a missing file among others).
+std::int64_t FtpFileSize(InternetHandle connection, std::string_view remote_file);
+
+// The names in the folder `directory` (NLST), without their folder; false when the server
+// refuses the listing.
+bool FtpListNames(InternetHandle connection, std::string_view directory, std::vector<std::string>* names);
 
 // Sends the local file `local_file` (a Linux path) to `remote_file`, replacing it.
 bool FtpPutFile(InternetHandle connection, std::string_view local_file,

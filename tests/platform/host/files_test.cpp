@@ -1,11 +1,15 @@
-// The host's file facts: length and last-write time in the platform's terms.
+// The host's file facts and the file steps of a stored file: moves that never replace, whole
+// paths of folders, and the sweep of stale copies.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
 
 #include "automation/activation.h"
 #include "automation/dates.h"
@@ -75,6 +79,53 @@ TEST(Files, OpensWithoutDescriptorsSaySo) {
     EXPECT_EQ(number, kErrTooManyFiles) << label;
     EXPECT_EQ(description, "Too many files: the process has run out of file descriptors") << label;
   }
+}
+
+std::string Read(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A name given without replacing: the second mover of a name is refused and keeps its file.
+TEST(Files, MoveWithoutReplacingAndWholePathsOfFolders) {
+  test::TempDir dir;
+  std::ofstream(dir.path() / "first.tmp") << "first";
+  std::ofstream(dir.path() / "second.tmp") << "second";
+  EXPECT_TRUE(MoveFileNoReplace(dir.str() + "\\first.tmp", dir.str() + "\\NAME.DOC"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "first.tmp"));
+  EXPECT_FALSE(MoveFileNoReplace(dir.str() + "\\second.tmp", dir.str() + "\\NAME.DOC"));
+  EXPECT_EQ(Read(dir.path() / "NAME.DOC"), "first");
+  EXPECT_EQ(Read(dir.path() / "second.tmp"), "second");
+  try {
+    MoveFileNoReplace(dir.str() + "\\missing.tmp", dir.str() + "\\OTHER.DOC");
+    ADD_FAILURE();
+  } catch (const ComError& e) {
+    EXPECT_EQ(e.number(), kErrFileNotFound);
+  }
+
+  EnsureFolderPath(dir.str() + "\\a\\b/c");
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "a/b/c"));
+  EnsureFolderPath(dir.str() + "\\a\\b");  // there already
+  try {
+    EnsureFolderPath(dir.str() + "\\NAME.DOC\\below");
+    ADD_FAILURE();
+  } catch (const ComError& e) {
+    EXPECT_NE(e.number(), 0);
+  }
+}
+
+// Only copies are swept, and only stale ones: by their last change, or as their name says.
+TEST(Files, StaleCopiesAreRemoved) {
+  test::TempDir dir;
+  for (const char* name : {"00000001.DOC", "00000002.DOC.nwcopy-fresh", "00000003.DOC.nwcopy-old"})
+    std::ofstream(dir.path() / name) << name;
+  auto old_by_name = [](std::string_view name) { return name.find("-old") != std::string_view::npos; };
+  EXPECT_EQ(RemoveStaleCopies(dir.str(), 600, old_by_name), 1);
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "00000002.DOC.nwcopy-fresh"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "00000003.DOC.nwcopy-old"));
+  EXPECT_EQ(RemoveStaleCopies(dir.str(), -1, old_by_name), 1);  // every change lies in the past
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "00000001.DOC"));
+  EXPECT_EQ(RemoveStaleCopies(dir.str() + "\\missing", 0, old_by_name), 0);
 }
 
 }  // namespace

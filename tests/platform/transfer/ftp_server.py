@@ -1,7 +1,9 @@
 """Test FTP server: one virtual user on a root folder, on a free loopback port.
 
-Usage: ftp_server.py ROOT USER PASSWORD. Prints "PORT <n>" once it listens; exits on
-SIGTERM or when its stdin closes (the test process is gone).
+Usage: ftp_server.py ROOT USER PASSWORD [CUT]. Prints "PORT <n>" once it listens; exits on
+SIGTERM or when its stdin closes (the test process is gone). CUT makes a faulty server: after
+the first MiB of a transfer, "drop" closes the session, "stall" stops moving data and waits,
+"short" ends a download as if it were complete.
 """
 import logging
 import os
@@ -9,7 +11,7 @@ import sys
 import threading
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -19,14 +21,60 @@ def exit_when_parent_goes():
     os._exit(0)
 
 
+CUT_AFTER = 1 << 20
+
+
+def faulty_dtp(cut):
+    class CutDTPHandler(DTPHandler):
+        def _past_cut(self):
+            return self.tot_bytes_received >= CUT_AFTER or self.tot_bytes_sent >= CUT_AFTER
+
+        def handle_read(self):
+            DTPHandler.handle_read(self)
+            if cut == "drop" and self._past_cut():
+                self.cmd_channel.close()
+
+        handle_read_event = handle_read
+
+        def send(self, data):
+            if cut == "short" and self.tot_bytes_sent + len(data) > CUT_AFTER:
+                data = data[: max(0, CUT_AFTER - self.tot_bytes_sent)]
+                sent = DTPHandler.send(self, data)
+                self.producer_fifo.clear()
+                self.ac_out_buffer = b""
+                self.transfer_finished = True
+                self.handle_close()
+                return sent
+            result = DTPHandler.send(self, data)
+            if cut == "drop" and self._past_cut():
+                self.cmd_channel.close()
+            return result
+
+        def readable(self):
+            if cut == "stall" and self._past_cut():
+                return False
+            return DTPHandler.readable(self)
+
+        def writable(self):
+            if cut == "stall" and self._past_cut():
+                return False
+            return DTPHandler.writable(self)
+
+    return CutDTPHandler
+
+
 def main():
     root, user, password = sys.argv[1:4]
+    cut = sys.argv[4] if len(sys.argv) > 4 else ""
     logging.basicConfig(level=logging.WARNING)
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm="elradfmwMT")
     handler = FTPHandler
     handler.authorizer = authorizer
     handler.auth_failed_timeout = 0.05  # a wrong password answers at once
+    if cut:
+        handler.dtp_handler = faulty_dtp(cut)
+        handler.use_sendfile = False  # every byte sent passes through send()
     server = FTPServer(("127.0.0.1", 0), handler)
     print("PORT %d" % server.socket.getsockname()[1], flush=True)
     threading.Thread(target=exit_when_parent_goes, daemon=True).start()

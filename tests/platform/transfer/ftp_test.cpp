@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "platform/transfer/curl_support.h"
 #include "platform/transfer/servers.h"
 
 namespace nw::transfer {
@@ -177,6 +180,70 @@ TEST_F(FtpTest, CreateDirectoryMakesOnlyTheLeaf) {
   EXPECT_FALSE(FtpCreateDirectory(connection_, root + "\\missing\\leaf"));
   EXPECT_FALSE(fs::exists(server_->root() / store_ / "missing"));
   EXPECT_FALSE(Put(connection_, Local("g", "x"), root + "\\missing\\G.DOC"));
+}
+
+// Rename, delete, size and listing: what a send needs to publish a file only once it is whole.
+TEST_F(FtpTest, RenameDeleteSizeAndList) {
+  const std::string root = "/" + store_;
+  ASSERT_TRUE(Put(connection_, Local("up", "12345"), root + "\\A.DOC.nwcopy-1")) << InternetLastError();
+  EXPECT_EQ(FtpFileSize(connection_, root + "\\A.DOC.nwcopy-1"), 5) << InternetLastError();
+  EXPECT_EQ(FtpFileSize(connection_, root + "\\A.DOC"), -1);
+  EXPECT_NE(InternetLastError().find("A.DOC"), std::string::npos) << InternetLastError();
+
+  ASSERT_TRUE(FtpRenameFile(connection_, root + "\\A.DOC.nwcopy-1", root + "\\A.DOC")) << InternetLastError();
+  EXPECT_EQ(ReadFile(server_->root() / store_ / "A.DOC"), "12345");
+  EXPECT_FALSE(fs::exists(server_->root() / store_ / "A.DOC.nwcopy-1"));
+  EXPECT_FALSE(FtpRenameFile(connection_, root + "\\missing", root + "\\B.DOC"));
+  EXPECT_FALSE(fs::exists(server_->root() / store_ / "B.DOC"));
+
+  ASSERT_TRUE(Put(connection_, Local("up", ""), root + "\\EMPTY.DOC")) << InternetLastError();
+  EXPECT_EQ(FtpFileSize(connection_, root + "\\EMPTY.DOC"), 0) << InternetLastError();
+  std::vector<std::string> names;
+  ASSERT_TRUE(FtpListNames(connection_, root, &names)) << InternetLastError();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"A.DOC", "EMPTY.DOC"}));
+  EXPECT_FALSE(FtpListNames(connection_, root + "\\missing", &names));
+
+  EXPECT_TRUE(FtpDeleteFile(connection_, root + "\\EMPTY.DOC")) << InternetLastError();
+  EXPECT_FALSE(fs::exists(server_->root() / store_ / "EMPTY.DOC"));
+  EXPECT_FALSE(FtpDeleteFile(connection_, root + "\\EMPTY.DOC"));
+  for (const std::string& bad : {root + "\\A\r\nDELE x", root + "\\..\\x"}) {
+    EXPECT_FALSE(FtpRenameFile(connection_, root + "\\A.DOC", bad));
+    EXPECT_FALSE(FtpDeleteFile(connection_, bad));
+    EXPECT_EQ(FtpFileSize(connection_, bad), -1);
+    EXPECT_NE(InternetLastError().find("refused"), std::string::npos) << InternetLastError();
+  }
+  EXPECT_EQ(ReadFile(server_->root() / store_ / "A.DOC"), "12345");
+}
+
+// Servers that drop, stall or end short a transfer of 3 MB after its first MiB: the put or get
+// fails, the local file is not made, and the connection serves the next call.
+TEST(FaultyFtpServer, CutTransfersFail) {
+  detail::SetStallSecondsForTests(1);
+  TempDir local;
+  const std::string bytes = RandomBytes(3 << 20);
+  WriteFile(local.path() / "big", bytes);
+  for (const char* cut : {"drop", "stall", "short"}) {
+    SCOPED_TRACE(cut);
+    FtpServer server(kUser, kPassword, cut);
+    WriteFile(server.root() / "BIG.BIN", bytes);
+    InternetHandle internet = InternetOpen("Calvexinary", kOpenTypeDirect, "", "", 0);
+    InternetHandle c = InternetConnect(internet, nw::test::kLoopbackHost, server.port(), kUser, kPassword,
+                                       kServiceFtp, kConnectActive, 0);
+    // libcurl's speed over its last seconds stays high for a while after a fast MiB, so a
+    // stalled download takes several seconds to give up; the stalled upload shows the same.
+    if (std::string(cut) != "stall") {
+      EXPECT_FALSE(FtpGetFile(c, "/BIG.BIN", (local.path() / "down").string(), false, 0, kTransferBinary, 0));
+      EXPECT_FALSE(fs::exists(local.path() / "down"));
+    }
+    if (std::string(cut) != "short") {
+      EXPECT_FALSE(FtpPutFile(c, (local.path() / "big").string(), "/UP.BIN", kTransferBinary, 0));
+      EXPECT_LT(FtpFileSize(c, "/UP.BIN"), static_cast<std::int64_t>(bytes.size()));
+    }
+    EXPECT_EQ(FtpFileSize(c, "/BIG.BIN"), static_cast<std::int64_t>(bytes.size())) << InternetLastError();
+    InternetCloseHandle(internet);
+  }
+  detail::SetStallSecondsForTests(0);
 }
 
 TEST_F(FtpTest, WrongPasswordFailsWithoutShowingAnyPassword) {

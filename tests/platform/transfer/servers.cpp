@@ -130,8 +130,8 @@ void ServerProcess::Stop() {
   pid_ = -1;
 }
 
-FtpServer::FtpServer(const std::string& user, const std::string& password)
-    : process_("ftp_server.py", {root_.path().string(), user, password}) {}
+FtpServer::FtpServer(const std::string& user, const std::string& password, const std::string& cut)
+    : process_("ftp_server.py", {root_.path().string(), user, password, cut}) {}
 
 SmtpServer::SmtpServer() : process_("smtp_server.py", {folder_.path().string()}) {}
 

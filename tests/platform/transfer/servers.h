@@ -33,10 +33,12 @@ class ServerProcess {
   int port_ = 0;
 };
 
-// One virtual user whose home, the FTP root "/", is root().
+// One virtual user whose home, the FTP root "/", is root(). A server made with cut "drop"
+// closes the session after the first MiB of a transfer (either way); "stall" stops reading
+// and writing there and waits; "short" ends a download there as if it were complete.
 class FtpServer {
  public:
-  FtpServer(const std::string& user, const std::string& password);
+  FtpServer(const std::string& user, const std::string& password, const std::string& cut = "");
   int port() const { return process_.port(); }
   const std::filesystem::path& root() const { return root_.path(); }
 

@@ -1,0 +1,62 @@
+#pragma once
+// What a committed add (or check-in) still has to do outside its SQL transaction, made durable inside it:
+// one row of the database's table "pend" (<prefix>pend) per add, written with the attachment's
+// rows, naming the stored file (stored name and staging suffix), the document and the user.
+// Once the rows are committed the stored file is published, the "4R" audit entry written and
+// the row deleted, under the registry's write lock, so one add's entry is written once even
+// when another add finishes it. An add killed before that leaves the row; the next add on the
+// database finishes it. A database without the table (made before it existed) works as
+// before: nothing is pending and an add finishes its own work at once.
+#include <string>
+#include <vector>
+
+#include "attachments/send_step.h"
+#include "calvexinary/connection.h"
+#include "calvexinary/object.h"
+#include "platform/sql/dialect.h"
+
+namespace nw {
+
+class BusLogic;
+
+// An add's, or a check-in's (no document: no audit entry).
+struct PendingAdd {
+  std::string docintno;     // 8 digits; "" for a check-in
+  std::string user;         // for the audit entry
+  std::string stored_name;  // folder\file.EXT (comp_filename)
+  std::string suffix;       // the staging suffix of its copies (StagingSuffix)
+};
+
+// Where a database's stored files lie, and the work's own handles: what publishing needs.
+struct StoreContext {
+  std::string table_prefix;  // "ABC_"
+  std::string short_prefix;  // "ABC"
+  std::string root;          // the image-store root
+  FtpStoreSettings ftp;
+  SecureSetting secure;
+};
+
+// The insert of an add's pending row.
+std::string PendingInsertSql(sql::Dialect d, const std::string& table_prefix, const PendingAdd& add);
+
+// Whether the database has the table: a read of it succeeds.
+bool HasPendingTable(BusLogic& self, const ConnectionPtr& conn, const std::string& table_prefix);
+
+// The "4R" entry of an attachment of docintno, on the module copy of the record-file layer
+// signed on through member. A document without a DOCS record gets none (a trace line says so).
+void WriteAuditEntry(BusLogic& self, ObjectPtr& member, const ConnectionPtr& conn, const StoreContext& store,
+                     const std::string& docintno, std::string user);
+
+// Publishes the add's stored file (sent: where its send put it; nullptr when that is not
+// known, for an add finished by another) and writes its audit entry; with its row (use_row),
+// under the write lock and only while the row is there, deleting it in the same transaction.
+// What the audit step raises passes through, the row staying for a later add.
+void FinishAdd(BusLogic& self, ObjectPtr& member, const ConnectionPtr& conn, const StoreContext& store,
+               const PendingAdd& add, const SentFile* sent, TransferHandles& handles, bool use_row);
+
+// Finishes every pending add of the database, oldest first; a failure is logged as a warning
+// and leaves its row. Never raises.
+void FinishPendingAdds(BusLogic& self, ObjectPtr& member, const ConnectionPtr& conn, const StoreContext& store,
+                       TransferHandles& handles);
+
+}  // namespace nw
