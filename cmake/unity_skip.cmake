@@ -11,7 +11,6 @@ set(nw_unity_skip
   src/listings/file_part_documents.cpp
   src/listings/file_titles.cpp
   src/platform/ado/recordset.cpp
-  src/platform/host/trace.cpp
   src/platform/recfile/catalog.cpp
   src/platform/wordindex/word_index.cpp
   src/tools/sample_record_files.cpp

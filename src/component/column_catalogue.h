@@ -27,6 +27,9 @@ struct ColumnDef {
   ColumnKind kind;
   int width = 0;           // characters; 0 for dates and numbers
   bool optional = false;   // present only in one layout of its table (std_db.db_secure_path)
+  // A text the statements pad to width that the server keeps whole when longer: declared
+  // varchar(open_width) in the SQL Server layout, so a value up to that width is stored as given.
+  int open_width = 0;
 };
 
 struct IndexDef {
@@ -343,7 +346,7 @@ inline constexpr ColumnDef kColumns[] = {
     {"atts", "bookmark", kBookmark, 0},
     {"atts", "atts_docintno", kChar, 8},
     {"atts", "atts_no", kChar, 4},
-    {"atts", "atts_description", kChar, 64},
+    {"atts", "atts_description", kChar, 64, false, 255},  // a longer description is written whole
     {"atts", "atts_num_versions", kChar, 4},
     {"atts", "atts_sec", kKey, 6},
     {"atts", "atts_date_created", kDate, 0},

@@ -89,6 +89,21 @@ TEST_P(UpdateActionRecordTest, UpdatesTheRowThenActivatesItsFollowers) {
   }
 }
 
+// SQL Server reads an empty date text as its day zero; Oracle's reading of the text fails.
+TEST_P(UpdateActionRecordTest, AnEmptyDateIsDayZeroOnSqlServer) {
+  ActionRegistry r(GetParam());
+  r.SetRelayPort(UnusedLoopbackPort());
+  const bool sql_server = GetParam() == 'S';
+  Variant error;
+  EXPECT_EQ(r.bus().UpdateActionRecord(std::string(s::kMainTablePrefix), "3", "", "2.5", r.conn(), &error),
+            sql_server);
+  EXPECT_EQ(error.isString() ? error.str() : "",
+            sql_server ? "" : "VestrolaNW error: 13 QuorvixNWBO UpdateActionRecord:Type mismatch");
+  if (sql_server) {
+    EXPECT_EQ(ActRow(r, 3), (std::vector<std::string>{"1900-01-01", "2.5"}));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, UpdateActionRecordTest, ::testing::Values('S', 'O'), EngineName);
 
 // Each row completes an action of its own chain (bookmarks 1n0 on, n the row) in the main

@@ -48,6 +48,45 @@ TEST_P(CheckOutTest, ACheckOutSetsAllFourColumnsAndASecondOverwritesIt) {
   EXPECT_EQ(Trim(s.path), "D:\\x.doc");
 }
 
+// SQL Server pads the name to the char(30) column and refuses one that does not fit, the
+// check-out then undone; blanks past the width go without complaint. Oracle keeps what it is
+// given.
+TEST_P(CheckOutTest, TheStoredNameFollowsTheServersRulesForFixedWidthText) {
+  const std::string thirty_one(31, 'n');
+  struct Case {
+    std::string name;
+    const char* failure;  // fragment of the error SQL Server raises, or nullptr
+    std::string by_sql_server;
+  };
+  const Case cases[] = {
+      {"O'Brien", nullptr, PadRight("O'Brien", 30)},
+      {"O'Brien" + std::string(40, ' '), nullptr, PadRight("O'Brien", 30)},
+      {thirty_one, "String or binary data would be truncated.", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("'" + c.name + "'");
+    std::string failure;
+    try {
+      EXPECT_TRUE(bus().checkOutUpdateVers("ABC_", "00001234", "0001", "0001", c.name, "C:\a.doc", conn()));
+    } catch (const ComError& e) {
+      failure = e.description();
+    }
+    State s = Read(bus(), conn(), "0001");
+    if (oracle()) {
+      EXPECT_EQ(failure, "");
+      EXPECT_EQ(s.by, c.name);
+    } else if (c.failure) {
+      EXPECT_NE(failure.find(c.failure), std::string::npos) << failure;
+      EXPECT_FALSE(s.out);
+      EXPECT_TRUE(IsBlank(s.by));
+    } else {
+      EXPECT_EQ(failure, "");
+      EXPECT_EQ(s.by, c.by_sql_server);
+    }
+    Native("UPDATE ABC_vers SET vers_checkout = 'N', vers_checkoutby = '" + Space(30) + "' WHERE bookmark = 1");
+  }
+}
+
 TEST_P(CheckOutTest, AMissingVersionAnswersFalseAndChangesNothing) {
   auto checked_out = [&] { return bus().GetAllAttachCheckedOut("ABC_", conn())->RecordCount(); };
   const int32_t before = checked_out();

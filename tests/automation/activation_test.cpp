@@ -190,11 +190,11 @@ TEST_F(Activation, NwcallAnswersInJson) {
   EXPECT_EQ(out["error"]["number"], 13);
 }
 
-// A host may unload the library once DllCanUnloadNow allows it. The engine switch starts no
-// thread that would run the library's code after that, so the library unloads whether or not
-// a call switched engines. A copy of the library is loaded in a child, so nothing this process
-// loaded before counts.
-TEST_F(Activation, TheLibraryUnloadsOnceNoObjectLives) {
+// A host may unload the library once DllCanUnloadNow allows it. The library leaves no thread
+// of its own running its code, whether or not a call read the setup records, so it unloads and
+// a change to the records afterwards wakes nothing. A copy of the library is loaded in a
+// child, so nothing this process loaded before counts.
+TEST_F(Activation, TheLibraryUnloadsAndLeavesNothingRunningItsCode) {
   namespace fs = std::filesystem;
   const std::string copy = dir_.str() + "/libcopy.so";
   fs::copy_file(Library(), copy);
@@ -206,8 +206,8 @@ TEST_F(Activation, TheLibraryUnloadsOnceNoObjectLives) {
   ASSERT_EQ(RegisterServerLibrary(Library(), false), 0);  // the copy is loaded in the children only
   const Guid clsid = FindRegistration("QuorvixNWBO.BusLogic")->clsid;
 
-  for (bool watch : {false, true}) {
-    SCOPED_TRACE(watch ? "engine switched" : "no engine switch");
+  for (bool called : {false, true}) {
+    SCOPED_TRACE(called ? "after a call" : "no call");
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -229,11 +229,13 @@ TEST_F(Activation, TheLibraryUnloadsOnceNoObjectLives) {
         ObjectPtr obj = std::move(*holder);
         delete holder;
         std::vector<Variant> args;
-        if (watch) Call(*obj, "GetConnectionString", args);
+        if (called) Call(*obj, "GetConnectionString", args);
       }).join();
       if (can_unload() != kS_OK) ::_exit(12);
       ::dlclose(lib);
       const bool mapped = ::dlopen(copy.c_str(), RTLD_NOW | RTLD_NOLOAD) != nullptr;
+      std::ofstream(app + "/nwsetup.rec", std::ios::app) << "y";
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
       ::_exit(mapped ? 13 : 0);
     }
     int status = 0;

@@ -6,7 +6,7 @@
 
 namespace nw::host {
 namespace {
-detail::LineSink& sink() {
+detail::LineSink& trace_sink() {
   static detail::LineSink s("NW_TRACE", "off");
   return s;
 }
@@ -37,11 +37,11 @@ std::string Escaped(std::string_view line) {
 }
 }  // namespace
 
-void Trace(std::string_view line) { sink().write(Escaped(line), LOG_DEBUG); }
+void Trace(std::string_view line) { trace_sink().write(Escaped(line), LOG_DEBUG); }
 
-TraceCapture::TraceCapture() { sink().beginCapture(); }
-TraceCapture::~TraceCapture() { sink().endCapture(); }
-std::vector<std::string> TraceCapture::lines() const { return sink().captured(); }
+TraceCapture::TraceCapture() { trace_sink().beginCapture(); }
+TraceCapture::~TraceCapture() { trace_sink().endCapture(); }
+std::vector<std::string> TraceCapture::lines() const { return trace_sink().captured(); }
 bool TraceCapture::contains(std::string_view fragment) const {
   for (const auto& l : lines())
     if (l.find(fragment) != std::string::npos) return true;

@@ -24,6 +24,8 @@ class SqlServerRules final : public DialectRules {
     pseudo_columns = false;
     texts_ignore_case = true;
     plus_joins_texts = true;
+    pads_fixed_texts = true;
+    empty_date_is_day_zero = true;
     to_number = "ss_num";
     like = "ss_like";
   }
@@ -61,6 +63,8 @@ class OracleRules final : public DialectRules {
     pseudo_columns = true;
     texts_ignore_case = false;
     plus_joins_texts = false;
+    pads_fixed_texts = false;
+    empty_date_is_day_zero = false;
     to_number = "ora_num";
     like = "ora_like";
   }

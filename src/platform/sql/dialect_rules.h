@@ -49,6 +49,8 @@ class DialectRules {
   bool pseudo_columns = false;          // ROWNUM, SYSDATE and sequence.NEXTVAL
   bool texts_ignore_case = false;       // texts compare, sort and group without regard to case or trailing blanks
   bool plus_joins_texts = false;        // "+" joins texts
+  bool pads_fixed_texts = false;        // a text stored into char(n) is blank-padded to n; a longer one is refused
+  bool empty_date_is_day_zero = false;  // an empty text stored into a date column is 1900-01-01
   const char* to_number = "";           // the engine function converting a text to a number
   const char* like = "";                // the engine function behind LIKE
 

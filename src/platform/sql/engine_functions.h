@@ -44,6 +44,7 @@ int SsTextCompare(void*, int left_size, const void* left, int right_size, const 
 // ---- SQL Server
 void SsChar(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 void SsVarchar(sqlite3_context* ctx, int argc, sqlite3_value** argv);
+void SsStoreChar(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 void SsBinary(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 void SsVarbinary(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 void SsNum(sqlite3_context* ctx, int argc, sqlite3_value** argv);

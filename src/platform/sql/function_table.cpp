@@ -34,6 +34,7 @@ constexpr FunctionRow kFunctions[] = {
     // ... and what the SQL Server rewrites call.
     {D::kSqlServer, "", "ss_char", 2, 2, K::kText, SsChar, true},
     {D::kSqlServer, "", "ss_varchar", 2, 2, K::kText, SsVarchar, true},
+    {D::kSqlServer, "", "ss_store_char", 2, 2, K::kText, SsStoreChar, true},
     {D::kSqlServer, "", "ss_binary", 2, 2, K::kKey, SsBinary, true},
     {D::kSqlServer, "", "ss_varbinary", 2, 2, K::kKey, SsVarbinary, true},
     {D::kSqlServer, "", "ss_plus", 2, 2, K::kUnknown, SsPlus, true},

@@ -25,6 +25,19 @@ void SsVarchar(sqlite3_context* ctx, int, sqlite3_value** argv) {
   ResultText(ctx, Bytes(argv[1]).substr(0, n));
 }
 
+// A value stored into a char(n) column: padded to n; cut to n when only blanks go, and
+// refused otherwise.
+void SsStoreChar(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (IsNull(argv[1])) return sqlite3_result_null(ctx);
+  auto n = static_cast<size_t>(sqlite3_value_int(argv[0]));
+  std::string s(Bytes(argv[1]));
+  if (s.size() > n && s.find_first_not_of(' ', n) != std::string::npos) {
+    return Fail(ctx, "String or binary data would be truncated.");
+  }
+  s.resize(n, ' ');
+  ResultText(ctx, s);
+}
+
 void SsBinary(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (IsNull(argv[1])) return sqlite3_result_null(ctx);
   auto n = static_cast<size_t>(sqlite3_value_int(argv[0]));

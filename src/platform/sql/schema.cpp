@@ -26,6 +26,7 @@ ColumnType ParseDeclaredType(const char* declared) {
     type.kind = ColumnKind::kInteger;
   } else if (text_affinity) {
     type.kind = ColumnKind::kText;
+    type.fixed = starts("CHAR") || starts("NCHAR");
   } else if (has("REAL") || has("FLOA") || has("DOUB") || has("NUM") || has("DEC")) {
     type.kind = ColumnKind::kReal;
   }

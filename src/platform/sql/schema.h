@@ -4,7 +4,8 @@
 // name that keeps SQLite's TEXT affinity (so '00001234' stays text) and says what the real
 // server holds there:
 //   KEYTEXT(n)   a key or code: binary(n) on SQL Server, RAW(n) on Oracle
-//   CHARTEXT(n), VARCHAR(n), TEXT ...   a text: char/varchar on SQL Server, RAW on Oracle
+//   CHAR(n), CHARTEXT(n), VARCHAR(n), TEXT ...   a text: char/varchar on SQL Server, RAW on
+//                Oracle; a CHAR name is char(n), which SQL Server pads to n on write
 //   DATETEXT     a date, stored as "YYYY-MM-DD HH:MM:SS"
 //   INTEGER, REAL ...   numbers
 // The Oracle front end compares under BINARY. The SQL Server one compares binary with binary
@@ -25,6 +26,7 @@ enum class ColumnKind { kUnknown, kKey, kText, kDate, kInteger, kReal };
 struct ColumnType {
   ColumnKind kind = ColumnKind::kUnknown;
   std::optional<int> width;  // the (n) of the declared type
+  bool fixed = false;        // a text of fixed width: CHAR(n), CHARTEXT(n), NCHAR(n)
 };
 
 // Kind and width of a declared type name; null or empty gives kUnknown.

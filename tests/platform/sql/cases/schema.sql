@@ -53,7 +53,7 @@ INSERT INTO ABC_vers VALUES ('00001234', '0001', '0001', 'REPORT.DOC', 'N', NULL
 INSERT INTO ABC_vers VALUES ('00001234', '0001', '0002', 'report2.doc', 'Y', '2007-03-09 10:00:00');
 INSERT INTO ABC_vers VALUES ('00001234', '0002', '0001', 'plan.xls', 'N', NULL);
 
-CREATE TABLE ABC_act (bookmark INTEGER PRIMARY KEY, act_file_no KEYTEXT(20), act_date DATETEXT, act_complete DATETEXT, act_hours_spent CHARTEXT(10), act_del_no KEYTEXT(12), act_ao_no KEYTEXT(10));
+CREATE TABLE ABC_act (bookmark INTEGER PRIMARY KEY, act_file_no KEYTEXT(20), act_date DATETEXT, act_complete DATETEXT, act_hours_spent VARCHAR(8), act_del_no KEYTEXT(12), act_ao_no KEYTEXT(10));
 INSERT INTO ABC_act VALUES (1, 'F1                  ', '2003-01-10 00:00:00', NULL, '1', 'A1          ', 'A1        ');
 INSERT INTO ABC_act VALUES (2, 'F1                  ', NULL, NULL, NULL, 'A2          ', 'A9        ');
 INSERT INTO ABC_act VALUES (3, 'F2                  ', '2003-02-01 00:00:00', '2003-02-02 00:00:00', '2', NULL, 'A2        ');
