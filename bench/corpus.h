@@ -4,7 +4,9 @@
 // field, document) of the abstracts' words.
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace nw::bench {
 
@@ -27,5 +29,27 @@ void Exec(sqlite3* db, const char* sql);
 
 // Sets WAL and full sync, creates docs and postings and fills them with documents 1 to n.
 void BuildDirect(sqlite3* db, int n);
+
+// A record-store file opened for reading straight with SQLite: one thread, no per-call
+// locking. Aborts when it does not open.
+sqlite3* OpenStoreFile(const std::string& path);
+
+// The postings of a word read straight from the store's own WORD and MATR records (125
+// packed in each MATR record, decoded where they lie), as the fastest direct reader of those
+// records would. The connection must outlive it.
+class StorePostings {
+ public:
+  explicit StorePostings(sqlite3* store);
+  ~StorePostings();
+  StorePostings(const StorePostings&) = delete;
+  StorePostings& operator=(const StorePostings&) = delete;
+
+  // The documents of an upper-case word in field 1, in order.
+  void Hits(const std::string& upper, std::vector<int32_t>& hits);
+
+ private:
+  sqlite3_stmt* word_ = nullptr;
+  sqlite3_stmt* blocks_ = nullptr;
+};
 
 }  // namespace nw::bench

@@ -310,8 +310,8 @@ void BM_ComponentSearch(benchmark::State& state) {
 BENCHMARK(BM_ComponentSearch)->Unit(benchmark::kMicrosecond);
 
 // The engine calls of that search.
-void BM_EngineSearchAllRecords(benchmark::State& state) { EngineFind(state, true); }
-BENCHMARK(BM_EngineSearchAllRecords)->Unit(benchmark::kMicrosecond);
+void BM_EngineSearch(benchmark::State& state) { EngineFind(state, true); }
+BENCHMARK(BM_EngineSearch)->Unit(benchmark::kMicrosecond);
 
 void BM_ComponentDocumentLines(benchmark::State& state) {
   ComponentClient client;

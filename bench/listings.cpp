@@ -1,7 +1,7 @@
 // A listing page through the component (engine switch, SQL build, translation, query,
-// recordset) against the same translated statements prepared and stepped straight on
-// SQLite: the first page and a page deep into the listing, page size 20, on registries with
-// 1,000 and 100,000 extra rows. Documents page by registration number; file parts by file
+// recordset) against the same translated statements kept prepared and stepped straight on
+// SQLite, reading typed values: the first page and a page deep into the listing, page size
+// 20, on registries with 1,000 and 100,000 extra rows. Documents page by registration number; file parts by file
 // number and part for a user with full access, the deep page from a two-part boundary; the
 // extended-metadata search by internal number over a kind "D" ext row of every extra document,
 // nine in ten of which meet its text slot. The statements page by key and index, so neither
@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include "calvexinary/buslogic.h"
+#include "direct_read.h"
 #include "platform/ado/statement_log.h"
 #include "platform/sql/database.h"
 #include "platform/sql/functions.h"
@@ -48,6 +49,7 @@ struct Registry {
     nw::tools::CreateRegistry(o);
     sqlite3* db = nullptr;
     sqlite3_open((dir + "/" + std::string(s::kDatabaseFile)).c_str(), &db);
+    nw::sql::RegisterFunctions(db);  // the text collation its columns and indexes are declared with
     const std::string sql =
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(docs) +
         ") INSERT INTO " + std::string(s::kMainTablePrefix) +
@@ -164,16 +166,16 @@ std::string Plan(sqlite3* db, const std::string& sql) {
 }
 
 // A connection to the registry database set up as the component sets up its own: the
-// engine functions and collation, double-quoted texts refused, no per-call locking, and on
-// SQL Server no automatic indexes.
-sqlite3* OpenLikeComponent(const std::string& path, char engine) {
+// engine functions and collation, double-quoted texts refused, no per-call locking and no
+// automatic indexes.
+sqlite3* OpenLikeComponent(const std::string& path) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   sqlite3_busy_timeout(db, 5000);
   nw::sql::RegisterFunctions(db);
-  if (engine == 'S') sqlite3_exec(db, "PRAGMA automatic_index = OFF", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "PRAGMA automatic_index = OFF", nullptr, nullptr, nullptr);
   return db;
 }
 
@@ -188,21 +190,27 @@ void Direct(benchmark::State& state, Listing listing, char engine, bool deep) {
     page.Run();
     for (const std::string& text : log.Take()) translated.push_back(page.conn->database().Prepare(text)->sql());
   }
-  sqlite3* db = OpenLikeComponent(RegistryFor(engine, docs).dir + "/" + std::string(s::kDatabaseFile), engine);
+  sqlite3* db = OpenLikeComponent(RegistryFor(engine, docs).dir + "/" + std::string(s::kDatabaseFile));
   const std::string plan = Plan(db, translated.back());
   // A sort of the rows of one file number (the right part of the order) stays within the page.
   if (plan.find("INDEX") == std::string::npos || plan.find("TEMP B-TREE FOR ORDER BY") != std::string::npos) {
     state.SkipWithError(("the page is not read through the key index: " + plan).c_str());
   }
+  // Prepared once, as a direct caller keeps a page's statements with the boundary bound: the
+  // component reuses its cached statements too.
+  std::vector<sqlite3_stmt*> stmts;
+  for (const std::string& sql : translated) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+    stmts.push_back(stmt);
+  }
   for (auto _ : state) {
-    for (const std::string& sql : translated) {
-      sqlite3_stmt* stmt = nullptr;
-      sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
-      while (sqlite3_step(stmt) == SQLITE_ROW)
-        for (int i = 0; i < sqlite3_column_count(stmt); ++i) benchmark::DoNotOptimize(sqlite3_column_text(stmt, i));
-      sqlite3_finalize(stmt);
+    for (sqlite3_stmt* stmt : stmts) {
+      nw::bench::ReadAll(stmt);
+      sqlite3_reset(stmt);
     }
   }
+  for (sqlite3_stmt* stmt : stmts) sqlite3_finalize(stmt);
   sqlite3_close(db);
 }
 

@@ -4,7 +4,9 @@
 // Two rows per case: "varied" walks 200 distinct keys, more than a connection keeps prepared
 // statements for, and the direct side prepares each text; "repeated" looks up one key again
 // and again, and the direct side keeps its prepared statement (reset and step), as the
-// connection's statement cache does.
+// connection's statement cache does; "new keys" never looks up a key twice. The direct
+// side reads typed values. Then the demo registry's slowest calls, the client road (the
+// class activated by ProgID and called by name) and the engine switch alone.
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -16,11 +18,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include "automation/activation.h"
 #include "calvexinary/buslogic.h"
+#include "direct_read.h"
 #include "component/sql_frame.h"
 #include "platform/ado/statement_log.h"
 #include "platform/sql/database.h"
 #include "platform/sql/functions.h"
+#include "tools/call_args.h"
 #include "tools/registry_builder.h"
 #include "tools/sample_registry.h"
 
@@ -51,6 +56,7 @@ struct Registry {
     // The demo registry has two box types; the varied row needs as many as it walks.
     sqlite3* db = nullptr;
     sqlite3_open_v2(database().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    nw::sql::RegisterFunctions(db);  // the text collation its columns are declared with
     std::string insert = "BEGIN;";
     for (int i = 0; i < kVariedKeys; ++i) {
       std::string key = BoxTypeKey(i);
@@ -109,10 +115,7 @@ void Component(benchmark::State& state, char engine, bool large, bool varied) {
   }
 }
 
-void StepAll(sqlite3_stmt* stmt) {
-  while (sqlite3_step(stmt) == SQLITE_ROW)
-    for (int i = 0; i < sqlite3_column_count(stmt); ++i) benchmark::DoNotOptimize(sqlite3_column_text(stmt, i));
-}
+void StepAll(sqlite3_stmt* stmt) { nw::bench::ReadAll(stmt); }
 
 void Direct(benchmark::State& state, char engine, bool large, bool varied) {
   Side side(engine);
@@ -148,6 +151,116 @@ void Direct(benchmark::State& state, char engine, bool large, bool varied) {
   sqlite3_close(db);
 }
 
+// "New keys": every lookup names a key never looked up before, as a caller with many
+// distinct keys does: each text is translated and prepared anew (the component's caches
+// only add and drop), and the direct side prepares each translated text. No row has them.
+std::string NewKey() {
+  static int next = 1;
+  char key[16];
+  std::snprintf(key, sizeof key, "NK%06d", next++ % 1000000);
+  return key;
+}
+
+void ComponentNew(benchmark::State& state, char engine, bool large) {
+  Side side(engine);
+  for (auto _ : state) {
+    nw::RecordsetPtr rs = side.Lookup(large, NewKey());
+    benchmark::DoNotOptimize(rs->Eof());
+  }
+}
+
+void DirectNew(benchmark::State& state, char engine, bool large) {
+  Side side(engine);
+  const std::string probe = "NK999999";
+  std::string translated;
+  {
+    nw::ado::StatementLog log;
+    side.Lookup(large, probe);
+    translated = side.conn->database().Prepare(log.Take().back())->sql();
+  }
+  const size_t at = translated.find(probe);
+  if (at == std::string::npos) {
+    state.SkipWithError("the key is not in the translated text");
+    return;
+  }
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(RegistryFor(engine).database().c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  nw::sql::RegisterFunctions(db);
+  for (auto _ : state) {
+    translated.replace(at, probe.size(), NewKey());
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, translated.c_str(), static_cast<int>(translated.size()), &stmt, nullptr);
+    StepAll(stmt);
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+}
+
+// The demo registry's slowest calls once: joins of the documents with their attachments,
+// versions and components by document number. The component's call against its
+// statement kept prepared on SQLite.
+nw::RecordsetPtr Join(Side& side, bool checked_out) {
+  const std::string prefix(nw::tools::sample::kMainTablePrefix);
+  return checked_out ? side.bus->GetAllAttachCheckedOut(prefix, side.conn)
+                     : side.bus->GetAttachName(prefix, "report*", side.conn);
+}
+
+void ComponentJoin(benchmark::State& state, char engine, bool checked_out) {
+  Side side(engine);
+  for (auto _ : state) {
+    nw::RecordsetPtr rs = Join(side, checked_out);
+    if (!rs || rs->Eof()) state.SkipWithError("no row");
+    benchmark::DoNotOptimize(rs->FieldValue(0));
+  }
+}
+
+void DirectJoin(benchmark::State& state, char engine, bool checked_out) {
+  Side side(engine);
+  std::string translated;
+  {
+    nw::ado::StatementLog log;
+    Join(side, checked_out);
+    translated = side.conn->database().Prepare(log.Take().back())->sql();
+  }
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(RegistryFor(engine).database().c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  nw::sql::RegisterFunctions(db);
+  sqlite3_exec(db, "PRAGMA automatic_index = OFF", nullptr, nullptr, nullptr);
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, translated.c_str(), -1, &stmt, nullptr);
+  for (auto _ : state) {
+    StepAll(stmt);
+    sqlite3_reset(stmt);
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+}
+
+// The client road: the class made by ProgID through the registration file and the lookup
+// called by name with Variant arguments, as nwcall and script pages call it; the
+// connection is an ADODB.Connection made and opened the same way.
+void ComponentByName(benchmark::State& state, char engine) {
+  Registry& reg = RegistryFor(engine);
+  setenv("NW_APP_PATH", reg.dir.c_str(), 1);
+  setenv("NW_REGISTRY", (reg.dir + "/registration").c_str(), 1);
+  // bench_lookup lives in <build>/bin, the library in <build>/lib.
+  const fs::path lib = fs::canonical("/proc/self/exe").parent_path().parent_path() / "lib" / "libcalvexinary.so";
+  if (nw::RegisterServerLibrary(lib.string(), false) != 0) {
+    state.SkipWithError("the library does not register");
+    return;
+  }
+  const nw::tools::ObjectMaker make = [](std::string_view progid) { return nw::CreateObject(progid); };
+  nw::ObjectPtr bus = nw::CreateObject("QuorvixNWBO.BusLogic");
+  const nw::Variant conn = nw::tools::ParseCallArg("conn", make);
+  for (auto _ : state) {
+    std::vector<nw::Variant> args{nw::Variant("S-0001"), conn};
+    nw::Variant rs = nw::Call(*bus, "GetSpaceRecord", args);
+    benchmark::DoNotOptimize(rs);
+  }
+}
+
+void DirectByName(benchmark::State& state, char engine) { Direct(state, engine, true, false); }
+
 // The engine switch alone: it runs before every statement.
 void EngineSwitch(benchmark::State& state) {
   setenv("NW_APP_PATH", RegistryFor('S').dir.c_str(), 1);
@@ -157,6 +270,8 @@ void EngineSwitch(benchmark::State& state) {
 
 BENCHMARK(EngineSwitch)->Name("Component/EngineSwitch");
 #define NW_LOOKUP_CASE(name, engine, large)                                   \
+  BENCHMARK_CAPTURE(ComponentNew, name##_new_keys, engine, large);            \
+  BENCHMARK_CAPTURE(DirectNew, name##_new_keys, engine, large);               \
   BENCHMARK_CAPTURE(Component, name##_varied, engine, large, true);           \
   BENCHMARK_CAPTURE(Direct, name##_varied, engine, large, true);              \
   BENCHMARK_CAPTURE(Component, name##_repeated, engine, large, false);        \
@@ -165,5 +280,15 @@ NW_LOOKUP_CASE(SqlServer_small, 'S', false);
 NW_LOOKUP_CASE(SqlServer_large, 'S', true);
 NW_LOOKUP_CASE(Oracle_small, 'O', false);
 NW_LOOKUP_CASE(Oracle_large, 'O', true);
+BENCHMARK_CAPTURE(ComponentByName, SqlServer_large_repeated, 'S');
+BENCHMARK_CAPTURE(DirectByName, SqlServer_large_repeated, 'S');
+BENCHMARK_CAPTURE(ComponentJoin, SqlServer_GetAttachName, 'S', false);
+BENCHMARK_CAPTURE(DirectJoin, SqlServer_GetAttachName, 'S', false);
+BENCHMARK_CAPTURE(ComponentJoin, Oracle_GetAttachName, 'O', false);
+BENCHMARK_CAPTURE(DirectJoin, Oracle_GetAttachName, 'O', false);
+BENCHMARK_CAPTURE(ComponentJoin, SqlServer_GetAllAttachCheckedOut, 'S', true);
+BENCHMARK_CAPTURE(DirectJoin, SqlServer_GetAllAttachCheckedOut, 'S', true);
+BENCHMARK_CAPTURE(ComponentJoin, Oracle_GetAllAttachCheckedOut, 'O', true);
+BENCHMARK_CAPTURE(DirectJoin, Oracle_GetAllAttachCheckedOut, 'O', true);
 
 }  // namespace

@@ -1,12 +1,14 @@
 // The sign-on object's search road over 1,000,000 indexed documents against the same work done
 // straight on SQLite: an estimate with its first page of 20, and a page of 20 deep into the
-// hits. The generated component folder and the direct database are kept between runs under
+// hits. The baseline reads the store's own records (Direct); a second direct side reads a
+// postings table of one row per posting (DirectPostingsTable). The generated component folder and the direct database are kept between runs under
 // the build folder (NW_BENCH_DATA to put them elsewhere) and made again when the generator's
 // version changes.
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -186,7 +188,7 @@ void BM_StoreEstimateFirstPage(benchmark::State& state) {
   state.counters["hits"] = benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kAvgIterations);
 }
 
-void BM_DirectEstimateFirstPage(benchmark::State& state) {
+void BM_DirectPostingsTableEstimateFirstPage(benchmark::State& state) {
   World& w = TheWorld();
   const std::string word = "W" + std::to_string(state.range(0));
   sqlite3_stmt* list = nullptr;
@@ -229,7 +231,7 @@ void BM_StoreDeepPage(benchmark::State& state) {
   }
 }
 
-void BM_DirectDeepPage(benchmark::State& state) {
+void BM_DirectPostingsTableDeepPage(benchmark::State& state) {
   World& w = TheWorld();
   const int32_t deep = DeepPosition(w, Word(state));
   const std::string word = "W" + std::to_string(state.range(0));
@@ -254,9 +256,83 @@ void BM_DirectDeepPage(benchmark::State& state) {
   sqlite3_finalize(read);
 }
 
+// The baseline: the same work read straight from the store's own SQLite file with SQLite,
+// as the fastest direct reader of those records would: the word's number from WORD, its
+// packed postings (125 to a MATR record) decoded in place, the page's DOCS records by
+// internal number, all in one read transaction.
+struct StoreReader {
+  sqlite3* db = nullptr;
+  std::unique_ptr<nw::bench::StorePostings> postings;
+  sqlite3_stmt* doc = nullptr;
+
+  explicit StoreReader(const fs::path& root) {
+    db = nw::bench::OpenStoreFile((root / "data" / "big" / "big.zdb").string());
+    postings = std::make_unique<nw::bench::StorePostings>(db);
+    sqlite3_prepare_v2(db, "SELECT rec FROM f_DOCS WHERE k1 = ?1", -1, &doc, nullptr);
+    if (!doc) Fail(std::string("the store's DOCS table: ") + sqlite3_errmsg(db));
+  }
+  ~StoreReader() {
+    sqlite3_finalize(doc);
+    postings.reset();
+    sqlite3_close(db);
+  }
+
+  void Hits(const std::string& upper, std::vector<int32_t>& hits) { postings->Hits(upper, hits); }
+
+  // The first kPage + 1 hits from `first` on, read by internal number and decoded.
+  void Page(const std::vector<int32_t>& hits, size_t first, std::vector<Row>& rows) {
+    rows.clear();
+    for (size_t i = first; i < hits.size() && i < first + kPage + 1; ++i) {
+      const std::string key = nw::bench::Digits(hits[i], 8);
+      sqlite3_bind_blob(doc, 1, key.data(), 8, SQLITE_STATIC);
+      if (sqlite3_step(doc) == SQLITE_ROW) {
+        rows.push_back(Decode(hits[i], static_cast<const char*>(sqlite3_column_blob(doc, 0))));
+      }
+      sqlite3_reset(doc);
+    }
+  }
+};
+
+void BM_DirectEstimateFirstPage(benchmark::State& state) {
+  World& w = TheWorld();
+  StoreReader store(w.root);
+  const std::string word = "W" + std::to_string(state.range(0));
+  std::vector<int32_t> hits;
+  std::vector<Row> rows;
+  int64_t found = 0;
+  for (auto _ : state) {
+    sqlite3_exec(store.db, "BEGIN", nullptr, nullptr, nullptr);
+    store.Hits(word, hits);
+    found += static_cast<int64_t>(hits.size());
+    store.Page(hits, 0, rows);
+    sqlite3_exec(store.db, "COMMIT", nullptr, nullptr, nullptr);
+    benchmark::DoNotOptimize(rows);
+  }
+  state.counters["hits"] = benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
+}
+
+// The deep page from the hit list the estimate left, as the component's page starts from it.
+void BM_DirectDeepPage(benchmark::State& state) {
+  World& w = TheWorld();
+  const int32_t deep = DeepPosition(w, Word(state));
+  StoreReader store(w.root);
+  std::vector<int32_t> hits;
+  store.Hits("W" + std::to_string(state.range(0)), hits);
+  const size_t first = static_cast<size_t>(std::upper_bound(hits.begin(), hits.end(), deep) - hits.begin());
+  std::vector<Row> rows;
+  for (auto _ : state) {
+    sqlite3_exec(store.db, "BEGIN", nullptr, nullptr, nullptr);
+    store.Page(hits, first, rows);
+    sqlite3_exec(store.db, "COMMIT", nullptr, nullptr, nullptr);
+    benchmark::DoNotOptimize(rows);
+  }
+}
+
 BENCHMARK(BM_StoreEstimateFirstPage)->Arg(60)->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DirectEstimateFirstPage)->Arg(60)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DirectPostingsTableEstimateFirstPage)->Arg(60)->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreDeepPage)->Arg(60)->Arg(3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DirectDeepPage)->Arg(60)->Arg(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DirectPostingsTableDeepPage)->Arg(60)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -207,7 +207,29 @@ void BM_StoreEstimateAndWalk(benchmark::State& state) {
   state.counters["hits"] = benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kAvgIterations);
 }
 
+// The baseline: the word's postings read straight from the store's own WORD and MATR records.
 void BM_DirectEstimateAndWalk(benchmark::State& state) {
+  World& w = TheWorld();
+  sqlite3* store = nw::bench::OpenStoreFile(w.root + "/abc.zdb");
+  const std::string text = "W" + std::to_string(state.range(0));
+  int64_t hits = 0;
+  {
+    nw::bench::StorePostings postings(store);
+    std::vector<int32_t> list;
+    for (auto _ : state) {
+      postings.Hits(text, list);
+      for (int32_t doc : list) {
+        benchmark::DoNotOptimize(doc);
+        ++hits;
+      }
+    }
+  }
+  sqlite3_close(store);
+  state.counters["hits"] = benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kAvgIterations);
+}
+
+// A postings table of one row per posting.
+void BM_DirectPostingsTableEstimateAndWalk(benchmark::State& state) {
   World& w = TheWorld();
   std::string text = "W" + std::to_string(state.range(0));
   sqlite3_stmt* q = nullptr;
@@ -234,6 +256,7 @@ BENCHMARK(BM_StoreRangeScan100);
 BENCHMARK(BM_DirectRangeScan100);
 BENCHMARK(BM_StoreEstimateAndWalk)->Arg(3)->Arg(60);
 BENCHMARK(BM_DirectEstimateAndWalk)->Arg(3)->Arg(60);
+BENCHMARK(BM_DirectPostingsTableEstimateAndWalk)->Arg(3)->Arg(60);
 BENCHMARK(BM_StoreAdd)->Iterations(200);
 BENCHMARK(BM_DirectAdd)->Iterations(200);
 

@@ -4,20 +4,23 @@ same work done directly on the engine below it, and their ratio.
 
 Benchmarks pair by name: the component side is named Component/<work> or <Side><Work> with
 Side Store or Engine (BM_ prefix allowed), the direct side Direct/<work> or Direct<Work> or
-Xapian<Work>. With repetitions, the median is taken."""
+Xapian<Work>. Where a work has a Component row and an Engine row as well (the full-text
+methods over the engine calls they make), both pairs are printed. With repetitions, the
+median is taken."""
 import json
 import re
 import sys
 from pathlib import Path
 
-COMPONENT = ("Component", "Store", "Engine")
+COMPONENT = ("Component",)
+ENGINE = ("Store", "Engine")
 DIRECT = ("Direct", "Xapian")
 TO_US = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
 
 
 def side_and_work(name):
     name = re.sub(r"^BM_", "", name)
-    for side, words in (("component", COMPONENT), ("direct", DIRECT)):
+    for side, words in (("component", COMPONENT), ("engine", ENGINE), ("direct", DIRECT)):
         for word in words:
             if name.startswith(word + "/"):
                 return side, name[len(word) + 1:]
@@ -58,6 +61,12 @@ def show(us):
     return f"{us:.2f} µs" if us < 10 else f"{us:.1f} µs"
 
 
+def pair_row(label, c, d):
+    both = c is not None and d is not None
+    return (label, show(c and c[0]), show(d and d[0]),
+            f"{c[0] / d[0]:.2f}" if both else "—", f"{c[1] / d[1]:.2f}" if both else "—")
+
+
 def main(paths):
     rows = []
     for path in paths:
@@ -67,10 +76,13 @@ def main(paths):
             side, work = side_and_work(run)
             pairs.setdefault(work, {})[side or "component"] = times
         for work, sides in pairs.items():
-            c, d = sides.get("component"), sides.get("direct")
-            both = c is not None and d is not None
-            rows.append((f"{program}: {work}", show(c and c[0]), show(d and d[0]),
-                         f"{c[0] / d[0]:.2f}" if both else "—", f"{c[1] / d[1]:.2f}" if both else "—"))
+            c, e, d = sides.get("component"), sides.get("engine"), sides.get("direct")
+            if c is not None and e is not None:
+                rows.append(pair_row(f"{program}: {work} (component / engine)", c, e))
+                if d is not None:
+                    rows.append(pair_row(f"{program}: {work}", e, d))
+            else:
+                rows.append(pair_row(f"{program}: {work}", c if c is not None else e, d))
     if not rows:
         print("no benchmark results")
         return 1

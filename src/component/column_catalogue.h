@@ -36,6 +36,10 @@ struct IndexDef {
   std::string_view table;
   std::string_view suffix;  // index name after the table prefix: "doc_ind2" gives ABC_doc_ind2
   std::string_view column_names[3];
+  // Its keys also meet char columns holding the same values (doc_internal_no and the
+  // *_docintno columns), which SQL Server compares as texts: the SQL Server layout gives
+  // it a twin under the text collation so that those comparisons find rows by index too.
+  bool text_twin = false;
   // The indexed columns, in order.
   constexpr std::span<const std::string_view> columns() const {
     size_t n = 0;
@@ -449,10 +453,10 @@ inline constexpr IndexDef kIndexes[] = {
     {"std_space", "space_ind5", {"space_barcode_no"}},
     {"std_box", "box_ind1", {"box_number"}},
     {"std_box", "box_ind4", {"box_barcode_no"}},
-    {"file", "file_ind1", {"file_no", "file_part_no"}},
+    {"file", "file_ind1", {"file_no", "file_part_no"}, true},
     {"file", "file_ind4", {"file_barcode_no"}},
     {"file", "file_ind6", {"file_old_no"}},
-    {"doc", "doc_ind2", {"doc_internal_no"}},
+    {"doc", "doc_ind2", {"doc_internal_no"}, true},
     {"doc", "doc_ind3", {"doc_registration"}},
     {"doc", "doc_ind4", {"doc_barcode_no"}},
     {"ao", "ao_ind1", {"ao_name"}},

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "calvexinary/error.h"
+#include "platform/sql/error.h"
 #include "platform/sql/functions.h"
 #include "tools/sample_registry.h"
 #include "tools/sample_seed.h"
@@ -46,6 +47,14 @@ class Database {
       sqlite3_close(db_);
       db_ = nullptr;
       Fail(msg);
+    }
+    // Text columns and their indexes are declared under SQL Server's text collation.
+    try {
+      sql::RegisterFunctions(db_);
+    } catch (const sql::Error& e) {
+      sqlite3_close(db_);
+      db_ = nullptr;
+      Fail(e.what());
     }
   }
   ~Database() { sqlite3_close(db_); }

@@ -1,6 +1,7 @@
 #include "tools/sample_schema.h"
 
 #include "calvexinary/error.h"
+#include "platform/sql/functions.h"
 
 namespace nw::tools {
 
@@ -53,18 +54,26 @@ std::vector<std::string> CreateStatements(const TableDef& table, std::string_vie
     first = false;
     sql += std::string(c.name) + " " + DeclaredType(c, layout);
     if (c.kind == ColumnKind::kBookmark) sql += " PRIMARY KEY";
-    // char and varchar compare without trailing blanks on SQL Server; binary and RAW byte for byte.
+    // char and varchar compare as SQL Server compares texts (letter case and trailing blanks
+    // ignored), and so do their indexes; binary and RAW byte for byte.
     if (layout == Layout::kSqlServer && (c.kind == ColumnKind::kChar || c.kind == ColumnKind::kVarChar)) {
-      sql += " COLLATE RTRIM";
+      sql += std::string(" COLLATE ") + sql::kSsTextCollation;
     }
   }
   sql += ")";
   std::vector<std::string> out{sql};
   const std::string index_prefix = table.shared ? std::string("std_") : std::string(prefix) + "_";
   for (const IndexDef& ix : table.indexes) {
-    std::string cols;
-    for (std::string_view c : ix.columns()) cols += (cols.empty() ? "" : ", ") + std::string(c);
-    out.push_back("CREATE INDEX " + index_prefix + std::string(ix.suffix) + " ON " + name + " (" + cols + ")");
+    std::string cols, text_cols;
+    for (std::string_view c : ix.columns()) {
+      cols += (cols.empty() ? "" : ", ") + std::string(c);
+      text_cols += (text_cols.empty() ? "" : ", ") + std::string(c) + " COLLATE " + sql::kSsTextCollation;
+    }
+    const std::string ix_name = index_prefix + std::string(ix.suffix);
+    out.push_back("CREATE INDEX " + ix_name + " ON " + name + " (" + cols + ")");
+    if (ix.text_twin && layout == Layout::kSqlServer) {
+      out.push_back("CREATE INDEX " + ix_name + "_text ON " + name + " (" + text_cols + ")");
+    }
   }
   return out;
 }

@@ -14,6 +14,7 @@
 #include "attachments/module_sign_on.h"
 #include "calvexinary/object.h"
 #include "component/literals.h"
+#include "platform/sql/functions.h"
 #include "record_files/layer.h"
 
 namespace nw::test {
@@ -43,6 +44,7 @@ class UploadTest : public AttachmentTest {
     std::vector<Strings> rows;
     EXPECT_EQ(sqlite3_open_v2((reg_.dir() + "/data/quorvix4.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
               SQLITE_OK);
+    sql::RegisterFunctions(db);  // the collation the SQL Server layout declares
     sqlite3_stmt* stmt = nullptr;
     EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {

@@ -25,6 +25,12 @@ LOOKUP = [
     median("BM_Component/Lookup", 40.0, 40.0), median("BM_Direct/Lookup", 20.0, 20.0),
     run("StoreAdd", 112.0, 303.0), run("DirectAdd", 112.0, 333.0),
 ]
+# The full-text methods over the engine calls they make, the engine over Xapian: both pairs.
+FULLTEXT = [
+    run("BM_ComponentDocumentLines", 12.0, 12.0), run("BM_EngineDocumentLines", 10.0, 10.0),
+    run("BM_XapianDocumentLines", 8.0, 8.0),
+    run("BM_ComponentSearch", 30.0, 30.0), run("BM_EngineSearch", 20.0, 20.0),
+]
 DEPTH = [
     run("Translate/10", 100.0, 100.0), run("Translate/1000", 10000.0, 10000.0),
     {"name": "Translate_BigO", "run_name": "Translate", "run_type": "aggregate",
@@ -38,7 +44,7 @@ DEPTH = [
 def main():
     with tempfile.TemporaryDirectory() as tmp:
         paths = []
-        for name, rows in (("bench_lookup", LOOKUP), ("bench_sql_depth", DEPTH)):
+        for name, rows in (("bench_lookup", LOOKUP), ("bench_fulltext", FULLTEXT), ("bench_sql_depth", DEPTH)):
             path = Path(tmp) / f"{name}.json"
             path.write_text(json.dumps({"context": {}, "benchmarks": rows}))
             paths.append(str(path))
@@ -46,6 +52,9 @@ def main():
     expected = [
         "| lookup: Lookup | 40.0 µs | 20.0 µs | 2.00 | 2.00 |",  # the median, not the first run
         "| lookup: Add | 112.0 µs | 112.0 µs | 1.00 | 0.91 |",
+        "| fulltext: DocumentLines (component / engine) | 12.0 µs | 10.0 µs | 1.20 | 1.20 |",
+        "| fulltext: DocumentLines | 10.0 µs | 8.00 µs | 1.25 | 1.25 |",
+        "| fulltext: Search (component / engine) | 30.0 µs | 20.0 µs | 1.50 | 1.50 |",
         "| sql_depth: Translate/10 | 100.0 µs | — | — | — |",
         "| sql_depth: Translate/1000 | 10.00 ms | — | — | — |",
     ]

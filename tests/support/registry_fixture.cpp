@@ -5,6 +5,7 @@
 #include <map>
 
 #include "automation/convert.h"
+#include "platform/sql/functions.h"
 #include "tools/registry_builder.h"
 
 namespace nw::test {
@@ -79,6 +80,7 @@ namespace nw::test {
 void SampleRegistry::Native(const std::string& sql) const {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open((dir_str_ + "/" + std::string(tools::sample::kDatabaseFile)).c_str(), &db), SQLITE_OK);
+  sql::RegisterFunctions(db);  // the collation the SQL Server layout's text columns are declared with
   EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db) << "\n" << sql;
   sqlite3_close(db);
 }

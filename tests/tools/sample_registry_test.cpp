@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fulltext/engine.h"
+#include "platform/sql/functions.h"
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -38,6 +39,7 @@ class Db {
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
       ADD_FAILURE() << "cannot open " << path;
     }
+    sql::RegisterFunctions(db_);  // the collation the SQL Server layout declares
   }
   ~Db() { sqlite3_close(db_); }
   Db(const Db&) = delete;

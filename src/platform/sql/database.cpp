@@ -140,9 +140,10 @@ Database::Database(const std::string& path, Dialect dialect, OpenMode mode) : di
     RegisterFunctions(db_);
     // SQLite builds an automatic index with its column's own collation even where the
     // comparison names another, and then misses rows: a char value compared as text
-    // meeting a key column in a join finds nothing.
-    if (dialect == Dialect::kSqlServer &&
-        sqlite3_exec(db_, "PRAGMA automatic_index = OFF", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    // meeting a key column in a join finds nothing. Without statistics the planner also
+    // counts on automatic indexes over small tables and walks a large one whole in the
+    // order an ORDER BY asks, rather than look it up by its key: off on both engines.
+    if (sqlite3_exec(db_, "PRAGMA automatic_index = OFF", nullptr, nullptr, nullptr) != SQLITE_OK) {
       throw Error(ErrorCode::kDataSource, std::string("cannot set up the database: ") + sqlite3_errmsg(db_));
     }
     const std::pair<const char*, sqlite3_stmt**> fixed[] = {{"PRAGMA schema_version", &schema_version_},
@@ -288,6 +289,10 @@ std::unique_ptr<Query> Database::Prepare(std::string_view statement) {
     if (own_transaction) EndTransaction();
     throw;
   }
+}
+
+std::string Database::Translated(std::string_view statement) {
+  return TranslationCache::Shared().Get(dialect_, SchemaKey(), statement, *schema_)->sql;
 }
 
 Database::Compiled Database::Compile(std::string_view statement) {

@@ -45,6 +45,10 @@ class Database {
   // Throws sql::Error.
   std::unique_ptr<Query> Prepare(std::string_view statement);
 
+  // The SQLite text a statement of the dialect runs as (empty when it has nothing to run),
+  // for tools and tests that read its query plan. Throws sql::Error.
+  std::string Translated(std::string_view statement);
+
   // Runs SQLite text as it stands, untranslated (schema set-up by tools and tests).
   void ExecuteNative(const std::string& sql);
 

@@ -12,7 +12,9 @@ namespace nw::sql {
 
 // The collation of SQL Server's text values: letter case (Windows-1252 letters included)
 // and trailing blanks do not count. The front end names it where texts are compared,
-// sorted or grouped; schemas never declare it, so a database file stays readable without it.
+// sorted or grouped, so answers never depend on the schema; a SQL Server registry declares
+// it on its char and varchar columns too, so that their indexes serve those comparisons
+// (such a file is then written through a connection that has it registered).
 inline constexpr const char* kSsTextCollation = "ss_text";
 
 // Registers every function and the collation on the connection. Throws sql::Error (kEngine)

@@ -12,7 +12,8 @@
 // under BINARY, a text with anything under its ss_text collation (letter case and trailing
 // blanks ignored) and other values under RTRIM; it sorts and groups texts under ss_text
 // too. An index serves a comparison when its column is declared with the same collation:
-// key columns (the default) always do.
+// key columns (the default) serve byte-wise comparisons; a SQL Server registry declares its
+// char and varchar columns under ss_text, and a key that meets them a twin index under it.
 #include <optional>
 #include <string>
 #include <string_view>

@@ -6,6 +6,7 @@
 //   MATR key 0 is word number + field + block, so one word's postings of one field are adjacent.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace nw::wordindex {
 
@@ -35,7 +36,7 @@ inline std::string Base36(int32_t n) {
 }
 
 // The value of a field of digits; -1 when it holds anything else.
-inline int32_t Number(const std::string& digits) {
+inline int32_t Number(std::string_view digits) {
   int32_t n = 0;
   for (char c : digits) {
     if (c < '0' || c > '9') return -1;

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "platform/recfile/admin.h"
@@ -95,6 +97,11 @@ std::string Field(const FCB& f, int offset, int length) {
   return std::string(f.Buffer + offset, static_cast<size_t>(length));
 }
 
+// A field read where it lies in the record buffer, valid until the buffer is read again.
+std::string_view FieldView(const FCB& f, int offset, int length) {
+  return std::string_view(f.Buffer + offset, static_cast<size_t>(length));
+}
+
 // THES equivalents of a word; words longer than the THES key have none.
 std::vector<std::string> Equivalents(const std::string& word) {
   if (word.size() > static_cast<size_t>(kThesWordLength)) return {};
@@ -142,15 +149,16 @@ void AddPostings(int32_t number, int field, Hits* out) {
   int16_t st = recfile::io_start(t.matr, 0, 0, 1);
   if (st != recfile::kOk) throw StoreFailure(st);
   const std::string field_digit = std::to_string(field);
+  // The postings are decoded where they lie in the block: a block holds up to 125 of them.
   while ((st = recfile::io_next(t.matr, 0)) == recfile::kOk) {
-    if (Field(t.matr, kMatrWordOffset, kMatrWordLength) != head ||
-        Field(t.matr, kMatrFieldOffset, 1) != field_digit) {
+    if (FieldView(t.matr, kMatrWordOffset, kMatrWordLength) != head ||
+        FieldView(t.matr, kMatrFieldOffset, 1) != field_digit) {
       break;
     }
-    int32_t count = std::min(Number(Field(t.matr, kMatrCountOffset, kMatrCountLength)),
+    int32_t count = std::min(Number(FieldView(t.matr, kMatrCountOffset, kMatrCountLength)),
                              kPostingsPerBlock);
     for (int i = 0; i < count; ++i) {
-      int32_t n = Number(Field(t.matr, kMatrPostingsOffset + i * kPostingLength, kPostingLength));
+      int32_t n = Number(FieldView(t.matr, kMatrPostingsOffset + i * kPostingLength, kPostingLength));
       if (n > 0) out->push_back(n);
     }
   }
@@ -163,8 +171,11 @@ Hits TermHits(const Term& term, int field) {
   for (const std::string& alt : term.alternatives) {
     for (int32_t number : WordNumbers(alt, term.prefix)) AddPostings(number, field, &hits);
   }
-  std::sort(hits.begin(), hits.end());
-  hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+  // One word's postings come in order already: only a merge of several needs the sort.
+  if (std::adjacent_find(hits.begin(), hits.end(), std::greater_equal<>()) != hits.end()) {
+    std::sort(hits.begin(), hits.end());
+    hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+  }
   return hits;
 }
 

@@ -1,0 +1,227 @@
+// The query plans of the golden statements: every statement the built methods send runs,
+// as the provider translates it, under EXPLAIN QUERY PLAN on the sample registry of each
+// engine, and a table whose indexed key the statement filters or joins on must not be read
+// whole. The registry has no statistics (no ANALYZE), so SQLite plans from the schema alone
+// and the small registry plans as the demo one does.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "automation/encoding.h"
+#include "calls/call_file.h"
+#include "platform/sql/database.h"
+#include "platform/sql/error.h"
+#include "support/temp_dir.h"
+#include "tools/registry_builder.h"
+#include "tools/sample_registry.h"
+
+namespace nw::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Statements that read an indexed table whole on purpose, by a fragment of the statement
+// as sent and the table, with why.
+struct MustScan {
+  char engine;
+  const char* fragment;
+  const char* table;
+  const char* why;
+};
+const MustScan kMustScan[] = {
+    {'S', "where ABC_doc.doc_internal_no = ABC_ext.ext_internal_no and exists (select 1 from ABC_note", "abc_ext",
+     "ext rows are asked for in key order and filtered on texts and numbers no index holds: ext is walked in "
+     "its key index's order up to the second match, each document found by key"},
+    {'S', "SELECT distinct TOP 5 ext_internal_no from ABC_ext INNER JOIN ABC_note", "abc_ext",
+     "the filters on ext name no indexed key: ext is walked, its notes and files found by key"},
+    {'O', "from ABC_doc, ABC_ext where ABC_doc.doc_internal_no = ABC_ext.ext_internal_no and ext_type", "abc_doc",
+     "the first five by registration number: documents are walked in that index's order up to the fifth "
+     "with an ext row, found by key"},
+};
+
+// A statement line of the golden file back as sent: \\ and \xHH undone, Windows-1252.
+std::string Unescaped(const std::string& line) {
+  std::string out;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == '\\') {
+      out += '\\';
+      ++i;
+    } else if (line[i] == '\\' && i + 3 < line.size() && line[i + 1] == 'x') {
+      out += static_cast<char>(std::stoi(line.substr(i + 2, 2), nullptr, 16));
+      i += 3;
+    } else {
+      out += line[i];
+    }
+  }
+  return Utf8ToCp1252(out);
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Whether the conditions compare the column: its name (maybe qualified, maybe under a
+// COLLATE) beside a comparison operator.
+bool Compares(const std::string& conditions, const std::string& column) {
+  static const std::regex kCompareOp(R"(^\s*(=|<>|!=|<=|>=|<|>|in\b|between\b|not in\b))");
+  static const std::regex kOpBefore(R"((=|<>|!=|<=|>=|<|>|\bin|\bbetween)[\s(]*$)");
+  auto is_name = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  for (size_t at = conditions.find(column); at != std::string::npos; at = conditions.find(column, at + 1)) {
+    const size_t end = at + column.size();
+    if ((at > 0 && is_name(conditions[at - 1])) || (end < conditions.size() && is_name(conditions[end]))) continue;
+    size_t begin = at;
+    while (begin > 0 && (is_name(conditions[begin - 1]) || conditions[begin - 1] == '.')) --begin;
+    std::string after = conditions.substr(end);
+    std::smatch m;
+    if (std::regex_search(after, m, std::regex(R"(^ collate \w+\))"))) after = m.suffix();
+    if (std::regex_search(after, kCompareOp) || std::regex_search(conditions.substr(0, begin), kOpBefore)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The conditions of a statement: from its first WHERE or ON to its ORDER BY or GROUP BY.
+std::string Conditions(const std::string& lower_sql) {
+  const size_t from = std::min(lower_sql.find(" where "), lower_sql.find(" on "));
+  if (from == std::string::npos) return "";
+  const size_t to = std::min(lower_sql.find(" order by ", from), lower_sql.find(" group by ", from));
+  return lower_sql.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+// Rows of a native query, each as its columns' texts.
+std::vector<std::vector<std::string>> Rows(sqlite3* db, const std::string& sql) {
+  std::vector<std::vector<std::string>> out;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+    ADD_FAILURE() << sqlite3_errmsg(db) << " in: " << sql;
+    return out;
+  }
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    std::vector<std::string> row;
+    for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+      const unsigned char* v = sqlite3_column_text(stmt, i);
+      row.emplace_back(v ? reinterpret_cast<const char*>(v) : "");
+    }
+    out.push_back(std::move(row));
+  }
+  sqlite3_finalize(stmt);
+  return out;
+}
+
+// Each indexed table (lower case) with the leading columns of its indexes.
+std::map<std::string, std::set<std::string>> IndexedKeys(sqlite3* db) {
+  std::map<std::string, std::set<std::string>> out;
+  for (const auto& ix : Rows(db, "SELECT tbl_name, name FROM sqlite_schema WHERE type = 'index'")) {
+    for (const auto& col : Rows(db, "SELECT name FROM pragma_index_info('" + ix[1] + "') WHERE seqno = 0")) {
+      out[Lower(ix[0])].insert(Lower(col[0]));
+    }
+  }
+  return out;
+}
+
+// The tables a plan reads whole: "SCAN t", "SCAN t AS a", "SCAN t USING INDEX i", as the
+// table's name (an alias resolved through the statement's FROM text).
+std::vector<std::string> WholeScans(sqlite3* db, const std::string& sql) {
+  std::vector<std::string> out;
+  for (const auto& row : Rows(db, "EXPLAIN QUERY PLAN " + sql)) {
+    const std::string& detail = row[3];
+    if (detail.rfind("SCAN ", 0) != 0) continue;
+    std::string name = detail.substr(5, detail.find(' ', 5) - 5);
+    if (name == "CONSTANT" || name.rfind("(", 0) == 0) continue;
+    out.push_back(Lower(name));
+  }
+  return out;
+}
+
+// The table an alias of the statement names, or the name itself.
+std::string TableOf(const std::string& lower_sql, const std::string& name,
+                    const std::map<std::string, std::set<std::string>>& indexed) {
+  if (indexed.count(name)) return name;
+  for (const auto& [table, keys] : indexed) {
+    for (const std::string& form : {table + " " + name + " ", table + " " + name + ",", table + " as " + name + " "}) {
+      if (lower_sql.find(form) != std::string::npos) return table;
+    }
+    if (lower_sql.size() >= table.size() + name.size() + 1 &&
+        lower_sql.compare(lower_sql.size() - (table.size() + name.size() + 1), std::string::npos,
+                          table + " " + name) == 0) {
+      return table;
+    }
+  }
+  return name;
+}
+
+TEST(QueryPlans, GoldenStatementsUseTheIndexesOfTheKeysTheyFilterOn) {
+  ScopedEnv eventlog("NW_EVENTLOG", "off");
+  CallFile file = ReadCallFile(fs::path(NW_TESTS_DIR) / "calls/golden_statements.calls");
+  ASSERT_TRUE(file.errors.empty());
+  std::vector<bool> exception_used(std::size(kMustScan), false);
+  for (char engine : {'S', 'O'}) {
+    TempDir dir;
+    tools::RegistryOptions options;
+    options.dir = dir.str();
+    options.engine = engine;
+    tools::CreateRegistry(options);
+    sql::Database db((dir.path() / tools::sample::kDatabaseFile).string(),
+                     engine == 'S' ? sql::Dialect::kSqlServer : sql::Dialect::kOracle);
+    const auto indexed = IndexedKeys(db.handle());
+    std::set<std::string> seen;
+    size_t planned = 0;
+    for (const CallFile::Item& item : file.items) {
+      if (!item.is_record) continue;
+      for (const std::string& line : item.record.expected) {
+        if (line.size() < 3 || line[0] != engine || line.compare(1, 2, ": ") != 0) continue;
+        const std::string statement = Unescaped(line.substr(3));
+        if (!seen.insert(statement).second) continue;
+        std::string sql;
+        try {
+          sql = db.Translated(statement);
+        } catch (const sql::Error&) {
+          continue;  // a statement the golden file shows failing
+        }
+        if (sql.empty()) continue;
+        ++planned;
+        const std::string lower = Lower(sql);
+        const std::string conditions = Conditions(lower);
+        if (conditions.empty()) continue;
+        for (const std::string& name : WholeScans(db.handle(), sql)) {
+          const std::string table = TableOf(lower, name, indexed);
+          auto keys = indexed.find(table);
+          if (keys == indexed.end()) continue;
+          std::string filtered;
+          for (const std::string& key : keys->second) {
+            if (Compares(conditions, key)) filtered = key;
+          }
+          if (filtered.empty()) continue;
+          bool allowed = false;
+          for (size_t i = 0; i < std::size(kMustScan); ++i) {
+            const MustScan& m = kMustScan[i];
+            if (m.engine == engine && table == m.table && statement.find(m.fragment) != std::string::npos) {
+              allowed = true;
+              exception_used[i] = true;
+            }
+          }
+          if (!allowed) {
+            ADD_FAILURE() << engine << ": reads " << table << " whole though it filters on " << filtered
+                          << "\n  sent: " << statement << "\n  runs: " << sql;
+          }
+        }
+      }
+    }
+    EXPECT_GT(planned, 100u) << engine;
+  }
+  for (size_t i = 0; i < std::size(kMustScan); ++i) {
+    EXPECT_TRUE(exception_used[i]) << "no statement scans as listed: " << kMustScan[i].fragment;
+  }
+}
+
+}  // namespace
+}  // namespace nw::test
