@@ -81,17 +81,10 @@ std::string BusLogic::addAttachment(std::string strUserID, std::string dbPrefix,
     const std::string upload = UploadName(attsPathAndFileName);
     const std::string short_prefix = ShortPrefix(dbPrefix);
 
-    const SecureSetting secure = GetLocalFTPSecuritysettings(*this, dbPrefix);
-    StoreContext store{dbPrefix, short_prefix, ReadStoreRoot(*this, short_prefix, conConnection, last_sql), {}, secure};
-    store.ftp = ReadFtpSettings(*this, short_prefix, conConnection, last_sql);
     TransferHandles handles;
-    // Inside the caller's transaction nothing can be made durable before the caller commits.
-    const bool own_transaction = !conConnection->in_transaction();
-    const bool pending_row = own_transaction && HasPendingTable(*this, conConnection, dbPrefix);
-    if (own_transaction) {
-      FinishPendingAdds(*this, zelole_, conConnection, store, handles);
-      SweepStaleCopies(store.root, store.ftp, store.secure, handles);
-    }
+    bool pending_row = false;
+    const StoreContext store =
+        OpenStore(*this, zelole_, conConnection, dbPrefix, short_prefix, handles, last_sql, pending_row);
     {
       // A missing document or an unreadable page count fails before anything is copied.
       SqlFrame frame(*this);

@@ -54,16 +54,10 @@ std::string BusLogic::moveFtpToImg(std::string dbPrefix, std::string vers_docint
     const std::string comp_table = PrefixedTable(dbPrefix, "comp");
     const std::string vers_table = PrefixedTable(dbPrefix, "vers");
 
-    const SecureSetting secure = GetLocalFTPSecuritysettings(*this, dbPrefix);
-    StoreContext store{dbPrefix, short_prefix, ReadStoreRoot(*this, short_prefix, conConnection, last_sql), {}, secure};
-    store.ftp = ReadFtpSettings(*this, short_prefix, conConnection, last_sql);
     TransferHandles handles;
-    const bool own_transaction = !conConnection->in_transaction();
-    const bool pending_row = own_transaction && HasPendingTable(*this, conConnection, dbPrefix);
-    if (own_transaction) {
-      FinishPendingAdds(*this, zelole_, conConnection, store, handles);
-      SweepStaleCopies(store.root, store.ftp, store.secure, handles);
-    }
+    bool pending_row = false;
+    const StoreContext store =
+        OpenStore(*this, zelole_, conConnection, dbPrefix, short_prefix, handles, last_sql, pending_row);
     SqlFrame name_frame(*this);
     RecordsetPtr lowest = OpenStandardRecordset(LowestComponentSql(name_frame.dialect(), comp_table, keys), conConnection);
     const std::string type_name = Trim(FieldText(lowest->Collect(Variant("comp_orig_filename"))));

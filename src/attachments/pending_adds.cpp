@@ -1,6 +1,8 @@
 #include "attachments/pending_adds.h"
 
 #include "attachments/module_sign_on.h"
+#include "attachments/secure_setting.h"
+#include "attachments/upload_store.h"
 #include "attachments/write_transaction.h"
 #include "automation/convert.h"
 #include "calvexinary/buslogic.h"
@@ -142,6 +144,22 @@ void FinishPendingAdds(BusLogic& self, ObjectPtr& member, const ConnectionPtr& c
                                                     AsComError(std::current_exception()).description());
     }
   }
+}
+
+StoreContext OpenStore(BusLogic& self, ObjectPtr& member, const ConnectionPtr& conn, const std::string& table_prefix,
+                       const std::string& short_prefix, TransferHandles& handles, std::string& last_sql,
+                       bool& pending_row) {
+  const SecureSetting secure = GetLocalFTPSecuritysettings(self, table_prefix);
+  StoreContext store{table_prefix, short_prefix, ReadStoreRoot(self, short_prefix, conn, last_sql), {}, secure};
+  store.ftp = ReadFtpSettings(self, short_prefix, conn, last_sql);
+  // Inside the caller's transaction nothing can be made durable before the caller commits.
+  const bool own_transaction = !conn->in_transaction();
+  pending_row = own_transaction && HasPendingTable(self, conn, table_prefix);
+  if (own_transaction) {
+    FinishPendingAdds(self, member, conn, store, handles);
+    SweepStaleCopies(store.root, store.ftp, store.secure, handles);
+  }
+  return store;
 }
 
 }  // namespace nw

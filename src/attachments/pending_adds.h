@@ -59,4 +59,13 @@ void FinishAdd(BusLogic& self, ObjectPtr& member, const ConnectionPtr& conn, con
 void FinishPendingAdds(BusLogic& self, ObjectPtr& member, const ConnectionPtr& conn, const StoreContext& store,
                        TransferHandles& handles);
 
+// The store of an add or check-in on the database of table_prefix: where its files lie, read
+// on conn (last_sql the last statement built). Outside a caller's transaction it first
+// finishes what earlier adds left pending and sweeps stale copies. pending_row answers
+// whether this add writes a pending row: only in a transaction of its own, on a database
+// that has the table.
+StoreContext OpenStore(BusLogic& self, ObjectPtr& member, const ConnectionPtr& conn, const std::string& table_prefix,
+                       const std::string& short_prefix, TransferHandles& handles, std::string& last_sql,
+                       bool& pending_row);
+
 }  // namespace nw

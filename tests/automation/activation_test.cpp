@@ -17,6 +17,7 @@
 #include "automation/activation.h"
 #include "automation/registration.h"
 #include "calvexinary/server_abi.h"
+#include "support/nested_array.h"
 #include "support/small_stack.h"
 #include "support/temp_dir.h"
 
@@ -121,24 +122,13 @@ TEST_F(Activation, InterfacesFollowTheirSlotLists) {
   }
 }
 
-// x = Array(x), depth times, as a script builds it.
-Variant Nested(int depth) {
-  Variant v("core");
-  for (int i = 0; i < depth; ++i) {
-    SafeArray a = SafeArray::Vector(0, 0);
-    a.at({0}) = std::move(v);
-    v = Variant(std::move(a));
-  }
-  return v;
-}
-
 // Deep nests through the library boundary, on a worker-sized stack: copied into a by-value
 // Variant parameter, and written over as a by-reference error argument.
 TEST_F(Activation, DeeplyNestedArgumentsReachMembersOnASmallStack) {
   ASSERT_EQ(RegisterServerLibrary(Library(), false), 0);
   test::RunOnSmallStack([&] {
     ObjectPtr bus = CreateObject("QuorvixNWBO.BusLogic");  // made on the thread that calls it
-    std::vector<Variant> by_value{Nested(10000)};
+    std::vector<Variant> by_value{test::NestedArray(10000)};
     int32_t number = 0;
     try {
       Call(*bus, "Base64encode", by_value);
@@ -146,7 +136,7 @@ TEST_F(Activation, DeeplyNestedArgumentsReachMembersOnASmallStack) {
       number = e.number();
     }
     EXPECT_EQ(number, kErrTypeMismatch);
-    std::vector<Variant> by_ref{Variant(dir_.str() + "/absent"), Variant(dir_.str() + "/copy"), Nested(20000)};
+    std::vector<Variant> by_ref{Variant(dir_.str() + "/absent"), Variant(dir_.str() + "/copy"), test::NestedArray(20000)};
     EXPECT_EQ(Call(*bus, "fsoFileCopy", by_ref), Variant(false));
     EXPECT_TRUE(by_ref[2].isString());
   });

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "calvexinary/object.h"
+#include "support/nested_array.h"
 #include "support/small_stack.h"
 
 namespace nw {
@@ -103,17 +104,6 @@ TEST(Dispatch, RefusesCallsFromAnotherThread) {
   EXPECT_EQ(s->Invoke("Add", args), Variant(int16_t{3}));
 }
 
-// x = Array(x), depth times, as a script builds it.
-Variant Nested(int depth) {
-  Variant v("core");
-  for (int i = 0; i < depth; ++i) {
-    SafeArray a = SafeArray::Vector(0, 0);
-    a.at({0}) = std::move(v);
-    v = Variant(std::move(a));
-  }
-  return v;
-}
-
 // Arguments nested far deeper than a worker's stack could follow level by level are copied
 // (by value), compared, written over (by reference) and destroyed on a 1 MB stack.
 TEST(Dispatch, DeeplyNestedArraysPassOnASmallStack) {
@@ -121,20 +111,20 @@ TEST(Dispatch, DeeplyNestedArraysPassOnASmallStack) {
   bool done = false;
   test::RunOnSmallStack([&] {
     auto s = std::make_shared<Sample>();
-    std::vector<Variant> echo{Nested(kDepth)};
+    std::vector<Variant> echo{test::NestedArray(kDepth)};
     const Variant copy = s->Invoke("Echo", echo);
     EXPECT_TRUE(copy == echo[0]);
-    EXPECT_FALSE(copy == Nested(kDepth - 1));
-    std::vector<Variant> out{Variant("t"), Nested(kDepth)};
+    EXPECT_FALSE(copy == test::NestedArray(kDepth - 1));
+    std::vector<Variant> out{Variant("t"), test::NestedArray(kDepth)};
     EXPECT_EQ(s->Invoke("Optional", out), Variant(true));
     EXPECT_EQ(out[1], Variant("given: t"));
-    std::vector<Variant> swap{Nested(kDepth), Variant("x")};
+    std::vector<Variant> swap{test::NestedArray(kDepth), Variant("x")};
     s->Invoke("Swap", swap);
     EXPECT_EQ(swap[0], Variant("x"));
-    Variant self = Nested(kDepth);
+    Variant self = test::NestedArray(kDepth);
     self = Variant(self.array().at({0}));  // assigned from a part of itself
-    EXPECT_TRUE(self == Nested(kDepth - 1));
-    EXPECT_EQ(ErrorOf(*s, "Add", {Nested(kDepth), Variant(int16_t{1})}), kErrTypeMismatch);
+    EXPECT_TRUE(self == test::NestedArray(kDepth - 1));
+    EXPECT_EQ(ErrorOf(*s, "Add", {test::NestedArray(kDepth), Variant(int16_t{1})}), kErrTypeMismatch);
     done = true;
   });
   EXPECT_TRUE(done);
