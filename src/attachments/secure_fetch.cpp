@@ -56,10 +56,13 @@ void CheckStoredName(std::string_view name) {
 
 // The stored name under the FTP path. With no path it is relative to the FTP user's home:
 // its leading separator would make the server read it from its root.
+std::string_view WithoutLeadingSeparator(std::string_view name) {
+  if (!name.empty() && kSeparators.find(name.front()) != std::string_view::npos) name.remove_prefix(1);
+  return name;
+}
+
 std::string FtpRemoteName(const std::string& ftp_path, std::string_view name) {
-  if (ftp_path.empty() && !name.empty() && kSeparators.find(name.front()) != std::string_view::npos)
-    name.remove_prefix(1);
-  return ftp_path + std::string(name);
+  return ftp_path + std::string(ftp_path.empty() ? WithoutLeadingSeparator(name) : name);
 }
 
 // The destination is the caller's choice; only what would cut or split its name is refused.
@@ -79,8 +82,7 @@ void MakeLocalFolder(std::string_view local) {
 
 // The stored name as comp_filename holds it: without its leading separator, upper-cased.
 std::string RowName(std::string_view stored) {
-  if (!stored.empty() && kSeparators.find(stored.front()) != std::string_view::npos) stored.remove_prefix(1);
-  return UCase(Replace(std::string(stored), "/", "\\"));
+  return UCase(Replace(std::string(WithoutLeadingSeparator(stored)), "/", "\\"));
 }
 
 // The size the version rows give the stored file, which is the version's only component;

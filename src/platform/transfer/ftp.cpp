@@ -350,20 +350,7 @@ bool FtpCreateDirectory(InternetHandle connection, std::string_view directory) {
   if (c == nullptr) return false;
 
   // The name goes to the server raw in the command, hence the line-break check above.
-  std::string command = "MKD " + ServerPath(*path);
-  curl_slist* quote = curl_slist_append(nullptr, command.c_str());
-  PrepareRequest(*c, c->base_url);
-  curl_easy_setopt(c->curl, CURLOPT_NOBODY, 1L);
-  curl_easy_setopt(c->curl, CURLOPT_QUOTE, quote);
-  CURLcode rc = curl_easy_perform(c->curl);
-  curl_easy_setopt(c->curl, CURLOPT_QUOTE, nullptr);
-  curl_slist_free_all(quote);
-  if (rc != CURLE_OK) {
-    return Fail(CurlErrorText(
-        "FTP create folder " + Quoted(ServerPath(*path)) + " on " + c->where + " failed", c->curl,
-        rc));
-  }
-  return Succeed();
+  return RunCommands(*c, {"MKD " + ServerPath(*path)}, "FTP create folder " + Quoted(ServerPath(*path)));
 }
 
 bool FtpRenameFile(InternetHandle connection, std::string_view existing, std::string_view new_name) {
