@@ -7,6 +7,7 @@
 #include "automation/convert.h"
 #include "component/failure.h"
 #include "component/on_exit.h"
+#include "platform/recfile/io.h"
 #include "platform/wordindex/word_index.h"
 #include "record_files/file_table.h"
 #include "record_files/layer.h"
@@ -164,6 +165,8 @@ void clsZELOLE::FillPage(const PageMember& m, Variant& vntStartNum, const Varian
       return;
     }
     if (kind.standard_location) ToStandardLocation();
+    // The page's records are read in one read transaction rather than one each.
+    const recfile::ReadSnapshot page_reads(layer_->block(kind.file));
 
     // The criteria are the same for every candidate: whether they restrict is found once.
     Variant scratch;

@@ -16,12 +16,18 @@
 // answers 84. Locks end with io_unlock, io_close, io_disconnect or the death of the process.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
+#include <sys/types.h>
 
 #include "platform/recfile/fcb.h"
 
 namespace nw::recfile {
+
+namespace detail {
+class LocationDb;
+}
 
 // Sets the store root to the component directory (the record files lie below it). Connections
 // made later use it; open connections keep the root they were made with.
@@ -56,6 +62,23 @@ int16_t io_rewrite(FCB& fcb);
 int16_t io_rewrec(FCB& fcb, int32_t& bookmark);
 int16_t io_unlock(FCB& fcb);
 int16_t io_delrec(FCB& fcb, int32_t& bookmark);
+
+// While it lives, the calling thread's reads of the store where `fcb` is open share one read
+// transaction: a page of records sees one snapshot and pays for one. A write, a locked read or
+// another thread's use of that store ends the transaction first (the holder's next read starts
+// a new one), so nobody writes or reads inside another's snapshot. It holds nothing when the
+// block is not open or another thread already holds that store's reads.
+class ReadSnapshot {
+ public:
+  explicit ReadSnapshot(const FCB& fcb);
+  ~ReadSnapshot();
+  ReadSnapshot(const ReadSnapshot&) = delete;
+  ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+ private:
+  std::shared_ptr<detail::LocationDb> db_;  // kept open until the release
+  pid_t pid_ = 0;
+};
 
 // Trace: one line per call (operation, file code, key number, status, bookmark), never record
 // contents. io_setTrace is the master switch; categories 0 connections, 1 open and close,

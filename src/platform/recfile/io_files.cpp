@@ -164,7 +164,8 @@ int16_t io_read(FCB& fcb, int16_t key, int16_t lock) {
     }
     Row& row = ThreadRow();
     std::string why;
-    int16_t st = of->db->FindByKey(*of->def, *kd, KeyBytes(*kd, fcb.Buffer), &row, &why);
+    // A locked read reads what is there now, never a held snapshot.
+    int16_t st = of->db->FindByKey(*of->def, *kd, KeyBytes(*kd, fcb.Buffer), &row, &why, lock != 0);
     if (st == kNotFound) {
       Fail(st, NotFoundText(*of));
     } else if (st != kOk) {
@@ -173,7 +174,7 @@ int16_t io_read(FCB& fcb, int16_t key, int16_t lock) {
       st = Lock(lk, fcb, &of, row.bm, lock == 1);
       // The holder may have rewritten or deleted the record while this call waited.
       if (st == kOk) {
-        st = of->db->FindByBookmark(*of->def, row.bm, &row, &why);
+        st = of->db->FindByBookmark(*of->def, row.bm, &row, &why, true);
         if (st != kOk) {
           of->lock_file.Unlock(of->def->lock_slot, row.bm);
           of->locked.erase(row.bm);
@@ -199,12 +200,12 @@ int16_t io_readrec(FCB& fcb, int32_t& bookmark, int16_t key, int16_t lock) {
     }
     Row& row = ThreadRow();
     std::string why;
-    int16_t st = bookmark > 0 ? of->db->FindByBookmark(*of->def, bookmark, &row, &why) : kNotFound;
+    int16_t st = bookmark > 0 ? of->db->FindByBookmark(*of->def, bookmark, &row, &why, lock != 0) : kNotFound;
     if (st == kOk && lock != 0) {
       st = Lock(lk, fcb, &of, bookmark, lock == 1);
       if (st != kOk) return st;
       // The holder may have rewritten or deleted the record while this call waited.
-      st = of->db->FindByBookmark(*of->def, bookmark, &row, &why);
+      st = of->db->FindByBookmark(*of->def, bookmark, &row, &why, true);
       if (st != kOk) {
         of->lock_file.Unlock(of->def->table_no, bookmark);
         of->locked.erase(bookmark);
@@ -218,6 +219,26 @@ int16_t io_readrec(FCB& fcb, int32_t& bookmark, int16_t key, int16_t lock) {
     }
     return st;
   });
+}
+
+ReadSnapshot::ReadSnapshot(const FCB& fcb) {
+  auto lk = Enter();
+  OpenFile* of = Resolve(fcb);
+  if (of != nullptr && of->db->HoldReads()) {
+    db_ = of->db;
+    pid_ = ::getpid();
+  }
+}
+
+ReadSnapshot::~ReadSnapshot() {
+  if (!db_) return;
+  auto lk = Enter();
+  if (::getpid() == pid_) {
+    db_->ReleaseReads();
+    db_.reset();  // under the mutex: the last holder of a closed store closes it
+  } else {
+    Reg().abandoned.push_back(std::move(db_));  // a forked child leaves the parent's connection alone
+  }
 }
 
 int16_t io_get_bookmark(FCB& fcb, int32_t& bookmark) {

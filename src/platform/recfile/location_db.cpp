@@ -178,6 +178,36 @@ int16_t LocationDb::Exec(const char* sql, std::string* why) {
   return kOk;
 }
 
+bool LocationDb::HoldReads() {
+  const std::thread::id me = std::this_thread::get_id();
+  if (reads_held_ > 0 && reads_holder_ != me) return false;
+  reads_holder_ = me;
+  ++reads_held_;
+  return true;
+}
+
+void LocationDb::ReleaseReads() {
+  if (reads_held_ == 0 || --reads_held_ > 0) return;
+  reads_holder_ = {};
+  Settle(false);
+}
+
+void LocationDb::Settle(bool snapshot_read) {
+  const bool holder = reads_held_ > 0 && reads_holder_ == std::this_thread::get_id();
+  if (in_snapshot_) {
+    if (snapshot_read && holder) return;
+    // The transaction only read: ending it loses nothing.
+    in_snapshot_ = false;
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK && !sqlite3_get_autocommit(db_)) {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    return;
+  }
+  if (snapshot_read && holder && !batch_ && sqlite3_get_autocommit(db_)) {
+    in_snapshot_ = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+}
+
 sqlite3_stmt* LocationDb::Prepare(const std::string& sql, std::string* why) {
   auto it = stmts_.find(sql);
   if (it != stmts_.end()) return it->second;
@@ -209,6 +239,7 @@ std::vector<std::string> LocationDb::KeyColumns(const FileDef& def) const {
 }
 
 int16_t LocationDb::CreateTable(const FileDef& def, std::string* why) {
+  Settle(false);
   const std::string t = def.table();
   std::string ddl = "CREATE TABLE IF NOT EXISTS " + t +
                     "(bm INTEGER PRIMARY KEY AUTOINCREMENT, rec BLOB NOT NULL";
@@ -251,6 +282,7 @@ int16_t LocationDb::CreateTable(const FileDef& def, std::string* why) {
 
 int16_t LocationDb::CheckTable(const FileDef& def, std::string* why) {
   if (checked_tables_.count(def.table_no)) return kOk;
+  Settle(true);
   sqlite3_stmt* q = Prepare("SELECT signature FROM _catalog WHERE tbl = ?1", why);
   if (q == nullptr) return kStorageError;
   std::string t = def.table();
@@ -285,7 +317,8 @@ void ReadRow(sqlite3_stmt* q, Row* row) {
 }  // namespace
 
 int16_t LocationDb::FindByKey(const FileDef& def, const KeyDef& key, const std::string& value,
-                              Row* out, std::string* why) {
+                              Row* out, std::string* why, bool fresh) {
+  Settle(!fresh);
   sqlite3_stmt* q = Shaped(kFindByKey, def, key.number, [&] {
     std::string c = "k" + std::to_string(key.number);
     std::string sql = "SELECT bm, rec FROM " + def.table() + " WHERE " + c + " = ?1";
@@ -308,7 +341,8 @@ int16_t LocationDb::FindByKey(const FileDef& def, const KeyDef& key, const std::
   return st;
 }
 
-int16_t LocationDb::FindByBookmark(const FileDef& def, int64_t bm, Row* out, std::string* why) {
+int16_t LocationDb::FindByBookmark(const FileDef& def, int64_t bm, Row* out, std::string* why, bool fresh) {
+  Settle(!fresh);
   sqlite3_stmt* q =
       Shaped(kFindByBookmark, def, 0, [&] { return "SELECT bm, rec FROM " + def.table() + " WHERE bm = ?1"; }, why);
   if (q == nullptr) return kStorageError;
@@ -329,6 +363,7 @@ int16_t LocationDb::FindByBookmark(const FileDef& def, int64_t bm, Row* out, std
 int16_t LocationDb::Seek(const FileDef& def, const KeyDef& key, const std::string& from,
                          int64_t after_bm, bool inclusive, const std::string* range, int limit,
                          RowBatch* out, std::string* why) {
+  Settle(true);
   // Three forms of the position by one flag each: eight shapes per key.
   const bool by_key_alone = !inclusive && key.unique;
   const int form = (inclusive ? 1 : 0) | (by_key_alone ? 2 : 0) | (range != nullptr ? 4 : 0);
@@ -389,6 +424,7 @@ int StepWithRecord(sqlite3_stmt* q, const FileDef& def, const std::string& rec) 
 
 int16_t LocationDb::Insert(const FileDef& def, const std::string& rec, int64_t bm,
                            int64_t* new_bm, std::string* why) {
+  Settle(false);
   sqlite3_stmt* q = Shaped(kInsert, def, 0, [&] {
     std::string cols = "bm, rec";
     std::string vals = "?1, ?2";
@@ -414,6 +450,7 @@ int16_t LocationDb::Insert(const FileDef& def, const std::string& rec, int64_t b
 
 int16_t LocationDb::Update(const FileDef& def, int64_t bm, const std::string& rec,
                            std::string* why) {
+  Settle(false);
   sqlite3_stmt* q = Shaped(kUpdate, def, 0, [&] {
     std::string set = "rec = ?2";
     int n = 3;
@@ -433,6 +470,7 @@ int16_t LocationDb::Update(const FileDef& def, int64_t bm, const std::string& re
 }
 
 int16_t LocationDb::Delete(const FileDef& def, int64_t bm, std::string* why) {
+  Settle(false);
   sqlite3_stmt* q = Shaped(kDelete, def, 0, [&] { return "DELETE FROM " + def.table() + " WHERE bm = ?1"; }, why);
   if (q == nullptr) return kStorageError;
   sqlite3_bind_int64(q, 1, bm);
@@ -449,6 +487,7 @@ int16_t LocationDb::Delete(const FileDef& def, int64_t bm, std::string* why) {
 
 int16_t LocationDb::BeginBatch(std::string* why) {
   if (batch_) return kOk;
+  Settle(false);
   if (Exec("BEGIN IMMEDIATE", why) != kOk) return kStorageError;
   batch_ = true;
   return kOk;

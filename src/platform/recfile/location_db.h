@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -56,10 +57,10 @@ class LocationDb {
   int16_t CreateTable(const FileDef& def, std::string* why);
   int16_t CheckTable(const FileDef& def, std::string* why);
 
-  // Lowest bookmark whose key equals `key`.
+  // Lowest bookmark whose key equals `key`. A fresh read never reads inside a held snapshot.
   int16_t FindByKey(const FileDef& def, const KeyDef& key, const std::string& value, Row* out,
-                    std::string* why);
-  int16_t FindByBookmark(const FileDef& def, int64_t bm, Row* out, std::string* why);
+                    std::string* why, bool fresh = false);
+  int16_t FindByBookmark(const FileDef& def, int64_t bm, Row* out, std::string* why, bool fresh = false);
   // Up to `limit` rows in key order: the first with key >= from (inclusive), else the first
   // after (from, after_bm). With `range`, only rows whose key equals *range.
   int16_t Seek(const FileDef& def, const KeyDef& key, const std::string& from, int64_t after_bm,
@@ -75,6 +76,14 @@ class LocationDb {
   int16_t BeginBatch(std::string* why);
   int16_t EndBatch(bool commit, std::string* why);
   bool in_batch() const { return batch_; }
+
+  // A thread may hold its reads of this store in one read transaction (calls nest): a page of
+  // records then costs one snapshot, not one per record. A write, a fresh read or another
+  // thread's use of the connection ends that transaction first, and the holder's next read
+  // begins a new one, so nobody writes, or reads, inside another's snapshot. False when
+  // another thread holds the reads.
+  bool HoldReads();
+  void ReleaseReads();
 
   // Counts the writes made through this connection, which every open file of the process at
   // this location shares.
@@ -92,6 +101,8 @@ class LocationDb {
   template <typename Sql>
   sqlite3_stmt* Shaped(uint8_t what, const FileDef& def, int key, Sql&& sql, std::string* why);
   int16_t Exec(const char* sql, std::string* why);
+  // Before each use of the connection: keeps, begins or ends the holder's read transaction.
+  void Settle(bool snapshot_read);
   int16_t Fail(int rc, const char* what, std::string* why);
   std::string ReadingOnlyNote() const;
   std::vector<std::string> KeyColumns(const FileDef& def) const;
@@ -101,6 +112,9 @@ class LocationDb {
   std::string label_;
   bool batch_ = false;
   bool reading_only_ = false;
+  std::thread::id reads_holder_;
+  int reads_held_ = 0;
+  bool in_snapshot_ = false;
   uint64_t local_writes_ = 0;
   std::map<std::string, sqlite3_stmt*> stmts_;
   std::unordered_map<uint64_t, sqlite3_stmt*> shaped_;
