@@ -71,14 +71,27 @@ class Recordset : public Object {
 
   const MethodTable& methods() const override;
 
+  // One value of the result. A text or byte value lies in the result's `bytes` and becomes a
+  // Variant when it is read, so a page of rows costs a few allocations, not one per value.
+  struct Cell {
+    enum Form : uint8_t { kValue, kString, kBytes };
+    Variant value;  // kValue
+    size_t begin = 0;
+    size_t size = 0;
+    Form form = kValue;
+  };
+
  protected:
   struct Result {
     bool open = false;
     std::vector<std::string> names;
-    std::vector<std::vector<Variant>> rows;
+    std::vector<Cell> cells;  // row after row
+    std::string bytes;
+    size_t row_count = 0;
     size_t position = 0;
-    bool eof() const { return position >= rows.size(); }
-    bool bof() const { return rows.empty(); }
+    bool eof() const { return position >= row_count; }
+    bool bof() const { return row_count == 0; }
+    Variant value(size_t row, size_t column) const;
   };
   // The open result; raises 3704 when closed.
   Result& Current();

@@ -41,38 +41,69 @@ Variant AsDate(std::string_view text) {
   }
 }
 
-// The Variant a provider hands over for one column value.
-Variant ColumnValue(sqlite3_stmt* stmt, int i, const sql::ColumnType& declared, sql::ColumnKind computed,
-                    sql::Dialect dialect) {
+// Keeps one column value as the Variant a provider hands over for it.
+void AddCell(std::vector<Recordset::Cell>& cells, std::string& kept, sqlite3_stmt* stmt, int i, const sql::ColumnType& declared,
+             sql::ColumnKind computed, sql::Dialect dialect) {
+  Recordset::Cell& cell = cells.emplace_back();
   const int storage = sqlite3_column_type(stmt, i);
-  if (storage == SQLITE_NULL) return Variant::Null();
+  if (storage == SQLITE_NULL) {
+    cell.value = Variant::Null();
+    return;
+  }
   if (storage == SQLITE_INTEGER && declared.kind != sql::ColumnKind::kKey && declared.kind != sql::ColumnKind::kText) {
-    return Number(sqlite3_column_int64(stmt, i));
+    cell.value = Number(sqlite3_column_int64(stmt, i));
+    return;
   }
   if (storage == SQLITE_FLOAT && declared.kind != sql::ColumnKind::kKey && declared.kind != sql::ColumnKind::kText) {
-    return Variant(sqlite3_column_double(stmt, i));
+    cell.value = Variant(sqlite3_column_double(stmt, i));
+    return;
   }
   const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, i));
   std::string_view bytes(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(stmt, i)));
   // Oracle has no empty text: what would be one is NULL.
-  if (bytes.empty() && dialect == sql::Dialect::kOracle) return Variant::Null();
-  auto as_bytes = [&] { return Variant(Bytes(bytes.begin(), bytes.end())); };
+  if (bytes.empty() && dialect == sql::Dialect::kOracle) {
+    cell.value = Variant::Null();
+    return;
+  }
+  auto keep = [&](Recordset::Cell::Form form) {
+    cell.form = form;
+    cell.begin = kept.size();
+    cell.size = bytes.size();
+    kept.append(bytes);
+  };
   switch (declared.kind) {
     case sql::ColumnKind::kKey:
-      return as_bytes();
+      return keep(Recordset::Cell::kBytes);
     case sql::ColumnKind::kText:
-      return dialect == sql::Dialect::kOracle ? as_bytes() : Variant(bytes);
+      return keep(dialect == sql::Dialect::kOracle ? Recordset::Cell::kBytes : Recordset::Cell::kString);
     case sql::ColumnKind::kDate:
-      return AsDate(bytes);
+      cell.value = AsDate(bytes);
+      return;
     default:
       break;
   }
-  if (computed == sql::ColumnKind::kDate) return AsDate(bytes);
-  if (storage == SQLITE_BLOB) return as_bytes();
-  return Variant(bytes);
+  if (computed == sql::ColumnKind::kDate) {
+    cell.value = AsDate(bytes);
+    return;
+  }
+  keep(storage == SQLITE_BLOB ? Recordset::Cell::kBytes : Recordset::Cell::kString);
 }
 
 }  // namespace
+
+Variant Recordset::Result::value(size_t row, size_t column) const {
+  const Cell& cell = cells[row * names.size() + column];
+  const std::string_view kept = std::string_view(bytes).substr(cell.begin, cell.size);
+  switch (cell.form) {
+    case Cell::kString:
+      return Variant(kept);
+    case Cell::kBytes:
+      return Variant(Bytes(kept.begin(), kept.end()));
+    case Cell::kValue:
+      break;
+  }
+  return cell.value;
+}
 
 Recordset::Result& Recordset::Current() {
   CheckApartment();
@@ -107,14 +138,13 @@ int32_t Recordset::OpenOn(Connection& connection, std::string_view source, int32
       }
     }
     while (query->Step()) {
-      if (max_records > 0 && result.rows.size() >= static_cast<size_t>(max_records)) break;
-      std::vector<Variant> row;
-      row.reserve(static_cast<size_t>(n));
+      if (max_records > 0 && result.row_count >= static_cast<size_t>(max_records)) break;
       for (int i = 0; i < n; ++i) {
-        row.push_back(ColumnValue(query->statement(), i, declared[static_cast<size_t>(i)],
-                                  computed[static_cast<size_t>(i)], dialect));
+        AddCell(result.cells, result.bytes, query->statement(), i, declared[static_cast<size_t>(i)], computed[static_cast<size_t>(i)],
+                dialect);
       }
-      result.rows.push_back(std::move(row));
+      // Room for a page of rows at the second: a one-row lookup takes no more than it needs.
+      if (++result.row_count == 1) result.cells.reserve(static_cast<size_t>(n) * 32);
     }
     if (n == 0) affected = sqlite3_changes(db.handle());
     query->Finish();
@@ -156,7 +186,7 @@ void Recordset::Close() {
 
 void Recordset::MoveFirst() {
   Result& r = Current();
-  if (r.rows.empty()) RaiseAdo(kErrNoCurrentRecord, kSource);
+  if (r.bof()) RaiseAdo(kErrNoCurrentRecord, kSource);
   r.position = 0;
 }
 
@@ -169,19 +199,19 @@ void Recordset::MoveNext() {
 int32_t Recordset::RecordCount() {
   Result& r = Current();
   if (cursor_location_ == kUseServer && cursor_type_ == kCursorForwardOnly) return -1;
-  return static_cast<int32_t>(r.rows.size());
+  return static_cast<int32_t>(r.row_count);
 }
 
 Variant Recordset::GetRows(int32_t rows) {
   Result& r = Current();
   if (r.eof()) RaiseAdo(kErrNoCurrentRecord, kSource);
-  size_t count = r.rows.size() - r.position;
+  size_t count = r.row_count - r.position;
   if (rows >= 0 && static_cast<size_t>(rows) < count) count = static_cast<size_t>(rows);
   const auto columns = static_cast<int32_t>(r.names.size());
   SafeArray array = SafeArray::Matrix(0, columns - 1, 0, static_cast<int32_t>(count) - 1);
   for (size_t row = 0; row < count; ++row) {
     for (int32_t c = 0; c < columns; ++c) {
-      array.at({c, static_cast<int32_t>(row)}) = r.rows[r.position + row][static_cast<size_t>(c)];
+      array.at({c, static_cast<int32_t>(row)}) = r.value(r.position + row, static_cast<size_t>(c));
     }
   }
   r.position += count;
@@ -242,7 +272,7 @@ std::string Recordset::FieldName(size_t column) {
 Variant Recordset::FieldValue(size_t column) {
   Result& r = Current();
   if (r.eof() || column >= r.names.size()) RaiseAdo(kErrNoCurrentRecord, "ADODB.Field");
-  return r.rows[r.position][column];
+  return r.value(r.position, column);
 }
 
 Variant Recordset::Collect(const Variant& index) { return FieldValue(FieldIndex(index)); }

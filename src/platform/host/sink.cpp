@@ -44,6 +44,12 @@ void LineSink::write(std::string_view line, int syslog_priority) {
   }
 }
 
+bool LineSink::wanted() {
+  std::lock_guard lock(mu_);
+  if (!opened_) open();
+  return captures_ > 0 || target_ == "syslog" || fd_ >= 0;
+}
+
 void LineSink::beginCapture() {
   std::lock_guard lock(mu_);
   if (captures_++ == 0) lines_.clear();

@@ -13,6 +13,8 @@ class LineSink {
  public:
   LineSink(const char* env_var, const char* default_target, const char* syslog_socket = "/dev/log");
   void write(std::string_view line, int syslog_priority);
+  // Whether a line written now would go anywhere (a target or a capture).
+  bool wanted();
   // Captures are process-wide, nested captures share the list.
   void beginCapture();
   void endCapture();

@@ -37,7 +37,10 @@ std::string Escaped(std::string_view line) {
 }
 }  // namespace
 
-void Trace(std::string_view line) { trace_sink().write(Escaped(line), LOG_DEBUG); }
+void Trace(std::string_view line) {
+  // Tracing is mostly off: a line that goes nowhere is not escaped (a statement costs thousands of steps).
+  if (trace_sink().wanted()) trace_sink().write(Escaped(line), LOG_DEBUG);
+}
 
 TraceCapture::TraceCapture() { trace_sink().beginCapture(); }
 TraceCapture::~TraceCapture() { trace_sink().endCapture(); }
