@@ -167,15 +167,22 @@ void AddPostings(int32_t number, int field, Hits* out) {
 }
 
 Hits TermHits(const Term& term, int field) {
-  Hits hits;
+  // Postings are gathered in a buffer the thread keeps, so that a common word's list does not
+  // grow by doubling, copying and faulting in fresh memory at every search; the answer is
+  // one copy of the exact size.
+  constexpr size_t kKeptPostings = size_t{1} << 22;
+  thread_local Hits gathered;
+  gathered.clear();
   for (const std::string& alt : term.alternatives) {
-    for (int32_t number : WordNumbers(alt, term.prefix)) AddPostings(number, field, &hits);
+    for (int32_t number : WordNumbers(alt, term.prefix)) AddPostings(number, field, &gathered);
   }
   // One word's postings come in order already: only a merge of several needs the sort.
-  if (std::adjacent_find(hits.begin(), hits.end(), std::greater_equal<>()) != hits.end()) {
-    std::sort(hits.begin(), hits.end());
-    hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+  if (std::adjacent_find(gathered.begin(), gathered.end(), std::greater_equal<>()) != gathered.end()) {
+    std::sort(gathered.begin(), gathered.end());
+    gathered.erase(std::unique(gathered.begin(), gathered.end()), gathered.end());
   }
+  Hits hits(gathered.begin(), gathered.end());
+  if (gathered.capacity() > kKeptPostings) Hits().swap(gathered);
   return hits;
 }
 
