@@ -75,7 +75,8 @@ def main(paths):
         for run, times in runs(path).items():
             side, work = side_and_work(run)
             pairs.setdefault(work, {})[side or "component"] = times
-        for work, sides in pairs.items():
+        # Interleaved repetitions leave the runs in random order: the table goes by name.
+        for work, sides in sorted(pairs.items()):
             c, e, d = sides.get("component"), sides.get("engine"), sides.get("direct")
             if c is not None and e is not None:
                 rows.append(pair_row(f"{program}: {work} (component / engine)", c, e))
