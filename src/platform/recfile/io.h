@@ -6,7 +6,8 @@
 //
 // Scans: io_start(fcb, key, a, b) positions at the first key not below the key in Buffer, in
 // the key's own order (descending parts included). Bit 0 of b must be set (forward); bit 10
-// (1024) limits the scan to the key set by a preceding io_startRange with the same key number.
+// (1024) limits the scan to the key set by a preceding io_startRange (or the keys of the
+// prefix set by io_startPrefix) with the same key number.
 // io_next follows the active scan whatever key number it is given. A scan reads ahead (its
 // first record alone, then in growing batches): writes of this process show in it at once,
 // writes of other processes from its next batch on.
@@ -54,6 +55,9 @@ int16_t io_read(FCB& fcb, int16_t key, int16_t lock);
 int16_t io_readrec(FCB& fcb, int32_t& bookmark, int16_t key, int16_t lock = 0);
 int16_t io_start(FCB& fcb, int16_t key, int16_t a, int16_t b);
 int16_t io_startRange(FCB& fcb, int16_t key);
+// As io_startRange, but the scan keeps to the keys whose first `length` key bytes equal those
+// of the key in Buffer (all of them when `length` covers the key).
+int16_t io_startPrefix(FCB& fcb, int16_t key, int16_t length);
 int16_t io_next(FCB& fcb, int16_t key);
 int16_t io_endstart(FCB& fcb);
 int16_t io_get_bookmark(FCB& fcb, int32_t& bookmark);

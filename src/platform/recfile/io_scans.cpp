@@ -32,8 +32,8 @@ int16_t NextRow(OpenFile& of, int64_t* bm, std::string_view* rec) {
     const std::string& from = s.positioned ? s.last_key : s.from;
     s.ahead.clear();
     s.ahead_stamp = of.db->write_count();
-    int16_t st = of.db->Seek(*of.def, *s.key, from, s.last_bm, !s.positioned,
-                             s.has_range ? &s.range : nullptr, s.batch, &s.ahead, &why);
+    int16_t st = of.db->Seek(*of.def, *s.key, from, s.last_bm, !s.positioned, s.has_range ? &s.range : nullptr,
+                             s.batch, &s.ahead, &why, s.has_range && !s.range_last.empty() ? &s.range_last : nullptr);
     if (st != kOk) return Fail(st, why);
     // Read ahead grows while the caller keeps walking; a lookup that takes one record reads one.
     s.batch = std::min(s.batch * 16, kMaxReadAhead);
@@ -65,6 +65,7 @@ int16_t io_start(FCB& fcb, int16_t key, int16_t a, int16_t b) {
       if (ranged) {
         scan.has_range = true;
         scan.range = of->range_value;
+        scan.range_last = of->range_last;
       }
     }
     of->range_set = false;
@@ -81,6 +82,25 @@ int16_t io_startRange(FCB& fcb, int16_t key) {
     of->range_set = true;
     of->range_key = key;
     of->range_value = KeyBytes(*kd, fcb.Buffer);
+    of->range_last.clear();
+    return kOk;
+  });
+}
+
+int16_t io_startPrefix(FCB& fcb, int16_t key, int16_t length) {
+  return WithOpenFile(fcb, kTrScan, "io_startPrefix", key, 0, [&](auto&, OpenFile* of, int64_t&) {
+    const KeyDef* kd = of->def->key(key);
+    if (kd == nullptr || length < 1) {
+      return Fail(kBadArgument, "file " + of->def->code + ": key " + std::to_string(key) + " or prefix length " +
+                                    std::to_string(length) + " not supported");
+    }
+    const std::string whole = KeyBytes(*kd, fcb.Buffer);
+    const size_t n = std::min(whole.size(), static_cast<size_t>(length));
+    of->range_set = true;
+    of->range_key = key;
+    of->range_value = whole.substr(0, n);
+    // Keys have one length, so the prefix followed by 0xFF bytes is the highest it admits.
+    of->range_last = of->range_value + std::string(whole.size() - n, '\xFF');
     return kOk;
   });
 }

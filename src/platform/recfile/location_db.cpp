@@ -362,11 +362,12 @@ int16_t LocationDb::FindByBookmark(const FileDef& def, int64_t bm, Row* out, std
 
 int16_t LocationDb::Seek(const FileDef& def, const KeyDef& key, const std::string& from,
                          int64_t after_bm, bool inclusive, const std::string* range, int limit,
-                         RowBatch* out, std::string* why) {
+                         RowBatch* out, std::string* why, const std::string* range_last) {
   Settle(true);
-  // Three forms of the position by one flag each: eight shapes per key.
+  // The position and the range by one flag each: sixteen shapes per key.
   const bool by_key_alone = !inclusive && key.unique;
-  const int form = (inclusive ? 1 : 0) | (by_key_alone ? 2 : 0) | (range != nullptr ? 4 : 0);
+  const bool prefix = range != nullptr && range_last != nullptr;
+  const int form = (inclusive ? 1 : 0) | (by_key_alone ? 2 : 0) | (range != nullptr ? 4 : 0) | (prefix ? 8 : 0);
   sqlite3_stmt* q = Shaped(static_cast<uint8_t>(kSeek + form), def, key.number, [&] {
     std::string c = "k" + std::to_string(key.number);
     std::string where;
@@ -377,7 +378,11 @@ int16_t LocationDb::Seek(const FileDef& def, const KeyDef& key, const std::strin
     } else {
       where = "(" + c + ", bm) > (?1, ?2)";
     }
-    if (range != nullptr) where += " AND " + c + " = ?3";
+    if (prefix) {
+      where += " AND " + c + " BETWEEN ?3 AND ?5";
+    } else if (range != nullptr) {
+      where += " AND " + c + " = ?3";
+    }
     std::string order = key.unique ? c : c + ", bm";
     return "SELECT bm, rec FROM " + def.table() + " WHERE " + where + " ORDER BY " + order + " LIMIT ?4";
   }, why);
@@ -387,6 +392,7 @@ int16_t LocationDb::Seek(const FileDef& def, const KeyDef& key, const std::strin
   if (range != nullptr) {
     sqlite3_bind_blob(q, 3, range->data(), static_cast<int>(range->size()), SQLITE_STATIC);
   }
+  if (prefix) sqlite3_bind_blob(q, 5, range_last->data(), static_cast<int>(range_last->size()), SQLITE_STATIC);
   sqlite3_bind_int(q, 4, limit);
   int16_t st = kOk;
   int rc;

@@ -146,7 +146,10 @@ void AddPostings(int32_t number, int field, Hits* out) {
   Put(t.matr, kMatrWordOffset, kMatrWordLength, head);
   Put(t.matr, kMatrFieldOffset, 1, std::to_string(field));
   Put(t.matr, kMatrBlockOffset, kMatrBlockLength, std::string(kMatrBlockLength, '0'));
-  int16_t st = recfile::io_start(t.matr, 0, 0, 1);
+  // The scan keeps to this word and field (the key's first bytes), so its read-ahead never
+  // fetches the next word's blocks.
+  int16_t st = recfile::io_startPrefix(t.matr, 0, kMatrWordLength + 1);
+  if (st == recfile::kOk) st = recfile::io_start(t.matr, 0, 0, 1 | 1024);
   if (st != recfile::kOk) throw StoreFailure(st);
   const std::string field_digit = std::to_string(field);
   // The postings are decoded where they lie in the block: a block holds up to 125 of them.
@@ -329,6 +332,8 @@ int16_t index_start(int32_t n) {
 int16_t index_search(const std::string& text, int16_t field, int16_t phrase) {
   if (!t.open) return kNotOpen;
   if (field < 0 || field > 3) return kBadField;
+  // The search's WORD, THES and MATR reads see one snapshot and pay for one.
+  const recfile::ReadSnapshot reads(t.matr);
   auto node = std::make_shared<Node>();
   node->kind = Node::kSearch;
   node->field = field;
@@ -404,8 +409,24 @@ int16_t index_next(const HitListPtr& list, int32_t& pos) {
     pos = 0;
     return 0;
   }
-  auto it = std::upper_bound(list->hits.begin(), list->hits.end(), pos);
-  pos = it == list->hits.end() ? 0 : *it;
+  // A walk asks for the hit after the one it was given last: the thread remembers where that
+  // was, so a walk costs a step per hit instead of a search. The hint is checked against the
+  // list's own contents, so a stale one only costs the search.
+  struct Walk {
+    const HitList* list = nullptr;
+    size_t next = 0;
+  };
+  thread_local Walk walk;
+  const std::vector<int32_t>& hits = list->hits;
+  size_t i;
+  if (walk.list == list.get() && walk.next > 0 && walk.next <= hits.size() && hits[walk.next - 1] == pos) {
+    i = walk.next;
+    while (i < hits.size() && hits[i] <= pos) ++i;
+  } else {
+    i = static_cast<size_t>(std::upper_bound(hits.begin(), hits.end(), pos) - hits.begin());
+  }
+  pos = i == hits.size() ? 0 : hits[i];
+  walk = {list.get(), i + 1};
   return 0;
 }
 

@@ -152,6 +152,37 @@ TEST_F(ScanTest, BoxContentsComeInSectionOrderThenTheNextBox) {
   io_close(cont);
 }
 
+TEST_F(ScanTest, PrefixScanKeepsToTheKeysThatStartAlike) {
+  FCB cont = Open("CONT");
+  struct Case {
+    const char* from;
+    int16_t length;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"00000001000", 8, {"00000001001", "00000001002", "00000001003"}},  // one box, whatever its sections
+      {"00000001002", 8, {"00000001002", "00000001003"}},                 // from inside the prefix on
+      {"00000001002", 11, {"00000001002"}},                               // the whole key: that record
+      {"00000000000", 8, {}},                                             // no box 0
+      {"00000002", 1, {"00000002001"}},                                   // ends with the store
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + "/" + std::to_string(c.length));
+    std::memset(cont.Buffer, ' ', kBufferSize);
+    Put(cont, 0, 11, c.from);
+    ASSERT_EQ(io_startPrefix(cont, 0, c.length), kOk);
+    ASSERT_EQ(io_start(cont, 0, 0, 1025), kOk);
+    std::vector<std::string> seen;
+    int16_t st;
+    while ((st = io_next(cont, 0)) == kOk) seen.push_back(Get(cont, 0, 11));
+    EXPECT_EQ(st, kEndOfScan);
+    io_endstart(cont);
+    EXPECT_EQ(seen, c.expected);
+  }
+  EXPECT_EQ(io_startPrefix(cont, 0, 0), kBadArgument);
+  io_close(cont);
+}
+
 TEST_F(ScanTest, StopWordScanStartsAtTheBlankKey) {
   FCB stop = Open("STOP");
   Put(stop, 0, 20, " ");
