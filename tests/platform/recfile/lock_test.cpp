@@ -25,7 +25,6 @@ using testing::Get;
 using testing::LastError;
 using testing::MakeFcb;
 using testing::Put;
-using testing::TempRoot;
 
 constexpr char kFixture[] = R"(
 @loc data std
@@ -34,21 +33,9 @@ UID 0/30=bob 60/10=pw
 CONF 0/3=C00 378/6=n:41
 )";
 
-class LockTest : public ::testing::Test {
+class LockTest : public testing::TwoConnections {
  protected:
-  void SetUp() override {
-    FixtureResult loaded = LoadFixture(root_.path(), kFixture);
-    ASSERT_TRUE(loaded.ok) << loaded.error;
-    ASSERT_EQ(io_setAppPath(root_.path()), kOk);
-    for (int16_t* h : {&a_, &b_}) {
-      ASSERT_EQ(io_connect(0, *h), kOk);
-      ASSERT_EQ(io_setup(*h), kOk);
-    }
-  }
-  void TearDown() override {
-    io_disconnect(0, a_);
-    io_disconnect(0, b_);
-  }
+  LockTest() : TwoConnections(kFixture) {}
   FCB Open(std::string_view code, int16_t handle) {
     FCB fcb = MakeFcb(code, 0, handle);
     EXPECT_EQ(io_open(fcb, ""), kOk) << code << ": " << LastError();
@@ -59,9 +46,6 @@ class LockTest : public ::testing::Test {
     return io_read(f, 0, lock);
   }
 
-  TempRoot root_;
-  int16_t a_ = 0;
-  int16_t b_ = 0;
 };
 
 TEST_F(LockTest, LockTwoAnswersLockedAtOnceAndGuardsRewrites) {

@@ -20,7 +20,6 @@ using testing::Get;
 using testing::LastError;
 using testing::MakeFcb;
 using testing::Put;
-using testing::TempRoot;
 
 constexpr char kSnapshotUsers[] = R"(
 @loc data std
@@ -28,21 +27,9 @@ UID 0/30=alice 60/10=old
 UID 0/30=bob 60/10=old
 )";
 
-class SnapshotTest : public ::testing::Test {
+class SnapshotTest : public testing::TwoConnections {
  protected:
-  void SetUp() override {
-    FixtureResult loaded = LoadFixture(root_.path(), kSnapshotUsers);
-    ASSERT_TRUE(loaded.ok) << loaded.error;
-    ASSERT_EQ(io_setAppPath(root_.path()), kOk);
-    for (int16_t* h : {&a_, &b_}) {
-      ASSERT_EQ(io_connect(0, *h), kOk);
-      ASSERT_EQ(io_setup(*h), kOk);
-    }
-  }
-  void TearDown() override {
-    io_disconnect(0, a_);
-    io_disconnect(0, b_);
-  }
+  SnapshotTest() : TwoConnections(kSnapshotUsers) {}
   FCB Open(int16_t handle) {
     FCB fcb = MakeFcb("UID", 0, handle);
     EXPECT_EQ(io_open(fcb, ""), kOk) << LastError();
@@ -80,9 +67,6 @@ class SnapshotTest : public ::testing::Test {
     return InChild([&](FCB& f) { return Field(f, user) == value ? 0 : 1; });
   }
 
-  TempRoot root_;
-  int16_t a_ = 0;
-  int16_t b_ = 0;
 };
 
 TEST_F(SnapshotTest, HolderSeesOneMomentUntilItWritesLocksOrLetsGo) {

@@ -8,8 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include <gtest/gtest.h>
+
 #include "platform/recfile/fcb.h"
+#include "platform/recfile/fixture.h"
 #include "platform/recfile/io.h"
+#include "platform/recfile/status.h"
 
 namespace nw::recfile::testing {
 
@@ -29,6 +33,33 @@ class TempRoot {
 
  private:
   std::string path_;
+};
+
+// A store loaded from fixture text, with two connections a_ and b_ set up at the standard
+// location.
+class TwoConnections : public ::testing::Test {
+ protected:
+  explicit TwoConnections(const char* fixture) : fixture_(fixture) {}
+  void SetUp() override {
+    FixtureResult loaded = LoadFixture(root_.path(), fixture_);
+    ASSERT_TRUE(loaded.ok) << loaded.error;
+    ASSERT_EQ(io_setAppPath(root_.path()), kOk);
+    for (int16_t* h : {&a_, &b_}) {
+      ASSERT_EQ(io_connect(0, *h), kOk);
+      ASSERT_EQ(io_setup(*h), kOk);
+    }
+  }
+  void TearDown() override {
+    io_disconnect(0, a_);
+    io_disconnect(0, b_);
+  }
+
+  TempRoot root_;
+  int16_t a_ = 0;
+  int16_t b_ = 0;
+
+ private:
+  const char* fixture_;
 };
 
 inline FCB MakeFcb(std::string_view code, int16_t subfile = 0, int16_t handle = 0) {
