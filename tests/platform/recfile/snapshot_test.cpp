@@ -66,7 +66,6 @@ class SnapshotTest : public testing::TwoConnections {
   int ChildSees(const char* user, const char* value) {
     return InChild([&](FCB& f) { return Field(f, user) == value ? 0 : 1; });
   }
-
 };
 
 TEST_F(SnapshotTest, HolderSeesOneMomentUntilItWritesLocksOrLetsGo) {
