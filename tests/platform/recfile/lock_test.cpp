@@ -45,7 +45,6 @@ class LockTest : public testing::TwoConnections {
     Put(f, 0, 30, user);
     return io_read(f, 0, lock);
   }
-
 };
 
 TEST_F(LockTest, LockTwoAnswersLockedAtOnceAndGuardsRewrites) {
