@@ -33,7 +33,7 @@ int16_t NextRow(OpenFile& of, int64_t* bm, std::string_view* rec) {
     s.ahead.clear();
     s.ahead_stamp = of.db->write_count();
     int16_t st = of.db->Seek(*of.def, *s.key, from, s.last_bm, !s.positioned, s.has_range ? &s.range : nullptr,
-                             s.batch, &s.ahead, &why, s.has_range && !s.range_last.empty() ? &s.range_last : nullptr);
+                             s.batch, &s.ahead, &why);
     if (st != kOk) return Fail(st, why);
     // Read ahead grows while the caller keeps walking; a lookup that takes one record reads one.
     s.batch = std::min(s.batch * 16, kMaxReadAhead);
@@ -65,7 +65,6 @@ int16_t io_start(FCB& fcb, int16_t key, int16_t a, int16_t b) {
       if (ranged) {
         scan.has_range = true;
         scan.range = of->range_value;
-        scan.range_last = of->range_last;
       }
     }
     of->range_set = false;
@@ -73,36 +72,30 @@ int16_t io_start(FCB& fcb, int16_t key, int16_t a, int16_t b) {
   });
 }
 
-int16_t io_startRange(FCB& fcb, int16_t key) {
-  return WithOpenFile(fcb, kTrScan, "io_startRange", key, 0, [&](auto&, OpenFile* of, int64_t&) {
+namespace {
+
+// Sets the range of the next ranged io_start: the first `length` bytes of the key in Buffer.
+int16_t StartRange(FCB& fcb, int16_t key, int length, const char* op) {
+  return WithOpenFile(fcb, kTrScan, op, key, 0, [&](auto&, OpenFile* of, int64_t&) {
     const KeyDef* kd = of->def->key(key);
     if (kd == nullptr) {
       return Fail(kBadArgument, "file " + of->def->code + ": key " + std::to_string(key) + " not supported");
     }
+    if (length < 1) return Fail(kBadArgument, "prefix length " + std::to_string(length) + " not supported");
     of->range_set = true;
     of->range_key = key;
     of->range_value = KeyBytes(*kd, fcb.Buffer);
-    of->range_last.clear();
+    of->range_value.resize(std::min(of->range_value.size(), static_cast<size_t>(length)));
     return kOk;
   });
 }
 
+}  // namespace
+
+int16_t io_startRange(FCB& fcb, int16_t key) { return StartRange(fcb, key, INT16_MAX, "io_startRange"); }
+
 int16_t io_startPrefix(FCB& fcb, int16_t key, int16_t length) {
-  return WithOpenFile(fcb, kTrScan, "io_startPrefix", key, 0, [&](auto&, OpenFile* of, int64_t&) {
-    const KeyDef* kd = of->def->key(key);
-    if (kd == nullptr || length < 1) {
-      return Fail(kBadArgument, "file " + of->def->code + ": key " + std::to_string(key) + " or prefix length " +
-                                    std::to_string(length) + " not supported");
-    }
-    const std::string whole = KeyBytes(*kd, fcb.Buffer);
-    const size_t n = std::min(whole.size(), static_cast<size_t>(length));
-    of->range_set = true;
-    of->range_key = key;
-    of->range_value = whole.substr(0, n);
-    // Keys have one length, so the prefix followed by 0xFF bytes is the highest it admits.
-    of->range_last = of->range_value + std::string(whole.size() - n, '\xFF');
-    return kOk;
-  });
+  return StartRange(fcb, key, length, "io_startPrefix");
 }
 
 int16_t io_next(FCB& fcb, int16_t key) {

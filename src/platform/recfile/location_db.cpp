@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -362,12 +363,11 @@ int16_t LocationDb::FindByBookmark(const FileDef& def, int64_t bm, Row* out, std
 
 int16_t LocationDb::Seek(const FileDef& def, const KeyDef& key, const std::string& from,
                          int64_t after_bm, bool inclusive, const std::string* range, int limit,
-                         RowBatch* out, std::string* why, const std::string* range_last) {
+                         RowBatch* out, std::string* why) {
   Settle(true);
-  // The position and the range by one flag each: sixteen shapes per key.
+  // Three forms of the position by one flag each: eight shapes per key.
   const bool by_key_alone = !inclusive && key.unique;
-  const bool prefix = range != nullptr && range_last != nullptr;
-  const int form = (inclusive ? 1 : 0) | (by_key_alone ? 2 : 0) | (range != nullptr ? 4 : 0) | (prefix ? 8 : 0);
+  const int form = (inclusive ? 1 : 0) | (by_key_alone ? 2 : 0) | (range != nullptr ? 4 : 0);
   sqlite3_stmt* q = Shaped(static_cast<uint8_t>(kSeek + form), def, key.number, [&] {
     std::string c = "k" + std::to_string(key.number);
     std::string where;
@@ -378,21 +378,20 @@ int16_t LocationDb::Seek(const FileDef& def, const KeyDef& key, const std::strin
     } else {
       where = "(" + c + ", bm) > (?1, ?2)";
     }
-    if (prefix) {
-      where += " AND " + c + " BETWEEN ?3 AND ?5";
-    } else if (range != nullptr) {
-      where += " AND " + c + " = ?3";
-    }
+    if (range != nullptr) where += " AND " + c + " BETWEEN ?3 AND ?5";
     std::string order = key.unique ? c : c + ", bm";
     return "SELECT bm, rec FROM " + def.table() + " WHERE " + where + " ORDER BY " + order + " LIMIT ?4";
   }, why);
   if (q == nullptr) return kStorageError;
   sqlite3_bind_blob(q, 1, from.data(), static_cast<int>(from.size()), SQLITE_STATIC);
   if (!inclusive && !key.unique) sqlite3_bind_int64(q, 2, after_bm);
+  std::string last;  // keys have one length: the range's bytes then 0xFF bytes are the highest it admits
   if (range != nullptr) {
+    last = *range;
+    last.resize(std::max(last.size(), static_cast<size_t>(key.length())), '\xFF');
     sqlite3_bind_blob(q, 3, range->data(), static_cast<int>(range->size()), SQLITE_STATIC);
+    sqlite3_bind_blob(q, 5, last.data(), static_cast<int>(last.size()), SQLITE_STATIC);
   }
-  if (prefix) sqlite3_bind_blob(q, 5, range_last->data(), static_cast<int>(range_last->size()), SQLITE_STATIC);
   sqlite3_bind_int(q, 4, limit);
   int16_t st = kOk;
   int rc;

@@ -62,11 +62,11 @@ class LocationDb {
                     std::string* why, bool fresh = false);
   int16_t FindByBookmark(const FileDef& def, int64_t bm, Row* out, std::string* why, bool fresh = false);
   // Up to `limit` rows in key order: the first with key >= from (inclusive), else the first
-  // after (from, after_bm). With `range`, only rows whose key equals *range, or with
-  // `range_last` as well, only rows whose key lies between the two (a prefix range).
+  // after (from, after_bm). With `range`, only rows whose key starts with *range (a whole
+  // key: only rows with that key).
   int16_t Seek(const FileDef& def, const KeyDef& key, const std::string& from, int64_t after_bm,
                bool inclusive, const std::string* range, int limit, RowBatch* out,
-               std::string* why, const std::string* range_last = nullptr);
+               std::string* why);
 
   // bm 0 lets the store choose the next bookmark; bookmarks are never reused.
   int16_t Insert(const FileDef& def, const std::string& rec, int64_t bm, int64_t* new_bm,

@@ -43,8 +43,7 @@ struct Scan {
   const KeyDef* key = nullptr;
   std::string from;
   bool has_range = false;
-  std::string range;
-  std::string range_last;  // with a prefix range: the highest key it admits
+  std::string range;  // the first key bytes every record of the scan starts with
   std::string last_key;
   int64_t last_bm = 0;
   detail::RowBatch ahead;
@@ -64,7 +63,6 @@ struct OpenFile {
   bool range_set = false;
   int16_t range_key = 0;
   std::string range_value;
-  std::string range_last;  // empty for a range of whole keys
 };
 
 struct Connection {
