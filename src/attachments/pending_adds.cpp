@@ -21,17 +21,15 @@ namespace nw {
 
 namespace {
 
-constexpr const char* kColumns[] = {"pend_docintno", "pend_user", "pend_name", "pend_suffix"};
+constexpr ColumnRead kPendColumns[] = {{"pend_docintno", kBare, 0, kHex},
+                                       {"pend_user", kBare, 0, kHex},
+                                       {"pend_name", kBare, 0, kHex},
+                                       {"pend_suffix", kBare, 0, kHex}};
 
 std::string Table(const std::string& table_prefix) { return table_prefix + "pend"; }
 
 std::string SelectSql(sql::Dialect d, const std::string& table_prefix) {
-  std::string sql = "select ";
-  for (const char* column : kColumns) {
-    if (sql.size() > 7) sql += ", ";
-    sql += d == sql::Dialect::kOracle ? RawAsText(column) + " as " + column : std::string(column);
-  }
-  return sql + " from " + Table(table_prefix);
+  return "select " + SelectList(d, kPendColumns) + " from " + Table(table_prefix);
 }
 
 std::string KeyCondition(sql::Dialect d, const PendingAdd& add) {
@@ -43,7 +41,6 @@ std::vector<PendingAdd> ReadPending(BusLogic& self, const ConnectionPtr& conn, c
                                     const std::string& condition = "") {
   SqlFrame frame(self);
   const std::string sql = SelectSql(frame.dialect(), table_prefix) + condition;
-  TraceMsg(sql);
   RecordsetPtr rs = OpenStandardRecordset(sql, conn);
   std::vector<PendingAdd> adds;
   for (; !rs->Eof(); rs->MoveNext()) {

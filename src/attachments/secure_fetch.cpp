@@ -90,14 +90,12 @@ std::string RowName(std::string_view stored) {
 std::optional<int64_t> StoredSize(sql::Dialect d, const ConnectionPtr& conn, const std::string& table_prefix,
                                   const std::string& row_name) {
   try {
-    const std::string size = d == sql::Dialect::kOracle ? RawAsText("v.vers_filesize") + " as vers_filesize"
-                                                        : std::string("v.vers_filesize");
-    const std::string sql = "select " + size + " from " + PrefixedTable(table_prefix, "vers") + " v, " +
+    static constexpr ColumnRead kSize[] = {{"v.vers_filesize", kBare, 0, kHex}};
+    const std::string sql = "select " + SelectList(d, kSize) + " from " + PrefixedTable(table_prefix, "vers") + " v, " +
                             PrefixedTable(table_prefix, "comp") + " c where " +
                             TextEquals(d, "c.comp_filename", PadRight(row_name, ColumnWidth("comp", "comp_filename"))) +
                             " and v.vers_docintno = c.comp_docintno and v.vers_att_no = c.comp_att_no and "
                             "v.vers_no = c.comp_ver_no and " + TextEquals(d, "v.vers_num_components", "0001");
-    TraceMsg(sql);
     RecordsetPtr rs = OpenStandardRecordset(sql, conn);
     OnExit close([&] { rs->Close(); });
     std::optional<int64_t> found;

@@ -80,7 +80,6 @@ bool StoredNameTaken(BusLogic& self, const ConnectionPtr& conn, const std::strin
   const std::string sql = "select count(*) as taken from " + comp_table + " where " +
                           TextEquals(frame.dialect(), "comp_filename",
                                      PadRight(stored, ColumnWidth("comp", "comp_filename")));
-  TraceMsg(sql);
   RecordsetPtr rs = OpenStandardRecordset(sql, conn);
   const bool named = CLng(rs->Collect(Variant("taken"))) != 0;
   rs->Close();

@@ -67,7 +67,7 @@ TEST_P(CheckOutTest, TheStoredNameFollowsTheServersRulesForFixedWidthText) {
     SCOPED_TRACE("'" + c.name + "'");
     std::string failure;
     try {
-      EXPECT_TRUE(bus().checkOutUpdateVers("ABC_", "00001234", "0001", "0001", c.name, "C:\a.doc", conn()));
+      EXPECT_TRUE(bus().checkOutUpdateVers("ABC_", "00001234", "0001", "0001", c.name, "C:\\a.doc", conn()));
     } catch (const ComError& e) {
       failure = e.description();
     }

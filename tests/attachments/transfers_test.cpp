@@ -51,14 +51,6 @@ class SendStep : public ::testing::Test {
     return file;
   }
   static bool Exists(const std::string& product_path) { return fs::exists(host::ToLocalPath(product_path)); }
-  // The names in a folder, sorted.
-  static std::vector<std::string> Names(const fs::path& folder) {
-    std::vector<std::string> names;
-    if (fs::exists(folder))
-      for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
 
   test::TempDir dir_;
   test::ScopedEnv app_path_{"NW_APP_PATH", dir_.str()};
@@ -81,11 +73,11 @@ TEST_F(SendStep, ToTheFtpStore) {
   const SentFile sent = SendStagedFile(bus_, staged, ftp, {}, handles);
   EXPECT_EQ(sent.road, SentFile::Road::kFtpStore);
   EXPECT_NE(handles.connection(), 0u);
-  EXPECT_EQ(Names(server.root() / "store/00000001"),
+  EXPECT_EQ(test::FileNames(server.root() / "store/00000001"),
             std::vector<std::string>{"00000009.BIN" + staged.staging_path.substr(staged.final_path.size())});
   PublishStoredFile(staged, sent, handles);
   handles.Close();
-  EXPECT_EQ(Names(server.root() / "store/00000001"), std::vector<std::string>{"00000009.BIN"});
+  EXPECT_EQ(test::FileNames(server.root() / "store/00000001"), std::vector<std::string>{"00000009.BIN"});
   EXPECT_EQ(ReadAll(server.root() / "store/00000001/00000009.BIN"), EveryByte());
   EXPECT_FALSE(Exists(staged.staging_path));
   EXPECT_FALSE(Exists(staged.final_path));
@@ -101,7 +93,7 @@ TEST_F(SendStep, ToTheFtpStore) {
   EXPECT_EQ(ReadAll(server.root() / "store/00000001/00000010.BIN"), "next");
   EXPECT_EQ(ReadAll(host::ToLocalPath(taken.final_path)), "taken");
   EXPECT_TRUE(log.contains("Stored file not named: /store\\00000001\\00000010.BIN"));
-  EXPECT_EQ(Names(server.root() / "store/00000001"), (std::vector<std::string>{"00000009.BIN", "00000010.BIN"}));
+  EXPECT_EQ(test::FileNames(server.root() / "store/00000001"), (std::vector<std::string>{"00000009.BIN", "00000010.BIN"}));
   fs::remove(host::ToLocalPath(taken.final_path));
 
   auto with = [&](auto change) {
@@ -151,7 +143,7 @@ TEST_F(SendStep, CutUploadsLeaveNothingOnTheStore) {
     EXPECT_EQ(sent.road, SentFile::Road::kNone) << cut;
     ExpectFailedSendReported(trace, log, staged.staging_path, cut);
     PublishStoredFile(staged, sent, handles);
-    EXPECT_EQ(Names(server.root() / "store/00000001"), std::vector<std::string>{}) << cut;
+    EXPECT_EQ(test::FileNames(server.root() / "store/00000001"), std::vector<std::string>{}) << cut;
     EXPECT_EQ(ReadAll(host::ToLocalPath(staged.final_path)), big) << cut;
     fs::remove(host::ToLocalPath(staged.final_path));
   }
@@ -165,8 +157,8 @@ TEST_F(SendStep, CutUploadsLeaveNothingOnTheStore) {
   const SentFile sent = SendStagedFile(bus_, staged, ftp, {}, handles);
   ASSERT_EQ(sent.road, SentFile::Road::kFtpStore);
   DiscardStoredFile(staged, sent, handles);
-  EXPECT_EQ(Names(server.root() / "store/00000001"), std::vector<std::string>{});
-  EXPECT_EQ(Names(dir_.path() / "images/00000001"), std::vector<std::string>{});
+  EXPECT_EQ(test::FileNames(server.root() / "store/00000001"), std::vector<std::string>{});
+  EXPECT_EQ(test::FileNames(dir_.path() / "images/00000001"), std::vector<std::string>{});
 }
 
 TEST_F(SendStep, ToTheSecureFolder) {
@@ -182,7 +174,7 @@ TEST_F(SendStep, ToTheSecureFolder) {
   EXPECT_EQ(sent.road, SentFile::Road::kSecureFolder);
   EXPECT_FALSE(fs::exists(dir_.path() / "secure/00000001/00000009.BIN"));
   PublishStoredFile(staged, sent, handles);
-  EXPECT_EQ(Names(dir_.path() / "secure/00000001"), std::vector<std::string>{"00000009.BIN"});
+  EXPECT_EQ(test::FileNames(dir_.path() / "secure/00000001"), std::vector<std::string>{"00000009.BIN"});
   EXPECT_EQ(ReadAll(dir_.path() / "secure/00000001/00000009.BIN"), EveryByte());
   EXPECT_FALSE(Exists(staged.staging_path));
   EXPECT_EQ(handles.internet(), 0u);
@@ -194,7 +186,7 @@ TEST_F(SendStep, ToTheSecureFolder) {
   EXPECT_EQ(ReadAll(host::ToLocalPath(again.final_path)), "again");
   const ReservedFile dropped = Stage({"00000001", "00000011", "BIN"}, "dropped");
   DiscardStoredFile(dropped, SendStagedFile(bus_, dropped, ftp, {true, "secure\\"}, handles), handles);
-  EXPECT_EQ(Names(dir_.path() / "secure/00000001"), std::vector<std::string>{"00000009.BIN"});
+  EXPECT_EQ(test::FileNames(dir_.path() / "secure/00000001"), std::vector<std::string>{"00000009.BIN"});
   EXPECT_FALSE(Exists(dropped.staging_path));
 
   // A folder that cannot be made is a failed send.
