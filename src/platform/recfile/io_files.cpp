@@ -50,6 +50,23 @@ int16_t Lock(std::unique_lock<std::mutex>& lk, const FCB& fcb, OpenFile** of, in
   }
 }
 
+// Locks the record by bookmark and reads it afresh: the holder may have rewritten or deleted it
+// while this call waited. A failed read lets the lock go again; not_found(of) words its text.
+template <typename NotFound>
+int16_t LockAndReread(std::unique_lock<std::mutex>& lk, const FCB& fcb, OpenFile** of, int64_t bm, bool wait,
+                      Row* row, NotFound&& not_found) {
+  int16_t st = Lock(lk, fcb, of, bm, wait);
+  if (st != kOk) return st;
+  std::string why;
+  st = (*of)->db->FindByBookmark(*(*of)->def, bm, row, &why, true);
+  if (st != kOk) {
+    (*of)->lock_file.Unlock((*of)->def->lock_slot, bm);
+    (*of)->locked.erase(bm);
+    Fail(st, st == kNotFound ? not_found(**of) : why);
+  }
+  return st;
+}
+
 int16_t CheckNotLockedElsewhere(OpenFile& of, int64_t bm) {
   if (!of.lock_file.Ensure(LockPath(of))) {
     return Fail(kStorageError, "cannot open the lock file at " + of.db->label());
@@ -171,16 +188,8 @@ int16_t io_read(FCB& fcb, int16_t key, int16_t lock) {
     } else if (st != kOk) {
       Fail(st, why);
     } else if (lock != 0) {
-      st = Lock(lk, fcb, &of, row.bm, lock == 1);
-      // The holder may have rewritten or deleted the record while this call waited.
-      if (st == kOk) {
-        st = of->db->FindByBookmark(*of->def, row.bm, &row, &why, true);
-        if (st != kOk) {
-          of->lock_file.Unlock(of->def->lock_slot, row.bm);
-          of->locked.erase(row.bm);
-          Fail(st, st == kNotFound ? "record of " + of->def->code + " was deleted" : why);
-        }
-      }
+      st = LockAndReread(lk, fcb, &of, row.bm, lock == 1, &row,
+                         [](const OpenFile& f) { return "record of " + f.def->code + " was deleted"; });
     }
     if (st == kOk) {
       FillBuffer(fcb, *of, row.rec);
@@ -202,14 +211,8 @@ int16_t io_readrec(FCB& fcb, int32_t& bookmark, int16_t key, int16_t lock) {
     std::string why;
     int16_t st = bookmark > 0 ? of->db->FindByBookmark(*of->def, bookmark, &row, &why, lock != 0) : kNotFound;
     if (st == kOk && lock != 0) {
-      st = Lock(lk, fcb, &of, bookmark, lock == 1);
+      st = LockAndReread(lk, fcb, &of, bookmark, lock == 1, &row, NotFoundText);
       if (st != kOk) return st;
-      // The holder may have rewritten or deleted the record while this call waited.
-      st = of->db->FindByBookmark(*of->def, bookmark, &row, &why, true);
-      if (st != kOk) {
-        of->lock_file.Unlock(of->def->table_no, bookmark);
-        of->locked.erase(bookmark);
-      }
     }
     if (st == kOk) {
       FillBuffer(fcb, *of, row.rec);

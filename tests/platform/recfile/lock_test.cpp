@@ -97,6 +97,34 @@ TEST_F(LockTest, LockOneWaitsForTheHolderAndReadsItsRewrite) {
   io_close(waiter);
 }
 
+TEST_F(LockTest, AWaiterWhoseRecordWasDeletedKeepsNoLock) {
+  for (const bool by_bookmark : {false, true}) {
+    SCOPED_TRACE(by_bookmark ? "io_readrec" : "io_read");
+    FCB holder = Open("UID", a_);
+    FCB waiter = Open("UID", b_);
+    ASSERT_EQ(ReadUser(holder, "bob", 2), kOk);
+    int32_t bm = 0;
+    ASSERT_EQ(io_get_bookmark(holder, bm), kOk);
+    std::thread remove([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      int32_t gone = bm;
+      io_delrec(holder, gone);
+      io_unlock(holder);
+    });
+    int32_t wanted = bm;
+    const int16_t st = by_bookmark ? io_readrec(waiter, wanted, 0, 1) : ReadUser(waiter, "bob", 1);
+    remove.join();
+    EXPECT_EQ(st, kNotFound) << LastError();
+    // The record comes back at its bookmark: nobody may still hold it.
+    Put(holder, 0, 30, "bob");
+    ASSERT_EQ(AddAt(holder, bm), kOk) << LastError();
+    EXPECT_EQ(ReadUser(holder, "bob", 2), kOk) << "the waiter let its lock go";
+    io_unlock(holder);
+    io_close(holder);
+    io_close(waiter);
+  }
+}
+
 TEST_F(LockTest, LockOneGivesUpAfterAboutFiveSeconds) {
   FCB holder = Open("CONF", a_);
   FCB waiter = Open("CONF", b_);
