@@ -13,7 +13,9 @@ namespace nw {
 
 namespace {
 void* LoadLibrary(const std::string& path) {
-  // Servers stay loaded for the life of the process, as in-process servers do.
+  // Servers stay loaded for the life of the process, as in-process servers do. dlopen need
+  // not set errno: a stale value must not read as a shortage of descriptors.
+  errno = 0;
   return ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 

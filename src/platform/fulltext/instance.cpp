@@ -45,6 +45,7 @@ void Instance::OpenDatabase(std::string_view index_path) {
   }
   // Only our own backend: a stub file could otherwise name a remote or other database.
   std::optional<Xapian::Database> db;
+  errno = 0;  // only what the open leaves counts
   try {
     db.emplace(local->string(), Xapian::DB_BACKEND_GLASS);
   } catch (const Xapian::DatabaseOpeningError&) {

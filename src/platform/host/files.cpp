@@ -203,11 +203,11 @@ void EnsureFolder(std::string_view path) {
 void EnsureFolderPath(std::string_view path) {
   const std::string local = LocalName(path);
   if (local.empty()) RaiseError(kErrPathNotFound);
-  for (size_t at = local.find('/', 1);; at = local.find('/', at + 1)) {
+  // The folders above it, then the folder itself (which may stand already, but not as a file).
+  for (size_t at = local.find('/', 1); at != std::string::npos; at = local.find('/', at + 1)) {
     const std::string prefix = local.substr(0, at);
     struct stat st {};
-    if (!prefix.empty() && ::stat(prefix.c_str(), &st) != 0) EnsureFolder(prefix);
-    if (at == std::string::npos) break;
+    if (::stat(prefix.c_str(), &st) != 0) EnsureFolder(prefix);
   }
   EnsureFolder(local);
 }

@@ -55,6 +55,8 @@ std::string ToLocalPath(std::string_view product_path) {
 std::string LocalPathAnyCase(std::string_view product_path) {
   namespace fs = std::filesystem;
   const fs::path given(ToLocalPath(product_path));
+  std::error_code exists_ec;
+  if (fs::exists(given, exists_ec)) return given.string();  // the common case: one look, not one per part
   fs::path found = given.root_path();
   bool matching = true;
   for (const fs::path& part : given.relative_path()) {

@@ -142,8 +142,7 @@ std::vector<int32_t> WordNumbers(const std::string& word, bool prefix) {
 }
 
 void AddPostings(int32_t number, int field, Hits* out) {
-  std::string head = Base36(number);
-  Put(t.matr, kMatrWordOffset, kMatrWordLength, head);
+  Put(t.matr, kMatrWordOffset, kMatrWordLength, Base36(number));
   Put(t.matr, kMatrFieldOffset, 1, std::to_string(field));
   Put(t.matr, kMatrBlockOffset, kMatrBlockLength, std::string(kMatrBlockLength, '0'));
   // The scan keeps to this word and field (the key's first bytes), so its read-ahead never
@@ -151,13 +150,8 @@ void AddPostings(int32_t number, int field, Hits* out) {
   int16_t st = recfile::io_startPrefix(t.matr, 0, kMatrWordLength + 1);
   if (st == recfile::kOk) st = recfile::io_start(t.matr, 0, 0, 1 | 1024);
   if (st != recfile::kOk) throw StoreFailure(st);
-  const std::string field_digit = std::to_string(field);
   // The postings are decoded where they lie in the block: a block holds up to 125 of them.
   while ((st = recfile::io_next(t.matr, 0)) == recfile::kOk) {
-    if (FieldView(t.matr, kMatrWordOffset, kMatrWordLength) != head ||
-        FieldView(t.matr, kMatrFieldOffset, 1) != field_digit) {
-      break;
-    }
     int32_t count = std::min(Number(FieldView(t.matr, kMatrCountOffset, kMatrCountLength)),
                              kPostingsPerBlock);
     for (int i = 0; i < count; ++i) {
