@@ -8,6 +8,7 @@
 #include <random>
 
 #include "platform/recfile/catalog.h"
+#include "platform/wordindex/index_layout.h"
 #include "platform/wordindex/tokenize.h"
 
 namespace nw::bench {
@@ -102,19 +103,6 @@ sqlite3* OpenStoreFile(const std::string& path) {
   return db;
 }
 
-namespace {
-
-int32_t DigitsAt(const char* p, int n) {
-  int32_t v = 0;
-  for (int i = 0; i < n; ++i) {
-    if (p[i] < '0' || p[i] > '9') return -1;
-    v = v * 10 + (p[i] - '0');
-  }
-  return v;
-}
-
-}  // namespace
-
 StorePostings::StorePostings(sqlite3* store) {
   sqlite3_prepare_v2(store, "SELECT rec FROM f_WORD WHERE k0 = ?1", -1, &word_, nullptr);
   sqlite3_prepare_v2(store, "SELECT rec FROM f_MATR WHERE k0 >= ?1 AND k0 < ?2 ORDER BY k0", -1, &blocks_, nullptr);
@@ -130,26 +118,29 @@ StorePostings::~StorePostings() {
 }
 
 void StorePostings::Hits(const std::string& upper, std::vector<int32_t>& hits) {
+  using namespace nw::wordindex;  // NOLINT: the index's record layout
   hits.clear();
   std::string key = upper;
-  key.resize(20, ' ');  // WORD 0/20
-  sqlite3_bind_blob(word_, 1, key.data(), 20, SQLITE_STATIC);
+  key.resize(kWordLength, ' ');
+  sqlite3_bind_blob(word_, 1, key.data(), kWordLength, SQLITE_STATIC);
   int32_t number = -1;
-  if (sqlite3_step(word_) == SQLITE_ROW) number = DigitsAt(static_cast<const char*>(sqlite3_column_blob(word_, 0)) + 20, 8);
+  if (sqlite3_step(word_) == SQLITE_ROW) {
+    const char* rec = static_cast<const char*>(sqlite3_column_blob(word_, 0));
+    number = Number(std::string_view(rec + kWordNumberOffset, kWordNumberLength));
+  }
   sqlite3_reset(word_);
   if (number <= 0) return;
-  // MATR key: the word number in five base-36 digits, the field digit, the block number.
-  static const char kBase36[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  std::string head(5, '0');
-  for (int i = 4, n = number; i >= 0 && n > 0; --i, n /= 36) head[i] = kBase36[n % 36];
+  // MATR key: the word number in base 36, the field digit, the block number.
+  const std::string head = Base36(number);
   const std::string from = head + "1", to = head + "2";
   sqlite3_bind_blob(blocks_, 1, from.data(), static_cast<int>(from.size()), SQLITE_STATIC);
   sqlite3_bind_blob(blocks_, 2, to.data(), static_cast<int>(to.size()), SQLITE_STATIC);
   while (sqlite3_step(blocks_) == SQLITE_ROW) {
     const char* rec = static_cast<const char*>(sqlite3_column_blob(blocks_, 0));
-    const int32_t count = std::min(DigitsAt(rec + 1012, 3), 125);
+    const int32_t count =
+        std::min(Number(std::string_view(rec + kMatrCountOffset, kMatrCountLength)), kPostingsPerBlock);
     for (int32_t i = 0; i < count; ++i) {
-      const int32_t n = DigitsAt(rec + 5 + i * 8, 8);
+      const int32_t n = Number(std::string_view(rec + kMatrPostingsOffset + i * kPostingLength, kPostingLength));
       if (n > 0) hits.push_back(n);
     }
   }

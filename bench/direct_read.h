@@ -3,7 +3,11 @@
 // a text or blob by pointer and length), without asking SQLite to turn it into text.
 #include <sqlite3.h>
 
+#include <string>
+
 #include <benchmark/benchmark.h>
+
+#include "platform/sql/functions.h"
 
 namespace nw::bench {
 
@@ -28,6 +32,20 @@ inline void ReadRow(sqlite3_stmt* stmt) {
         break;
     }
   }
+}
+
+// A connection to a registry database set up as the component sets up its own: the engine
+// functions and collation, double-quoted texts refused, no per-call locking and no automatic
+// indexes.
+inline sqlite3* OpenLikeComponent(const std::string& path) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+  sqlite3_busy_timeout(db, 5000);
+  nw::sql::RegisterFunctions(db);
+  sqlite3_exec(db, "PRAGMA automatic_index = OFF", nullptr, nullptr, nullptr);
+  return db;
 }
 
 // Steps the statement through its rows, reading each.

@@ -165,20 +165,6 @@ std::string Plan(sqlite3* db, const std::string& sql) {
   return plan;
 }
 
-// A connection to the registry database set up as the component sets up its own: the
-// engine functions and collation, double-quoted texts refused, no per-call locking and no
-// automatic indexes.
-sqlite3* OpenLikeComponent(const std::string& path) {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-  sqlite3_busy_timeout(db, 5000);
-  nw::sql::RegisterFunctions(db);
-  sqlite3_exec(db, "PRAGMA automatic_index = OFF", nullptr, nullptr, nullptr);
-  return db;
-}
-
 void Direct(benchmark::State& state, Listing listing, char engine, bool deep) {
   const int docs = static_cast<int>(state.range(0));
   Page page(listing, engine, docs, deep);
@@ -190,7 +176,7 @@ void Direct(benchmark::State& state, Listing listing, char engine, bool deep) {
     page.Run();
     for (const std::string& text : log.Take()) translated.push_back(page.conn->database().Prepare(text)->sql());
   }
-  sqlite3* db = OpenLikeComponent(RegistryFor(engine, docs).dir + "/" + std::string(s::kDatabaseFile));
+  sqlite3* db = nw::bench::OpenLikeComponent(RegistryFor(engine, docs).dir + "/" + std::string(s::kDatabaseFile));
   const std::string plan = Plan(db, translated.back());
   // A sort of the rows of one file number (the right part of the order) stays within the page.
   if (plan.find("INDEX") == std::string::npos || plan.find("TEMP B-TREE FOR ORDER BY") != std::string::npos) {

@@ -109,13 +109,14 @@ void Component(benchmark::State& state, char engine, bool large, bool varied) {
   size_t next = 0;
   for (auto _ : state) {
     nw::RecordsetPtr rs = side.Lookup(large, keys[next]);
-    if (rs->Eof()) state.SkipWithError("no row");
+    if (rs->Eof()) {
+      state.SkipWithError("no row");
+      break;
+    }
     benchmark::DoNotOptimize(rs->FieldValue(0));
     if (++next == keys.size()) next = 0;
   }
 }
-
-void StepAll(sqlite3_stmt* stmt) { nw::bench::ReadAll(stmt); }
 
 void Direct(benchmark::State& state, char engine, bool large, bool varied) {
   Side side(engine);
@@ -126,16 +127,13 @@ void Direct(benchmark::State& state, char engine, bool large, bool varied) {
     side.Lookup(large, key);
     translated.push_back(side.conn->database().Prepare(log.Take().back())->sql());
   }
-  sqlite3* db = nullptr;
-  // Opened as the component opens its connections: one thread, no per-call locking.
-  sqlite3_open_v2(RegistryFor(engine).database().c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-  nw::sql::RegisterFunctions(db);
+  sqlite3* db = nw::bench::OpenLikeComponent(RegistryFor(engine).database());
   if (varied) {
     size_t next = 0;
     for (auto _ : state) {
       sqlite3_stmt* stmt = nullptr;
       sqlite3_prepare_v2(db, translated[next].c_str(), -1, &stmt, nullptr);
-      StepAll(stmt);
+      nw::bench::ReadAll(stmt);
       sqlite3_finalize(stmt);
       if (++next == translated.size()) next = 0;
     }
@@ -143,7 +141,7 @@ void Direct(benchmark::State& state, char engine, bool large, bool varied) {
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db, translated[0].c_str(), -1, &stmt, nullptr);
     for (auto _ : state) {
-      StepAll(stmt);
+      nw::bench::ReadAll(stmt);
       sqlite3_reset(stmt);
     }
     sqlite3_finalize(stmt);
@@ -183,14 +181,12 @@ void DirectNew(benchmark::State& state, char engine, bool large) {
     state.SkipWithError("the key is not in the translated text");
     return;
   }
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(RegistryFor(engine).database().c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-  nw::sql::RegisterFunctions(db);
+  sqlite3* db = nw::bench::OpenLikeComponent(RegistryFor(engine).database());
   for (auto _ : state) {
     translated.replace(at, probe.size(), NewKey());
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db, translated.c_str(), static_cast<int>(translated.size()), &stmt, nullptr);
-    StepAll(stmt);
+    nw::bench::ReadAll(stmt);
     sqlite3_finalize(stmt);
   }
   sqlite3_close(db);
@@ -209,7 +205,10 @@ void ComponentJoin(benchmark::State& state, char engine, bool checked_out) {
   Side side(engine);
   for (auto _ : state) {
     nw::RecordsetPtr rs = Join(side, checked_out);
-    if (!rs || rs->Eof()) state.SkipWithError("no row");
+    if (!rs || rs->Eof()) {
+      state.SkipWithError("no row");
+      break;
+    }
     benchmark::DoNotOptimize(rs->FieldValue(0));
   }
 }
@@ -222,14 +221,11 @@ void DirectJoin(benchmark::State& state, char engine, bool checked_out) {
     Join(side, checked_out);
     translated = side.conn->database().Prepare(log.Take().back())->sql();
   }
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(RegistryFor(engine).database().c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-  nw::sql::RegisterFunctions(db);
-  sqlite3_exec(db, "PRAGMA automatic_index = OFF", nullptr, nullptr, nullptr);
+  sqlite3* db = nw::bench::OpenLikeComponent(RegistryFor(engine).database());
   sqlite3_stmt* stmt = nullptr;
   sqlite3_prepare_v2(db, translated.c_str(), -1, &stmt, nullptr);
   for (auto _ : state) {
-    StepAll(stmt);
+    nw::bench::ReadAll(stmt);
     sqlite3_reset(stmt);
   }
   sqlite3_finalize(stmt);

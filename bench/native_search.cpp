@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -159,8 +160,8 @@ Row Decode(int32_t number, const char* rec) {
   return r;
 }
 
-// The first kPage + 1 documents of the list read by internal number and decoded.
-void ReadPage(sqlite3_stmt* read, const std::vector<int32_t>& docs, std::vector<Row>& rows) {
+// The documents of the list read by internal number and decoded.
+void ReadPage(sqlite3_stmt* read, std::span<const int32_t> docs, std::vector<Row>& rows) {
   rows.clear();
   for (int32_t doc : docs) {
     const std::string key = nw::bench::Digits(doc, 8);
@@ -277,19 +278,10 @@ struct StoreReader {
     sqlite3_close(db);
   }
 
-  void Hits(const std::string& upper, std::vector<int32_t>& hits) { postings->Hits(upper, hits); }
-
   // The first kPage + 1 hits from `first` on, read by internal number and decoded.
   void Page(const std::vector<int32_t>& hits, size_t first, std::vector<Row>& rows) {
-    rows.clear();
-    for (size_t i = first; i < hits.size() && i < first + kPage + 1; ++i) {
-      const std::string key = nw::bench::Digits(hits[i], 8);
-      sqlite3_bind_blob(doc, 1, key.data(), 8, SQLITE_STATIC);
-      if (sqlite3_step(doc) == SQLITE_ROW) {
-        rows.push_back(Decode(hits[i], static_cast<const char*>(sqlite3_column_blob(doc, 0))));
-      }
-      sqlite3_reset(doc);
-    }
+    first = std::min(first, hits.size());
+    ReadPage(doc, std::span(hits).subspan(first, std::min(hits.size() - first, size_t{kPage} + 1)), rows);
   }
 };
 
@@ -302,7 +294,7 @@ void BM_DirectEstimateFirstPage(benchmark::State& state) {
   int64_t found = 0;
   for (auto _ : state) {
     sqlite3_exec(store.db, "BEGIN", nullptr, nullptr, nullptr);
-    store.Hits(word, hits);
+    store.postings->Hits(word, hits);
     found += static_cast<int64_t>(hits.size());
     store.Page(hits, 0, rows);
     sqlite3_exec(store.db, "COMMIT", nullptr, nullptr, nullptr);
@@ -317,7 +309,7 @@ void BM_DirectDeepPage(benchmark::State& state) {
   const int32_t deep = DeepPosition(w, Word(state));
   StoreReader store(w.root);
   std::vector<int32_t> hits;
-  store.Hits("W" + std::to_string(state.range(0)), hits);
+  store.postings->Hits("W" + std::to_string(state.range(0)), hits);
   const size_t first = static_cast<size_t>(std::upper_bound(hits.begin(), hits.end(), deep) - hits.begin());
   std::vector<Row> rows;
   for (auto _ : state) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "automation/convert.h"
 #include "automation/encoding.h"
 #include "calls/call_file.h"
 #include "platform/sql/database.h"
@@ -63,16 +64,12 @@ std::string Unescaped(const std::string& line) {
   return Utf8ToCp1252(out);
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // Whether the conditions compare the column: its name (maybe qualified, maybe under a
 // COLLATE) beside a comparison operator.
 bool Compares(const std::string& conditions, const std::string& column) {
   static const std::regex kCompareOp(R"(^\s*(=|<>|!=|<=|>=|<|>|in\b|between\b|not in\b))");
   static const std::regex kOpBefore(R"((=|<>|!=|<=|>=|<|>|\bin|\bbetween)[\s(]*$)");
+  static const std::regex kCollated(R"(^ collate \w+\))");
   auto is_name = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
   for (size_t at = conditions.find(column); at != std::string::npos; at = conditions.find(column, at + 1)) {
     const size_t end = at + column.size();
@@ -81,7 +78,7 @@ bool Compares(const std::string& conditions, const std::string& column) {
     while (begin > 0 && (is_name(conditions[begin - 1]) || conditions[begin - 1] == '.')) --begin;
     std::string after = conditions.substr(end);
     std::smatch m;
-    if (std::regex_search(after, m, std::regex(R"(^ collate \w+\))"))) after = m.suffix();
+    if (std::regex_search(after, m, kCollated)) after = m.suffix();
     if (std::regex_search(after, kCompareOp) || std::regex_search(conditions.substr(0, begin), kOpBefore)) {
       return true;
     }
@@ -122,7 +119,7 @@ std::map<std::string, std::set<std::string>> IndexedKeys(sqlite3* db) {
   std::map<std::string, std::set<std::string>> out;
   for (const auto& ix : Rows(db, "SELECT tbl_name, name FROM sqlite_schema WHERE type = 'index'")) {
     for (const auto& col : Rows(db, "SELECT name FROM pragma_index_info('" + ix[1] + "') WHERE seqno = 0")) {
-      out[Lower(ix[0])].insert(Lower(col[0]));
+      out[LCase(ix[0])].insert(LCase(col[0]));
     }
   }
   return out;
@@ -137,7 +134,7 @@ std::vector<std::string> WholeScans(sqlite3* db, const std::string& sql) {
     if (detail.rfind("SCAN ", 0) != 0) continue;
     std::string name = detail.substr(5, detail.find(' ', 5) - 5);
     if (name == "CONSTANT" || name.rfind("(", 0) == 0) continue;
-    out.push_back(Lower(name));
+    out.push_back(LCase(name));
   }
   return out;
 }
@@ -189,7 +186,7 @@ TEST(QueryPlans, GoldenStatementsUseTheIndexesOfTheKeysTheyFilterOn) {
         }
         if (sql.empty()) continue;
         ++planned;
-        const std::string lower = Lower(sql);
+        const std::string lower = LCase(sql);
         const std::string conditions = Conditions(lower);
         if (conditions.empty()) continue;
         for (const std::string& name : WholeScans(db.handle(), sql)) {

@@ -12,7 +12,6 @@ file(REMOVE_RECURSE ${WORK})
 set(prefix ${WORK}/prefix)
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --config ${CONFIG})
 
-file(GLOB libdir LIST_DIRECTORIES true ${prefix}/lib*)
 foreach(expected
     bin/nwcall bin/nwregistry include/calvexinary/buslogic.h include/calvexinary/server_abi.h
     include/calvexinary/buslogic_slots.inc)
