@@ -12,6 +12,7 @@
 #include "attachments/secure_setting.h"
 #include "attachments/send_step.h"
 #include "attachments/store_settings.h"
+#include "attachments/upload_store.h"
 #include "calvexinary/error.h"
 #include "calvexinary/buslogic.h"
 #include "component/failure.h"
@@ -156,9 +157,8 @@ std::string BusLogic::copySecureAttachment(std::string secureFileName, std::stri
     fetched = fetched && HasSize(fetching, size);
     if (!fetched) {
       // A send that failed left the stored file in the image store.
-      auto root = OpenStandardRecordset(ImageRootSql(frame.dialect(), dbPrefix), own.get());
-      const std::string image = ImageStoreRoot(FieldText(root->Collect(Variant("db_img_dir")))) + "\\" + row_name;
-      root->Close();
+      std::string sql;
+      const std::string image = ReadStoreRoot(*this, dbPrefix, own.get(), sql, PrefixRead::kAsGiven) + "\\" + row_name;
       if (HasSize(image, size) && stdFileCopy(image, fetching) && HasSize(fetching, size)) {
         remote = image;
         fetched = true;

@@ -53,9 +53,9 @@ std::string UploadName(std::string_view client_path) {
 }
 
 std::string ReadStoreRoot(BusLogic& self, std::string_view short_prefix, const ConnectionPtr& conn,
-                          std::string& last_sql) {
+                          std::string& last_sql, PrefixRead form) {
   SqlFrame frame(self);
-  last_sql = ImageRootSql(frame.dialect(), short_prefix, PrefixRead::kPadded);
+  last_sql = ImageRootSql(frame.dialect(), short_prefix, form);
   RecordsetPtr rs = OpenStandardRecordset(last_sql, conn);
   const std::string root = ImageStoreRoot(FieldText(rs->Collect(Variant("db_img_dir"))));
   rs->Close();

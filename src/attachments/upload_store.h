@@ -15,6 +15,7 @@
 #include "attachments/counter_file.h"
 #include "attachments/secure_setting.h"
 #include "attachments/send_step.h"
+#include "attachments/store_settings.h"
 #include "calvexinary/connection.h"
 #include "calvexinary/variant.h"
 #include "platform/sql/dialect.h"
@@ -31,9 +32,10 @@ std::string UploadFolder();
 // raises error 52, as does a name whose path would not lie in the upload folder.
 std::string UploadName(std::string_view client_path);
 
-// The image-store root of the database (engine switch first; client cursor).
+// The image-store root of the database (engine switch first; client cursor), its prefix read
+// as `form` says.
 std::string ReadStoreRoot(BusLogic& self, std::string_view short_prefix, const ConnectionPtr& conn,
-                          std::string& last_sql);
+                          std::string& last_sql, PrefixRead form = PrefixRead::kPadded);
 
 // The FTP store settings of the database (engine switch first).
 FtpStoreSettings ReadFtpSettings(BusLogic& self, std::string_view short_prefix, const ConnectionPtr& conn,
