@@ -158,8 +158,7 @@ std::string BusLogic::addAttachment(std::string strUserID, std::string dbPrefix,
     TraceMsg(last_sql);
     conConnection->Execute(last_sql, nullptr, -1);
 
-    const PendingAdd add{docintno, strUserID, comp.filename,
-                         staged->file.staging_path.substr(staged->file.final_path.size())};
+    const PendingAdd add{docintno, strUserID, comp.filename, staged->file.suffix()};
     if (pending_row) {
       last_sql = PendingInsertSql(d, dbPrefix, add);
       TraceMsg(last_sql);

@@ -31,6 +31,8 @@ struct ReservedFile {
   StoredFileName name;
   std::string final_path;    // root\folder\file.EXT, which the file takes once its rows are committed
   std::string staging_path;  // final_path & StagingSuffix(): the upload until then
+
+  std::string suffix() const { return staging_path.substr(final_path.size()); }
 };
 
 // A temporary name's tail for a stored file, unique to this process and call:

@@ -125,7 +125,7 @@ std::string BusLogic::moveFtpToImg(std::string dbPrefix, std::string vers_docint
       conConnection->Execute(update, nullptr, -1);
     }
     // A check-in writes no audit entry: its pending row names no document.
-    const PendingAdd add{"", "", comp.filename, staged->file.staging_path.substr(staged->file.final_path.size())};
+    const PendingAdd add{"", "", comp.filename, staged->file.suffix()};
     if (pending_row) {
       last_sql = PendingInsertSql(d, dbPrefix, add);
       TraceMsg(last_sql);

@@ -27,8 +27,6 @@ void ReportPublishFailure(const std::string& target, const std::string& reason) 
   host::LogEvent(host::EventType::kError, text);
 }
 
-std::string Suffix(const ReservedFile& file) { return file.staging_path.substr(file.final_path.size()); }
-
 bool PutToFtpStore(const ReservedFile& file, const SentFile& target, const FtpStoreSettings& ftp,
                    TransferHandles& handles) {
   if (handles.connection() == 0) handles.Connect(ftp);
@@ -131,7 +129,7 @@ SentFile SendTarget(const ReservedFile& file, const FtpStoreSettings& ftp, const
   const std::string tail = "\\" + file.name.folder + "\\" + file.name.file + "." + file.name.extension;
   target.road = secure.on ? SentFile::Road::kSecureFolder : SentFile::Road::kFtpStore;
   target.final_name = (secure.on ? SecureFolder(secure) : ftp.path) + tail;
-  target.temporary = target.final_name + Suffix(file);
+  target.temporary = target.final_name + file.suffix();
   return target;
 }
 
