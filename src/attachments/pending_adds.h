@@ -54,7 +54,7 @@ void WriteAuditEntry(BusLogic& self, ObjectPtr& member, const ConnectionPtr& con
 void FinishAdd(BusLogic& self, ObjectPtr& member, const ConnectionPtr& conn, const StoreContext& store,
                const PendingAdd& add, const SentFile* sent, TransferHandles& handles, bool use_row);
 
-// Finishes every pending add of the database, oldest first; a failure is logged as a warning
+// Finishes every pending add of the database (each on its own); a failure is logged as a warning
 // and leaves its row. Never raises.
 void FinishPendingAdds(BusLogic& self, ObjectPtr& member, const ConnectionPtr& conn, const StoreContext& store,
                        TransferHandles& handles);
