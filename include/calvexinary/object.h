@@ -43,6 +43,8 @@ struct MethodEntry {
   const char* name;
   Thunk thunk;  // nullptr: declared in the interface but not available
   InvokeKind kind = InvokeKind::kMethod;
+  int args = -1;          // how many arguments the member takes; -1 when not told
+  int optional_args = 0;  // how many of them may be left out
 };
 
 // The public members of a class in interface order; the first takes slot first_slot.
@@ -155,6 +157,11 @@ struct ArgHolder<std::optional<T>> {
   std::optional<T> value;
 };
 
+template <class T>
+inline constexpr bool kOptionalArg = std::is_same_v<T, Variant*>;
+template <class T>
+inline constexpr bool kOptionalArg<std::optional<T>> = true;
+
 template <class>
 struct MemberFn;
 template <class R, class C, class... A>
@@ -162,6 +169,7 @@ struct MemberFn<R (C::*)(A...)> {
   using Class = C;
   using Ret = R;
   static constexpr size_t kArity = sizeof...(A);
+  static constexpr int kOptional = (0 + ... + int{kOptionalArg<A>});
   template <R (C::*M)(A...), size_t... I>
   static Variant Call(C& obj, DispArgs& args, std::index_sequence<I...>) {
     if (args.size() > kArity) RaiseError(kErrWrongNumberOfArguments);
@@ -183,6 +191,13 @@ Variant MethodThunk(Object& self, DispArgs& args) {
   using F = MemberFn<decltype(M)>;
   auto& obj = static_cast<typename F::Class&>(self);
   return F::template Call<M>(obj, args, std::make_index_sequence<F::kArity>{});
+}
+
+// A method's table entry, telling how many arguments it takes.
+template <auto M>
+constexpr MethodEntry MethodOf(const char* name) {
+  using F = MemberFn<decltype(M)>;
+  return {name, &MethodThunk<M>, InvokeKind::kMethod, static_cast<int>(F::kArity), F::kOptional};
 }
 
 // ---- Conversions of parameter and result types --------------------------------------

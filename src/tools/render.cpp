@@ -78,13 +78,31 @@ json ArrayItems(const SafeArray& a, size_t dim, std::vector<int32_t>& index) {
   return list;
 }
 
+// Control characters other than tab and line ends as JSON writes them (\u0000), so that a
+// text padded with NUL bytes reaches the terminal as something one can read.
+std::string Printable(const std::string& text) {
+  static const char* kDigits = "0123456789abcdef";
+  std::string out;
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 || c == '\t' || c == '\n' || c == '\r') {
+      out += c;
+    } else {
+      out += "\\u00";
+      out += kDigits[u >> 4];
+      out += kDigits[u & 15];
+    }
+  }
+  return out;
+}
+
 std::string Scalar(const Variant& v) {
   switch (v.type()) {
     case VarType::kEmpty: return "Empty";
     case VarType::kNull: return "Null";
     case VarType::kError: return "Missing";
     case VarType::kDate: return IsoDate(v.date());
-    case VarType::kString: return Cp1252ToUtf8(v.str());
+    case VarType::kString: return Printable(Cp1252ToUtf8(v.str()));
     case VarType::kByteArray: return "0x" + Hex(v.bytes());
     case VarType::kObject: return v.object() ? "<" + v.object()->className() + ">" : "Nothing";
     case VarType::kVariantArray: return "<array>";

@@ -20,6 +20,10 @@ void WatchStopSignals() {
   sigemptyset(&set);
   sigaddset(&set, SIGTERM);
   sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGHUP);
+  sigaddset(&set, SIGQUIT);
+  // A write to a closed pipe fails with EPIPE instead, and the writer stops after its call.
+  ::signal(SIGPIPE, SIG_IGN);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   try {
     std::thread([set] {

@@ -134,9 +134,10 @@ std::vector<json> JsonLines(const std::string& out) {
   return lines;
 }
 
-// SIGTERM or SIGINT in the middle of a chain: the call under way ends, no other starts, and
-// the process closes what it opened before it ends with 128 plus the signal, so the password
-// changed by an earlier call is in the store files, none left in a write-ahead log.
+// SIGTERM, SIGINT, SIGHUP or SIGQUIT in the middle of a chain, or a reader that goes away:
+// the call under way ends, no other starts, and the process closes what it opened before it
+// ends with 128 plus the signal (SIGPIPE for the reader), so the password changed by an
+// earlier call is in the store files, none left in a write-ahead log.
 TEST(Nwcall, AStopSignalEndsTheChainWithEveryRecordInTheStoreFiles) {
   test::TempDir dir;
   test::ScopedEnv registry("NW_REGISTRY", dir.str() + "/registry");
@@ -145,11 +146,13 @@ TEST(Nwcall, AStopSignalEndsTheChainWithEveryRecordInTheStoreFiles) {
   const std::string root = dir.str() + "/S";
   test::ScopedEnv app("NW_APP_PATH", root);
   struct Case {
-    int signal;
+    int signal;  // SIGPIPE: the reader closes its end
     const char* from;
     const char* to;
   };
-  for (const Case& c : {Case{SIGTERM, "Secret1", "Changed2"}, Case{SIGINT, "Changed2", "Changed3"}}) {
+  for (const Case& c : {Case{SIGTERM, "Secret1", "Changed2"}, Case{SIGINT, "Changed2", "Changed3"},
+                        Case{SIGHUP, "Changed3", "Changed4"}, Case{SIGQUIT, "Changed4", "Changed5"},
+                        Case{SIGPIPE, "Changed5", "Changed6"}}) {
     SCOPED_TRACE(c.signal);
     // Many calls after the change: their output fills the pipe, so the chain is still running
     // when the signal comes.
@@ -179,8 +182,9 @@ TEST(Nwcall, AStopSignalEndsTheChainWithEveryRecordInTheStoreFiles) {
     for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) {
       text.append(buf, static_cast<size_t>(n));
       if (!signalled && std::count(text.begin(), text.end(), '\n') >= 2) {
-        ::kill(child, c.signal);
         signalled = true;
+        if (c.signal == SIGPIPE) break;
+        ::kill(child, c.signal);
       }
     }
     ::close(out[0]);
@@ -188,6 +192,7 @@ TEST(Nwcall, AStopSignalEndsTheChainWithEveryRecordInTheStoreFiles) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal);
+    text.erase(text.rfind('\n') + 1);  // a line the closed reader did not take whole
     const std::vector<json> lines = JsonLines(text);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_LT(lines.size(), static_cast<size_t>(kCalls + 2)) << "the chain ran to its end";
@@ -197,7 +202,7 @@ TEST(Nwcall, AStopSignalEndsTheChainWithEveryRecordInTheStoreFiles) {
   // The last change was kept: the password it set is the one asked for now.
   int status = 0;
   std::string out = RunCommand(bin + "nwcall QuorvixNWBO.clsZELOLE CheckSignOn empty empty empty empty --then "
-                                     "NWChangePassword JSMITH Changed3 Changed4 Changed4 empty",
+                                     "NWChangePassword JSMITH Changed6 Changed7 Changed7 empty",
                                status);
   EXPECT_NE(out.find("call: NWChangePassword\nresult: Boolean True"), std::string::npos) << out;
 }
@@ -278,6 +283,8 @@ TEST(Nwcall, ErrorsNameTheirCause) {
   std::string moved = entries;
   for (size_t at; (at = moved.find(library)) != std::string::npos;) moved.replace(at, library.size(), dir.str() + "/gone.so");
   std::ofstream(dir.str() + "/moved") << moved;
+  std::ofstream(dir.str() + "/map.ini") << "[DataSources]\nquorvix4=gone.sqlite\n";
+  const std::string library_dir = fs::path(library).parent_path().string();
   RunCommand("NW_REGISTRY=" + registry + " " + bin + "nwregistry create " + dir.str() + "/S --engine S >/dev/null", status);
   ASSERT_EQ(status, 0);
 
@@ -297,8 +304,31 @@ TEST(Nwcall, ErrorsNameTheirCause) {
        "error 429 (CreateObject): ActiveX component can't create object: cannot load the registered library " +
            dir.str() + "/gone.so ("},
       {"NW_APP_PATH", "", "GetRecords 'select 1' conn i:0", 3,
-       "Cannot open the data source 'quorvix4' (NW_APP_PATH is not set: the component directory is the library's "
-       "folder)"},
+       "Cannot open the data source 'quorvix4': " + library_dir +
+           " is no component directory: it has no data folder (NW_APP_PATH is not set: the component directory is "
+           "the library's folder)"},
+      {"", "NW_APP_PATH=" + dir.str() + "/none", "GetRecords 'select 1' conn i:0", 3,
+       "Cannot open the data source 'quorvix4': the component directory " + dir.str() + "/none does not exist"},
+      {"", "NW_APP_PATH=" + dir.str(), "GetRecords 'select 1' conn i:0", 3,
+       "Cannot open the data source 'quorvix4': " + dir.str() + " is no component directory: it has no data folder"},
+      {"", "NW_DATASOURCES=" + dir.str() + "/typo.ini", "GetRecords 'select 1' conn i:0", 3,
+       "Cannot open the data source 'quorvix4': NW_DATASOURCES names " + dir.str() + "/typo.ini, which does not exist"},
+      {"", "NW_DATASOURCES=" + dir.str() + "/map.ini", "GetRecords 'select 1' conn i:0", 3,
+       "Cannot open the data source 'quorvix4': the file " + dir.str() + "/gone.sqlite that " + dir.str() +
+           "/map.ini maps it to does not exist"},
+      // A relative NW_APP_PATH answers absolute paths.
+      {"", "NW_APP_PATH=S", "AppPath", 0, "result: String \"" + dir.str() + "/S\\\""},
+      {"", "", "NoSuchMethod", 3,
+       "error -2147352570 (BusLogic): Unknown name.\nnwcall: BusLogic has no member NoSuchMethod (nwcall --list "
+       "QuorvixNWBO.BusLogic lists them)\n"},
+      {"", "", "GetVersion i:1", 3,
+       "error 450 (): Wrong number of arguments or invalid property assignment\nnwcall: GetVersion takes 0 "
+       "arguments (1 given)\n"},
+      {"", "", "Base64encode", 3, "error 449 (): Argument not optional\nnwcall: Base64encode takes 1 argument (0 given)\n"},
+      {"", "", "generateCheckInFileName a b c d e f g h i j", 3,
+       "nwcall: generateCheckInFileName takes 9 arguments, 1 of them optional (10 given)\n"},
+      // Text output shows control characters as --json writes them.
+      {"", "", "HexToStr 00410042", 0, "result: String \"\\u0000A\\u0000B\"\n"},
       {"", "", "ADOBinary AB i:abc", 2, "nwcall: argument 2 of ADOBinary: Not a whole number in range: abc\nusage:"},
       {"", "", "ADOBinary AB l:99999999999", 2, "Not a whole number in range: 99999999999\nusage:"},
       {"", "", "ADODate2 date:2003-13", 2, "argument 1 of ADODate2: date: takes YYYY-MM-DD[THH:MM:SS]\nusage:"},
@@ -318,6 +348,19 @@ TEST(Nwcall, ErrorsNameTheirCause) {
     EXPECT_EQ(status, c.status) << out;
     EXPECT_NE(out.find(c.says), std::string::npos) << out;
   }
+
+  // A bare library name is taken from the working folder, not from the loader's search path.
+  const std::string bare = dir.str() + "/bare";
+  RunCommand("cd " + test::BuildDir() + "/lib && NW_REGISTRY=" + bare + " " + bin + "nwcall --register libcalvexinary.so",
+             status);
+  ASSERT_EQ(status, 0);
+  std::getline(std::ifstream(bare), entries, '\0');
+  EXPECT_NE(entries.find('\t' + library + '\n'), std::string::npos) << entries;
+
+  // --help answers on standard output.
+  std::string help = RunCommand(bin + "nwcall --help 2>/dev/null", status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(help.rfind("usage: nwcall", 0), 0u) << help;
 }
 
 }  // namespace
