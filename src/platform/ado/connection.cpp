@@ -52,8 +52,9 @@ void Connection::Open(std::string_view connection_string, std::string_view, std:
   } catch (const sql::Error&) {
     // Without NW_APP_PATH the component looks beside the library, which is rarely meant.
     const char* app_path = std::getenv("NW_APP_PATH");
+    const std::string missing = MissingDataSourceFile(*name);
     RaiseError(kErrProviderFailed, ProviderSource(dialect),
-               "Cannot open the data source '" + *name + "'" +
+               "Cannot open the data source '" + *name + "'" + (missing.empty() ? "" : ": " + missing) +
                    (app_path && *app_path ? "" : " (NW_APP_PATH is not set: the component directory is the library's folder)"));
   }
 }

@@ -96,7 +96,16 @@ std::string ConnectionString::WithoutPassword() const {
   return out;
 }
 
-std::string ResolveDataSource(std::string_view name) {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Resolved {
+  fs::path file;
+  fs::path ini;  // the datasources.ini that maps the name, or empty
+};
+
+Resolved Resolve(std::string_view name) {
   // Only a plain name may choose the file, whoever wrote the connection string.
   bool plain = !name.empty() && name.size() <= 128 && name[0] != '.';
   for (char c : name) {
@@ -105,24 +114,46 @@ std::string ResolveDataSource(std::string_view name) {
   if (!plain) {
     RaiseError(kErrProviderFailed, "ADODB.Connection", "Data source name not found and no default driver specified");
   }
-  namespace fs = std::filesystem;
   const std::string dir = host::ComponentDir();
   fs::path ini;
+  std::error_code ec;
   if (const char* p = std::getenv("NW_DATASOURCES"); p && *p) {
     ini = p;
+    // A mistyped name must not send reads and writes to the default database.
+    if (!fs::exists(ini, ec)) {
+      RaiseError(kErrProviderFailed, "ADODB.Connection",
+                 "Cannot open the data source '" + std::string(name) + "': NW_DATASOURCES names " + ini.string() +
+                     ", which does not exist");
+    }
   } else {
     ini = fs::path(dir) / "datasources.ini";
   }
-  std::error_code ec;
   if (fs::exists(ini, ec)) {
     std::string mapped = host::GetPrivateProfileString("DataSources", name, "", 4096, ini.string());
     if (!mapped.empty()) {
       fs::path path(mapped);
       if (path.is_relative()) path = ini.parent_path() / path;
-      return path.string();
+      return {path, ini};
     }
   }
-  return (fs::path(dir) / "data" / (std::string(name) + ".sqlite")).string();
+  return {fs::path(dir) / "data" / (std::string(name) + ".sqlite"), {}};
+}
+
+}  // namespace
+
+std::string ResolveDataSource(std::string_view name) { return Resolve(name).file.string(); }
+
+std::string MissingDataSourceFile(std::string_view name) {
+  const Resolved r = Resolve(name);
+  std::error_code ec;
+  if (fs::exists(r.file, ec)) return "";
+  if (!r.ini.empty()) return "the file " + r.file.string() + " that " + r.ini.string() + " maps it to does not exist";
+  const fs::path dir = r.file.parent_path().parent_path();
+  if (!fs::is_directory(dir, ec)) return "the component directory " + dir.string() + " does not exist";
+  if (!fs::is_directory(r.file.parent_path(), ec)) {
+    return dir.string() + " is no component directory: it has no data folder";
+  }
+  return "the component directory " + dir.string() + " has no " + r.file.filename().string() + " in its data folder";
 }
 
 }  // namespace nw::ado

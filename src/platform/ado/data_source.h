@@ -34,7 +34,11 @@ class ConnectionString {
 };
 
 // Throws ComError (provider failure) for a name that is not a plain name, such as one that
-// would reach outside the data folder.
+// would reach outside the data folder, and when NW_DATASOURCES names a file that does not exist.
 std::string ResolveDataSource(std::string_view name);
+
+// What is missing when the file of a data source is: the file a datasources.ini maps it to,
+// the component directory, its data folder, or the file in it. "" when the file exists.
+std::string MissingDataSourceFile(std::string_view name);
 
 }  // namespace nw::ado

@@ -16,8 +16,15 @@ void Anchor() {}
 
 std::string ComponentDir() {
   if (const char* p = std::getenv("NW_APP_PATH"); p && *p) {
-    std::string dir = p;
-    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    // A relative setting is taken from the working folder when first seen, so that every path
+    // made from it (and the index's answers) is absolute.
+    thread_local std::string setting, dir;
+    if (setting != p) {
+      setting = p;
+      std::error_code ec;
+      dir = setting.front() == '/' ? setting : (std::filesystem::current_path(ec) / setting).lexically_normal().string();
+      while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    }
     return dir;
   }
   // The library stays where it was loaded from: its folder is looked up once.

@@ -7,7 +7,8 @@
 
 namespace nw::host {
 
-// The component's directory without a trailing separator: NW_APP_PATH when set, else the
+// The component's directory, absolute and without a trailing separator: NW_APP_PATH when set
+// (a relative one taken from the working folder), else the
 // folder of the library (or program) that holds this code.
 std::string ComponentDir();
 // The system directory: NW_SYSTEM_DIR when set, else "/etc".

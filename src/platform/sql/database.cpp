@@ -48,8 +48,10 @@ int Database::WaitForLock(void* state, int attempts) noexcept {
 
 void Database::Fail(int rc, const std::string& message) const {
   if ((rc & 0xff) == SQLITE_BUSY) throw Error(ErrorCode::kTimeout, "Timeout expired");
-  // A statement deeper than SQLite's parser or expression trees take: the server's own words.
-  if (message == "parser stack overflow" || message.starts_with("Expression tree is too large")) {
+  // A statement deeper or longer than SQLite's parser, expression trees or compound selects
+  // take: the server's own words.
+  if (message == "parser stack overflow" || message.starts_with("Expression tree is too large") ||
+      message == "too many terms in compound SELECT") {
     RulesOf(dialect_).TooDeep();
   }
   throw Error(ErrorCode::kEngine, message);

@@ -267,6 +267,7 @@ TEST_F(AdoTest, NestingBeyondTheLimitIsAProviderError) {
       "select * from " + Repeat("(select * from ", 2000) + "std_ao" + Repeat(") t", 2000),
       "select 1" + Repeat(" * (1 + 1", 300) + Repeat(")", 300),
       "select 1" + Repeat(" + 1", 100),
+      "select 1" + Repeat(" union all select 1", 500),
   };
   for (const char* provider : {kSqlServer, kOracle}) {
     const char* text = provider == kSqlServer ? "Some part of your SQL statement is nested too deeply"
@@ -286,13 +287,16 @@ TEST_F(AdoTest, NestingBeyondTheLimitIsAProviderError) {
     EXPECT_EQ(Query(conn, "select " + Repeat("(", 30) + "2" + Repeat(")", 30))->Collect(Variant(int32_t{0})),
               Variant(int32_t{2}));
     EXPECT_EQ(Query(conn, "select 1" + Repeat(" + 1", 90))->Collect(Variant(int32_t{0})), Variant(int32_t{91}));
+    EXPECT_EQ(Query(conn, "select count(*) from (select 1 as n" + Repeat(" union all select 1", 499) + ") t")
+                  ->Collect(Variant(int32_t{0})),
+              Variant(int32_t{500}));
   }
 }
 
 // Sub-selects nest 32 deep on both engines, as on SQL Server, though SQLite's parser holds
-// about a dozen: the provider writes the self-contained ones ahead of the statement. Deeper
-// ones, and deep ones that each name a column of the query around them, fail with the
-// dialect's own text, never the engine's.
+// eight or nine: the provider writes the self-contained ones ahead of the statement. Deeper
+// ones, and deep ones that each name a column of the query around them (past eight), fail
+// with the dialect's own text, never the engine's.
 TEST_F(AdoTest, ThirtyTwoNestedSubselectsRun) {
   // levels sub-selects, each (when correlated) naming the bookmark of the one around it; the
   // innermost finds S2.
@@ -318,8 +322,19 @@ TEST_F(AdoTest, ThirtyTwoNestedSubselectsRun) {
       not_in.replace(not_in.find(" in "), 4, " not in ");
       EXPECT_EQ(Query(conn, not_in)->Collect(Variant(int32_t{0})), Variant(int32_t{2}));
     }
+    // levels EXISTS sub-selects, each naming the bookmark of the one around it.
+    auto exists = [](int levels) {
+      std::string sql = "select count(*) from std_space s0 where";
+      for (int i = 1; i <= levels; ++i) {
+        sql += " exists (select 1 from std_space s" + std::to_string(i) + " where s" + std::to_string(i) +
+               ".bookmark = s" + std::to_string(i - 1) + ".bookmark and";
+      }
+      return sql + " 1 = 1" + Repeat(")", levels);
+    };
     EXPECT_EQ(Query(conn, nested(6, true))->Collect(Variant(int32_t{0})), Variant(int32_t{1}));
-    for (const std::string& sql : {nested(33, false), nested(32, true)}) {
+    EXPECT_EQ(Query(conn, nested(8, true))->Collect(Variant(int32_t{0})), Variant(int32_t{1}));
+    EXPECT_EQ(Query(conn, exists(8))->Collect(Variant(int32_t{0})), Variant(int32_t{3}));
+    for (const std::string& sql : {nested(33, false), nested(32, true), nested(9, true), exists(9)}) {
       ComError e = ErrorOf([&] { conn->Execute(sql); });
       EXPECT_EQ(e.number(), kErrInCommand);
       EXPECT_NE(e.description().find(text), std::string::npos) << e.description();
@@ -588,6 +603,22 @@ TEST_F(AdoTest, DataSourcesResolveThroughTheIniFile) {
   }
   ::setenv("NW_DATASOURCES", (dir_ / "other.ini").c_str(), 1);
   EXPECT_EQ(fs::path(ResolveDataSource("quorvix4")), dir_ / "data" / "quorvix4.sqlite");
+
+  // A mistyped NW_DATASOURCES, and a mapping to a file that is not there, name what is missing
+  // instead of opening another database.
+  ::setenv("NW_DATASOURCES", (dir_ / "typo.ini").c_str(), 1);
+  ComError e = ErrorOf([&] { Open(kOracle); });
+  EXPECT_NE(e.description().find("NW_DATASOURCES names " + (dir_ / "typo.ini").string() + ", which does not exist"),
+            std::string::npos)
+      << e.description();
+  ::unsetenv("NW_DATASOURCES");
+  std::ofstream(dir_ / "datasources.ini") << "[DataSources]\nquorvix4 = missing/reg.sqlite\n";
+  e = ErrorOf([&] { Open(kSqlServer); });
+  EXPECT_NE(e.description().find("Cannot open the data source 'quorvix4': the file " +
+                                 (dir_ / "missing" / "reg.sqlite").string() + " that " +
+                                 (dir_ / "datasources.ini").string() + " maps it to does not exist"),
+            std::string::npos)
+      << e.description();
 }
 
 TEST_F(AdoTest, ObjectsAnswerCallsByName) {
