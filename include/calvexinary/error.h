@@ -19,6 +19,7 @@ enum ErrorNumber : int32_t {
   kErrBadFileNameOrNumber = 52,
   kErrFileNotFound = 53,
   kErrFileAlreadyExists = 58,
+  kErrDiskFull = 61,
   kErrTooManyFiles = 67,
   kErrPermissionDenied = 70,
   kErrPathNotFound = 76,

@@ -21,6 +21,7 @@ std::string ErrorDescription(int32_t number) {
     case kErrBadFileNameOrNumber: return "Bad file name or number";
     case kErrFileNotFound: return "File not found";
     case kErrFileAlreadyExists: return "File already exists";
+    case kErrDiskFull: return "Disk full";
     case kErrTooManyFiles: return "Too many files";
     case kErrPermissionDenied: return "Permission denied";
     case kErrPathNotFound: return "Path not found";

@@ -3,7 +3,8 @@
 //   nwregistry create DIR --engine S|O [--demo] [--password TEXT] [--force]
 //
 // The database password may also come from NW_DB_PASSWORD; it is written only into the
-// owner-readable setup record. DIR must be missing or empty unless --force is given.
+// owner-readable setup record of DIR/data. DIR must be missing or empty unless --force is given.
+// A usage error exits 2, a failed build 1.
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -23,7 +24,14 @@ constexpr const char* kHelp =
     "  --password TEXT   the database password kept in the setup record (or NW_DB_PASSWORD)\n"
     "  --force           replace DIR when it is not empty: everything in it is deleted\n"
     "DIR must not exist or be empty unless --force is given. The registry is built beside DIR\n"
-    "and moved into place when whole, so DIR never holds half a registry.\n";
+    "and moved into place when whole, so DIR never holds half a registry; an empty DIR that\n"
+    "cannot be replaced (a mount point, a symbolic link, a folder in a read-only folder) is\n"
+    "filled where it stands, and emptied again when the build fails.\n";
+
+int UsageError(const std::string& why) {
+  std::cerr << "nwregistry: " << why << "\n" << kUsage;
+  return 2;
+}
 
 }  // namespace
 
@@ -41,17 +49,20 @@ int main(int argc, char** argv) {
   o.dir = args[1];
   if (const char* p = std::getenv("NW_DB_PASSWORD")) o.password = p;
   for (size_t i = 2; i < args.size(); ++i) {
-    if (args[i] == "--engine" && i + 1 < args.size() && args[i + 1].size() == 1) {
-      o.engine = args[++i][0];
+    const bool valued = args[i] == "--engine" || args[i] == "--password";
+    if (valued && i + 1 == args.size()) return UsageError(args[i] + " needs a value");
+    if (args[i] == "--engine") {
+      const std::string& engine = args[++i];
+      if (engine != "S" && engine != "O") return UsageError("--engine takes S or O, not " + engine);
+      o.engine = engine[0];
     } else if (args[i] == "--demo") {
       o.demo = true;
     } else if (args[i] == "--force") {
       o.force = true;
-    } else if (args[i] == "--password" && i + 1 < args.size()) {
+    } else if (args[i] == "--password") {
       o.password = args[++i];
     } else {
-      std::cerr << "nwregistry: unknown argument " << args[i] << "\n";
-      return 2;
+      return UsageError("unknown argument " + args[i]);
     }
   }
   try {

@@ -1,15 +1,19 @@
 #include "tools/registry_builder.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "calvexinary/error.h"
+#include "platform/host/files.h"
 #include "platform/host/setup_record.h"
 #include "platform/transfer/new_mail.h"
 #include "tools/sample_database.h"
@@ -26,10 +30,14 @@ namespace {
 void MakeDir(const fs::path& p) {
   std::error_code ec;
   fs::create_directories(p, ec);
-  if (ec) RaiseError(kErrPathNotFound, "nwregistry", "Cannot create " + p.string() + ": " + ec.message());
+  if (ec) {
+    RaiseError(ec == std::errc::no_space_on_device ? kErrDiskFull : kErrPathNotFound, "nwregistry",
+               "Cannot create " + p.string() + ": " + ec.message());
+  }
 }
 
 void WriteSettings(const fs::path& dir) {
+  errno = 0;
   std::ofstream ini(dir / "setupNW.ini", std::ios::trunc);
   ini << "[ISYSSettings]\r\n"
       << "ISYSIndexDirectory=\r\n"
@@ -41,16 +49,20 @@ void WriteSettings(const fs::path& dir) {
       << "[" << transfer::kMailSettingsSection << "]\r\n"
       << transfer::kSmtpServerKey << "=127.0.0.1\r\n"
       << transfer::kSmtpPortKey << "=" << transfer::kDefaultSmtpPort << "\r\n";
-  if (!ini) RaiseError(kErrPermissionDenied, "nwregistry", "Cannot write setupNW.ini");
+  ini.close();
+  if (!ini) RaiseError(host::WriteErrorNumber(errno), "nwregistry", "Cannot write setupNW.ini");
 }
 
 [[noreturn]] void CannotPlace(const fs::path& dir, int error) {
   RaiseError(kErrPermissionDenied, "nwregistry", "Cannot put " + dir.string() + " in place: " + std::strerror(error));
 }
 
+// The hidden name of a build beside target: ".NAME.new-PID-N".
+std::string SiblingStem(const fs::path& target) { return "." + target.filename().string() + ".new-"; }
+
 // A new, empty directory beside target, on the same file system so that it can be renamed.
 fs::path MakeSibling(const fs::path& target) {
-  const std::string stem = "." + target.filename().string() + ".new-" + std::to_string(::getpid()) + "-";
+  const std::string stem = SiblingStem(target) + std::to_string(::getpid()) + "-";
   for (int n = 0;; ++n) {
     fs::path sibling = target.parent_path() / (stem + std::to_string(n));
     std::error_code ec;
@@ -61,6 +73,50 @@ fs::path MakeSibling(const fs::path& target) {
   }
 }
 
+// The builds beside target that a killed run left: their process is gone. A process of that
+// number that lives may be the run itself, so its build stays.
+void RemoveAbandonedBuilds(const fs::path& target) {
+  const std::string stem = SiblingStem(target);
+  std::vector<fs::path> abandoned;
+  std::error_code ec;
+  for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(stem)) continue;
+    const std::string rest = name.substr(stem.size());  // "PID-N"
+    const size_t dash = rest.find('-');
+    if (dash == 0 || dash > 9 || rest.find_first_not_of("0123456789-") != std::string::npos ||
+        rest.find('-', dash + 1) != std::string::npos || dash + 1 == rest.size())
+      continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(rest.substr(0, dash)));
+    if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    std::error_code type_ec;
+    if (fs::symlink_status(it->path(), type_ec).type() == fs::file_type::directory) abandoned.push_back(it->path());
+  }
+  for (const fs::path& p : abandoned) fs::remove_all(p, ec);
+}
+
+// Whether a build renamed onto dir cannot take its place: dir is a symbolic link or a mount
+// point, or its folder may not be written.
+bool CannotSwap(const fs::path& dir) {
+  struct stat link {}, own {}, parent {};
+  if (::lstat(dir.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) return true;
+  if (::stat(dir.c_str(), &own) == 0 && ::stat(dir.parent_path().c_str(), &parent) == 0 && own.st_dev != parent.st_dev)
+    return true;
+  return ::access(dir.parent_path().c_str(), W_OK) != 0;
+}
+
+// Removes what a failed build wrote: the sibling, or what it put into a folder filled in place.
+void Discard(const fs::path& build, bool in_place) {
+  std::error_code ec;
+  if (!in_place) {
+    fs::remove_all(build, ec);
+    return;
+  }
+  std::vector<fs::path> written;
+  for (fs::directory_iterator it(build, ec), end; !ec && it != end; it.increment(ec)) written.push_back(it->path());
+  for (const fs::path& p : written) fs::remove_all(p, ec);
+}
+
 void BuildInto(const fs::path& dir, const fs::path& final_dir, const RegistryOptions& o) {
   MakeDir(dir / "data");
   MakeDir(dir / "images");
@@ -69,11 +125,12 @@ void BuildInto(const fs::path& dir, const fs::path& final_dir, const RegistryOpt
 
   host::SetupRecord rec;
   for (int f = 1; f <= 15; ++f) rec.setField(f, "");
-  rec.setField(5, o.password);
   rec.setField(12, std::string(1, o.engine));
-  // The record is read with the data folder and with the component folder.
-  host::WriteSetupRecord((dir / "data").string(), rec);
+  // The component folder's record gives the engine letter, the data folder's the password:
+  // the password is written only where it is read.
   host::WriteSetupRecord(dir.string(), rec);
+  rec.setField(5, o.password);
+  host::WriteSetupRecord((dir / "data").string(), rec);
 
   SampleDatabaseOptions db;
   db.layout = o.engine == 'S' ? Layout::kSqlServer : Layout::kOracle;
@@ -118,12 +175,21 @@ void CreateRegistry(const RegistryOptions& o) {
   } else {
     MakeDir(dir.parent_path());
   }
-  const fs::path sibling = MakeSibling(dir);
+  RemoveAbandonedBuilds(dir);
+  // An empty folder that a rename cannot replace is filled where it stands; what a failed
+  // build wrote is removed again.
+  const bool in_place = exists && !replace && CannotSwap(dir);
+  const fs::path build = in_place ? fs::canonical(dir, ec) : MakeSibling(dir);
+  if (build.empty()) RaiseError(kErrPathNotFound, "nwregistry", "Cannot read " + dir.string() + ": " + ec.message());
   try {
-    BuildInto(sibling, dir, o);
-    PutInPlace(sibling, dir, replace);
+    BuildInto(build, dir, o);
+    if (!in_place) PutInPlace(build, dir, replace);
+  } catch (const ComError& e) {
+    Discard(build, in_place);
+    if (e.number() == kErrDiskFull) RaiseError(kErrDiskFull, "nwregistry", "Disk full: " + e.description());
+    throw;
   } catch (...) {
-    fs::remove_all(sibling, ec);
+    Discard(build, in_place);
     throw;
   }
 }

@@ -21,8 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-[[noreturn]] void Fail(const std::string& what) {
-  RaiseError(kErrInvalidProcCall, "nwregistry", "Cannot build the sample registry: " + what);
+// rc: the engine's result code, when the engine failed; a full disk is told apart.
+[[noreturn]] void Fail(const std::string& what, int rc = SQLITE_OK) {
+  RaiseError((rc & 0xff) == SQLITE_FULL ? kErrDiskFull : kErrInvalidProcCall, "nwregistry",
+             "Cannot build the sample registry: " + what);
 }
 
 // "YYYY-MM-DD", "YYYY-MM-DD HH:MM" or "YYYY-MM-DD HH:MM:SS" as "YYYY-MM-DD HH:MM:SS".
@@ -65,7 +67,7 @@ class Database {
 
   void Exec(const std::string& sql) {
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-      Fail(std::string(sqlite3_errmsg(db_)) + " in: " + sql.substr(0, 200));
+      Fail(std::string(sqlite3_errmsg(db_)) + " in: " + sql.substr(0, 200), sqlite3_errcode(db_));
     }
   }
 
@@ -104,7 +106,7 @@ class Writer : public SeedSink {
     }
     const std::string sql = "INSERT INTO " + table_ + " (" + names + ") VALUES (" + marks + ")";
     if (sqlite3_prepare_v2(db_.get(), sql.c_str(), -1, &stmt_, nullptr) != SQLITE_OK) {
-      Fail(std::string(sqlite3_errmsg(db_.get())) + " in: " + sql);
+      Fail(std::string(sqlite3_errmsg(db_.get())) + " in: " + sql, sqlite3_errcode(db_.get()));
     }
   }
 
@@ -115,7 +117,9 @@ class Writer : public SeedSink {
     for (size_t i = 0; i < values.size(); ++i) {
       if (columns_[i] != nullptr) Bind(++slot, *columns_[i], values[i]);
     }
-    if (sqlite3_step(stmt_) != SQLITE_DONE) Fail(std::string(sqlite3_errmsg(db_.get())) + " in " + table_);
+    if (sqlite3_step(stmt_) != SQLITE_DONE) {
+      Fail(std::string(sqlite3_errmsg(db_.get())) + " in " + table_, sqlite3_errcode(db_.get()));
+    }
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
   }

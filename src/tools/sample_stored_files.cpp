@@ -1,5 +1,6 @@
 #include "tools/sample_stored_files.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -7,6 +8,7 @@
 
 #include "calvexinary/error.h"
 #include "platform/fulltext/indexer.h"
+#include "platform/host/files.h"
 #include "tools/sample_registry.h"
 
 namespace nw::tools {
@@ -34,9 +36,11 @@ const StoredFile kFiles[] = {
 void WriteFile(const fs::path& path, std::string_view content) {
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
+  errno = 0;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << content;
-  if (!out) RaiseError(kErrPermissionDenied, "nwregistry", "Cannot write " + path.string());
+  out.close();
+  if (!out) RaiseError(host::WriteErrorNumber(errno), "nwregistry", "Cannot write " + path.string());
 }
 
 std::string LocalName(std::string_view product_name) {

@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "calvexinary/error.h"
+#include "platform/host/setup_record.h"
 #include "support/temp_dir.h"
 #include "tools/registry_builder.h"
 #include "tools/sample_schema.h"
@@ -518,9 +520,103 @@ TEST(SampleRegistryCommand, ACreateKilledPartWayLeavesNoDirectory) {
   EXPECT_TRUE(building);
   ASSERT_TRUE(WIFSIGNALED(status)) << "the create finished before it could be killed";
   EXPECT_FALSE(fs::exists(dir));
-  // The leftover build folder does not stop the next create.
+  // The leftover build folder does not stop the next create, which removes it: its process is
+  // gone. The build of a process that lives stays.
+  const fs::path live = top.path() / (".reg.new-" + std::to_string(::getppid()) + "-0");
+  fs::create_directories(live / "data");
   EXPECT_EQ(RunCommand(bin + " create " + dir.string() + " --engine S"), 0);
   EXPECT_TRUE(fs::exists(dir / std::string(s::kDatabaseFile)));
+  EXPECT_EQ(Look(dir).siblings, std::set<std::string>{live.filename().string()});
+}
+
+// The command's standard output and exit status.
+std::string Output(const std::string& command, int& status) {
+  std::string out;
+  FILE* p = ::popen(command.c_str(), "r");
+  char buf[4096];
+  while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  const int raw = ::pclose(p);
+  status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return out;
+}
+
+// A usage error exits 2 and says what is wrong; --help answers on stdout.
+TEST(SampleRegistryCommand, UsageErrorsExitTwoAndSayWhy) {
+  test::TempDir top;
+  const std::string bin = test::BuildDir() + "/bin/nwregistry";
+  const std::string dir = top.str() + "/reg";
+  struct Case {
+    std::string args;
+    int status;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"create " + dir + " --engine X", 2, "nwregistry: --engine takes S or O, not X\nusage:"},
+      {"create " + dir + " --engine SQL", 2, "--engine takes S or O, not SQL"},
+      {"create " + dir + " --engine", 2, "nwregistry: --engine needs a value\nusage:"},
+      {"create " + dir + " --password", 2, "nwregistry: --password needs a value\nusage:"},
+      {"create " + dir + " --demo --quick", 2, "nwregistry: unknown argument --quick"},
+      {"--help 2>/dev/null", 0, "usage: nwregistry create DIR"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    int status = -1;
+    const std::string out = Output(bin + " " + c.args + (c.status == 0 ? "" : " 2>&1"), status);
+    EXPECT_EQ(status, c.status) << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << out;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir));
+}
+
+// The database password is written only into the data folder's setup record, the one read
+// for it; the component folder's gives the engine.
+TEST(SampleRegistryCreate, ThePasswordIsWrittenOnlyWhereItIsRead) {
+  test::TempDir top;
+  RegistryOptions o;
+  o.dir = top.str() + "/reg";
+  o.engine = 'O';
+  o.password = "Pw-only-here";
+  CreateRegistry(o);
+  host::SetupRecord data, component;
+  ASSERT_GT(host::copyp(0, o.dir + "/data", data, 4), 0);
+  ASSERT_GT(host::copyp(0, o.dir, component, 7), 0);
+  EXPECT_EQ(data.field(5).substr(0, o.password.size()), o.password);
+  EXPECT_EQ(component.field(5).find_first_not_of(" "), std::string::npos) << component.field(5);
+  EXPECT_EQ(component.field(12).substr(0, 1), "O");
+}
+
+// An empty folder that a build cannot be renamed onto is filled where it stands: a symbolic
+// link to an empty folder, an empty mount point. A build that runs out of space says so (61)
+// and leaves the folder empty. The mount points are made in a namespace of the test's own,
+// where the system allows one.
+TEST(SampleRegistryCommand, EmptyFoldersThatCannotBeSwappedAreFilledInPlace) {
+  namespace fs = std::filesystem;
+  test::TempDir top;
+  const std::string bin = test::BuildDir() + "/bin/nwregistry";
+  fs::create_directory(top.path() / "target");
+  fs::create_directory_symlink(top.path() / "target", top.path() / "link");
+  int status = -1;
+  std::string out = Output(bin + " create " + top.str() + "/link --engine S 2>&1", status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_TRUE(fs::is_symlink(top.path() / "link"));
+  EXPECT_TRUE(fs::exists(top.path() / "target" / std::string(s::kDatabaseFile)));
+  EXPECT_EQ(Look(top.path() / "link").siblings, std::set<std::string>{});
+
+  if (RunCommand("unshare -rm true") != 0) GTEST_SKIP() << "no mount namespace for the test";
+  const std::string mount = top.str() + "/mnt";
+  fs::create_directory(mount);
+  // What the build leaves in the mount point, listed before the namespace goes.
+  auto in_mount = [&](const std::string& size) {
+    return Output("unshare -rm sh -c 'mount -t tmpfs -o size=" + size + " none " + mount + " && " + bin + " create " +
+                      mount + " --engine S 2>&1; echo status $?; ls -A " + mount + "'",
+                  status);
+  };
+  out = in_mount("64m");
+  EXPECT_NE(out.find("component directory ready: " + mount + " (engine S)\nstatus 0\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\ndata\n"), std::string::npos) << out;
+  out = in_mount("256k");
+  EXPECT_NE(out.find("nwregistry: Disk full: "), std::string::npos) << out;
+  EXPECT_TRUE(out.ends_with("status 1\n")) << out;  // and nothing listed after it
 }
 
 }  // namespace

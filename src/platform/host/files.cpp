@@ -78,11 +78,13 @@ void SyncFolder(const std::string& file) {
     case ENOENT:
     case ENOTDIR: RaiseError(kErrPathNotFound);
     case ENAMETOOLONG: RaiseError(kErrBadFileNameOrNumber);
-    default: RaiseError(kErrPermissionDenied);
+    default: RaiseError(WriteErrorNumber(err));
   }
 }
 
 }  // namespace
+
+int32_t WriteErrorNumber(int err) { return err == ENOSPC || err == EDQUOT ? kErrDiskFull : kErrPermissionDenied; }
 
 bool IsHiddenName(std::string_view file_name) { return !file_name.empty() && file_name.front() == '.'; }
 
@@ -163,6 +165,7 @@ void CopyFile(std::string_view source, std::string_view destination) {
   }
   std::vector<char> buf(1 << 16);
   bool ok = true;
+  int err = 0;  // what failed a write: a full disk reports itself as such
   for (;;) {
     ssize_t n = ::read(in, buf.data(), buf.size());
     if (n < 0 && errno == EINTR) continue;
@@ -175,17 +178,22 @@ void CopyFile(std::string_view source, std::string_view destination) {
       if (w < 0 && errno == EINTR) continue;
       ok = w > 0;
       if (ok) done += w;
+      else err = errno;
     }
     if (!ok) break;
   }
   // The copy keeps the source's last-write time, as the platform's file copy does.
   const struct timespec times[2] = {sst.st_atim, sst.st_mtim};
   ok = ok && ::fchmod(out, sst.st_mode & 07777) == 0 && ::futimens(out, times) == 0 && ::fsync(out) == 0;
-  ok = ::close(out) == 0 && ok;
+  if (!ok && !err) err = errno;
+  if (::close(out) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
   ::close(in);
   if (!ok || ::rename(tmp.c_str(), dst.c_str()) != 0) {
     ::unlink(tmp.c_str());
-    RaiseError(kErrPermissionDenied);
+    RaiseError(WriteErrorNumber(err));
   }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // File operations in the platform's terms, on product paths ("\" allowed). Failures raise
-// the classic errors: 53 file not found, 76 path not found, 70 permission denied, 52 bad
+// the classic errors: 53 file not found, 76 path not found, 70 permission denied, 61 disk full, 52 bad
 // file name. A file whose owner may not write it counts as read-only, and a name that
 // starts with "." counts as hidden. Relative paths are taken from the thread's current
 // location (location.h), never from the process's working directory.
@@ -30,6 +30,10 @@ bool AnyNormalFileMatches(std::string_view pattern);
 // What every temporary name of a copy holds after the name it stands for: CopyFile's own
 // ("NAME.nwcopy-XXXXXX") and a stored file's staging names ("NAME.nwcopy-SECONDS-PID-N").
 inline constexpr std::string_view kCopyMarker = ".nwcopy-";
+
+// The error a failed write reports: 61 (Disk full) when err (an errno value) says the disk or
+// the quota is full, else 70.
+int32_t WriteErrorNumber(int err);
 
 // Copies source over destination, replacing an existing file unless it is read-only. The
 // destination is written under a temporary name and renamed, so a failed copy leaves the

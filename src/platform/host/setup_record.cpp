@@ -5,10 +5,13 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <string>
 #include <unordered_map>
 
 #include "calvexinary/error.h"
+#include "platform/host/files.h"
 #include "platform/host/paths.h"
 
 namespace nw::host {
@@ -114,12 +117,14 @@ void WriteSetupRecord(std::string_view folder, const SetupRecord& rec) {
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) RaiseError(kErrPathNotFound, "setup record", "Cannot write the setup record");
   ::fchmod(fd, 0600);
+  errno = 0;
   bool ok = ::write(fd, rec.bytes.data(), rec.bytes.size()) == static_cast<ssize_t>(rec.bytes.size()) &&
             ::fsync(fd) == 0;
+  const int err = errno;
   ::close(fd);
   if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
     ::unlink(tmp.c_str());
-    RaiseError(kErrPermissionDenied, "setup record", "Cannot write the setup record");
+    RaiseError(WriteErrorNumber(ok ? errno : err), "setup record", "Cannot write the setup record");
   }
 }
 
