@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -82,13 +83,13 @@ void RemoveAbandonedBuilds(const fs::path& target) {
   for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (!name.starts_with(stem)) continue;
-    const std::string rest = name.substr(stem.size());  // "PID-N"
-    const size_t dash = rest.find('-');
-    if (dash == 0 || dash > 9 || rest.find_first_not_of("0123456789-") != std::string::npos ||
-        rest.find('-', dash + 1) != std::string::npos || dash + 1 == rest.size())
-      continue;
-    const pid_t pid = static_cast<pid_t>(std::stol(rest.substr(0, dash)));
-    if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    // "PID-N" follows the stem.
+    const char* first = name.data() + stem.size();
+    const char* last = name.data() + name.size();
+    pid_t pid = 0;
+    const auto [stop, bad] = std::from_chars(first, last, pid);
+    if (bad != std::errc() || stop == last || *stop != '-' || pid <= 0) continue;
+    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
     std::error_code type_ec;
     if (fs::symlink_status(it->path(), type_ec).type() == fs::file_type::directory) abandoned.push_back(it->path());
   }
