@@ -81,6 +81,33 @@ TEST(Nwcall, HelpersAnswerOnRegistriesOfBothEngines) {
   EXPECT_EQ(json::parse(last)["type"], 1);
 }
 
+// A copy onto a full disk says so (61, Disk full), not that it was refused (70), and leaves
+// nothing there. The full disk is a small file system mounted in a namespace of the test's own,
+// where the system allows one.
+TEST(Nwcall, ACopyOntoAFullDiskSaysDiskFull) {
+  int status = 0;
+  RunCommand("unshare -rm true 2>/dev/null", status);
+  if (status != 0) GTEST_SKIP() << "no mount namespace for the test";
+  test::TempDir dir;
+  test::ScopedEnv registry("NW_REGISTRY", dir.str() + "/registry");
+  test::ScopedEnv eventlog("NW_EVENTLOG", dir.str() + "/eventlog.jsonl");
+  const std::string bin = test::BuildDir() + "/bin/";
+  RunCommand(bin + "nwcall --register " + test::BuildDir() + "/lib/libcalvexinary.so", status);
+  ASSERT_EQ(status, 0);
+  std::ofstream(dir.str() + "/big") << std::string(300000, 'x');
+  std::filesystem::create_directory(dir.str() + "/full");
+  const std::string out = RunCommand("unshare -rm sh -c 'mount -t tmpfs -o size=64k none " + dir.str() + "/full && " +
+                                         bin + "nwcall --json QuorvixNWBO.BusLogic stdFileCopy " + dir.str() + "/big " +
+                                         dir.str() + "/full/copy s: && ls -A " + dir.str() + "/full'",
+                                     status);
+  ASSERT_EQ(status, 0) << out;
+  const json answer = json::parse(out.substr(0, out.find('\n')));
+  EXPECT_EQ(answer["result"], (json{{"type", "Boolean"}, {"value", false}}));
+  EXPECT_TRUE(answer["args"][2]["value"].get<std::string>().ends_with("error: 61 QuorvixNWBO stdFileCopy:Disk full"))
+      << out;
+  EXPECT_EQ(out.substr(out.find('\n') + 1), "");  // no copy, no temporary left
+}
+
 // Write-ahead logs under root that still hold data: a folder copied without them, or one
 // that lost them, would lose those records.
 std::vector<std::string> FilledLogs(const std::string& root) {
