@@ -96,14 +96,14 @@ void RemoveAbandonedBuilds(const fs::path& target) {
   for (const fs::path& p : abandoned) fs::remove_all(p, ec);
 }
 
-// Whether a build renamed onto dir cannot take its place: dir is a symbolic link or a mount
-// point, or its folder may not be written.
-bool CannotSwap(const fs::path& dir) {
+// Why a build renamed onto dir cannot take its place, or "" when it can.
+std::string WhyNoSwap(const fs::path& dir) {
   struct stat link {}, own {}, parent {};
-  if (::lstat(dir.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) return true;
+  if (::lstat(dir.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) return "is a symbolic link";
   if (::stat(dir.c_str(), &own) == 0 && ::stat(dir.parent_path().c_str(), &parent) == 0 && own.st_dev != parent.st_dev)
-    return true;
-  return ::access(dir.parent_path().c_str(), W_OK) != 0;
+    return "is a mount point";
+  if (::access(dir.parent_path().c_str(), W_OK) != 0) return "is in a folder that may not be written";
+  return "";
 }
 
 // Removes what a failed build wrote: the sibling, or what it put into a folder filled in place.
@@ -179,7 +179,13 @@ void CreateRegistry(const RegistryOptions& o) {
   RemoveAbandonedBuilds(dir);
   // An empty folder that a rename cannot replace is filled where it stands; what a failed
   // build wrote is removed again.
-  const bool in_place = exists && !replace && CannotSwap(dir);
+  const std::string no_swap = exists ? WhyNoSwap(dir) : "";
+  if (replace && !no_swap.empty()) {
+    RaiseError(kErrPermissionDenied, "nwregistry",
+               dir.string() + " " + no_swap + ", so --force cannot swap a new registry in; empty it and create " +
+                   "again: an empty one is built where it stands");
+  }
+  const bool in_place = !no_swap.empty();
   const fs::path build = in_place ? fs::canonical(dir, ec) : MakeSibling(dir);
   if (build.empty()) RaiseError(kErrPathNotFound, "nwregistry", "Cannot read " + dir.string() + ": " + ec.message());
   try {

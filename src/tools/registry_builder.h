@@ -24,7 +24,8 @@ struct RegistryOptions {
 // so the directory either holds a whole registry or is left as it was. A directory that
 // exists must be empty unless force is set; then it is swapped for the new one and removed.
 // An empty directory that a rename cannot replace (a mount point, a symbolic link, one in a
-// folder that may not be written) is built in where it stands and emptied again on failure.
+// folder that may not be written) is built in where it stands and emptied again on failure;
+// one that is not empty is refused even with force, saying why.
 // Siblings that killed runs left for the same directory are removed first.
 // Raises ComError when the directory is not empty (without force) or cannot be made; 61 (Disk
 // full) when the build failed with its file system full.

@@ -601,6 +601,13 @@ TEST(SampleRegistryCommand, EmptyFoldersThatCannotBeSwappedAreFilledInPlace) {
   EXPECT_TRUE(fs::is_symlink(top.path() / "link"));
   EXPECT_TRUE(fs::exists(top.path() / "target" / std::string(s::kDatabaseFile)));
   EXPECT_EQ(Look(top.path() / "link").siblings, std::set<std::string>{});
+  // Full, it cannot be swapped even when forced, and says why.
+  out = Output(bin + " create " + top.str() + "/link --engine S --force 2>&1", status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(out.find(top.str() + "/link is a symbolic link, so --force cannot swap a new registry in"),
+            std::string::npos)
+      << out;
+  EXPECT_TRUE(fs::exists(top.path() / "target" / std::string(s::kDatabaseFile)));
 
   if (RunCommand("unshare -rm true") != 0) GTEST_SKIP() << "no mount namespace for the test";
   const std::string mount = top.str() + "/mnt";
