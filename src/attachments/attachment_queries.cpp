@@ -48,8 +48,8 @@ std::string CheckedOutSql(sql::Dialect d, const std::string& P) {
          "'Y'";
 }
 
-// A key of GetAttsRecord: longer than its column it would be cut, on Oracle, to another
-// attachment's.
+// A key of GetAttsRecord on Oracle: longer than its column it would be cut to another
+// attachment's. SQL Server compares it whole, so there it just matches nothing.
 void CheckKeyLength(std::string_view key, size_t width, std::string_view what) {
   if (key.size() > width) {
     RaiseError(kErrInvalidProcCall, kComponentSource,
@@ -95,7 +95,7 @@ int16_t BusLogic::countAttachments(std::string doc_internal_no, std::string dbPr
   try {
     SqlFrame frame(*this);
     const std::string table = PrefixedTable(dbPrefix, "atts");
-    const std::string key = DigitKey(Variant(doc_internal_no), 8, "doc_internal_no");
+    const std::string key = LookupKey(doc_internal_no, 8, frame.dialect(), "doc_internal_no");
     OwnConnection own;
     RecordsetPtr rs = OpenStandardRecordset(
         "select count(*) as counter From " + table + " where atts_docintno = " + StringLiteral(frame.dialect(), key),
@@ -137,8 +137,8 @@ std::string BusLogic::updateNoVersions(std::string strDBPrefix, std::string vers
   return WithFailureHandler(" UpdateNoVersions:", strError, [&] {
     SqlFrame frame(*this);
     const sql::Dialect d = frame.dialect();
-    const std::string docintno = StringLiteral(d, DigitKey(Variant(versDocintno), 8, "versDocintno"));
-    const std::string att_no = StringLiteral(d, DigitKey(Variant(versAttNo), 4, "versAttNo"));
+    const std::string docintno = StringLiteral(d, LookupKey(versDocintno, 8));
+    const std::string att_no = StringLiteral(d, LookupKey(versAttNo, 4));
     const std::string count_sql = "select count(*) as numVersions From " + PrefixedTable(strDBPrefix, "vers") +
                                   " where vers_docintno = " + docintno + " and vers_att_no = " + att_no;
     RecordsetPtr rs = OpenStandardRecordset(count_sql, conConnection);
@@ -191,8 +191,10 @@ RecordsetPtr BusLogic::GetAttsRecord(std::string strDBPrefix, std::string strDoc
             table + " Where atts_docintno = " + QuotedText(strDocInternalNo, 11, Fit::kFilled) +
             " and atts_no = " + QuotedText(strcompno, 7, Fit::kFilled);
     }
-    CheckKeyLength(strDocInternalNo, 8, "strDocInternalNo");
-    CheckKeyLength(strcompno, 4, "strcompno");
+    if (frame.oracle()) {
+      CheckKeyLength(strDocInternalNo, 8, "strDocInternalNo");
+      CheckKeyLength(strcompno, 4, "strcompno");
+    }
     return OpenStandardRecordset(sql, conConnection);
   } catch (...) {
     ReportFailureText(ErrorText(AsComError(std::current_exception()), " GetAttsRecord:") + sql, strError);

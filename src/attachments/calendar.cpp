@@ -7,6 +7,7 @@
 #include "automation/convert.h"
 #include "calvexinary/buslogic.h"
 #include "calvexinary/error.h"
+#include "component/failure.h"
 #include "component/literals.h"
 #include "component/on_exit.h"
 #include "record_files/layer.h"
@@ -63,12 +64,14 @@ int16_t DayStatus(recordfiles::Layer& io, const Variant& vDate) {
 }  // namespace
 
 int16_t BusLogic::CalDayStatus(Variant& vDate) {
-  recordfiles::Layer& io = recordfiles::ModuleCopy();
-  if (io.block(recordfiles::kCAL).Handle != 0) return DayStatus(io, vDate);  // inside an activation
-  // On its own: a sign-on of its own, at the location of the thread's last activation.
-  ObjectPtr own;
-  ModuleSignOn sign_on(own);
-  return DayStatus(sign_on.layer(), vDate);
+  return WithComponentSource([&] {
+    recordfiles::Layer& io = recordfiles::ModuleCopy();
+    if (io.block(recordfiles::kCAL).Handle != 0) return DayStatus(io, vDate);  // inside an activation
+    // On its own: a sign-on of its own, at the location of the thread's last activation.
+    ObjectPtr own;
+    ModuleSignOn sign_on(own);
+    return DayStatus(sign_on.layer(), vDate);
+  });
 }
 
 }  // namespace nw

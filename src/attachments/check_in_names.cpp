@@ -19,11 +19,7 @@ namespace {
 // The counter the getters read: <component>\images\ids, as a 16-bit Integer (error 6 above
 // 32767). The getters have no failure handler, so their errors get the component's source here.
 int16_t ComponentCounter() {
-  try {
-    return CInt(Variant(ReadCounter(CounterPath(GetAppPath() + "images"))));
-  } catch (...) {
-    throw AsComError(std::current_exception());
-  }
+  return WithComponentSource([] { return CInt(Variant(ReadCounter(CounterPath(GetAppPath() + "images")))); });
 }
 
 }  // namespace

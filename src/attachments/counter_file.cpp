@@ -104,12 +104,16 @@ bool StagedLongAgo(std::string_view name, int64_t max_age_seconds) {
   return static_cast<int64_t>(std::time(nullptr)) - std::stoll(std::string(digits)) > max_age_seconds;
 }
 
+bool HasNumberOf(std::string_view entry, const StoredFileName& name) {
+  return entry == name.file || (entry.size() > name.file.size() && entry.starts_with(name.file) &&
+                                entry[name.file.size()] == '.');
+}
+
 bool NumberInUse(std::string_view root, const StoredFileName& name) {
   const std::string folder = host::ResolvedLocalPath(name.FolderUnder(root));
   std::error_code ec;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string entry = it->path().filename().string();
-    if (entry == name.file || entry.compare(0, name.file.size() + 1, name.file + ".") == 0) return true;
+    if (HasNumberOf(it->path().filename().string(), name)) return true;
   }
   return false;
 }

@@ -43,8 +43,12 @@ std::string StagingSuffix();
 // that hold no readable time answer false.
 bool StagedLongAgo(std::string_view name, int64_t max_age_seconds);
 
-// Whether the image store at root holds a file of name's number, whatever its extension
-// (staging copies included).
+// Whether a file called entry (no folder) has name's number, whatever its extension (staging
+// copies included).
+bool HasNumberOf(std::string_view entry, const StoredFileName& name);
+
+// Whether the image store at root holds a file of name's number (HasNumberOf). The secure
+// folder is such a root too.
 bool NumberInUse(std::string_view root, const StoredFileName& name);
 
 // Reserves the next stored file of the image store at root for a client's file name: under

@@ -46,6 +46,12 @@ std::string LookupKey(std::string_view value, int digits) {
   return ZeroFilled(*number, digits);
 }
 
+std::string LookupKey(std::string_view value, int digits, sql::Dialect d, std::string_view what) {
+  std::string key = LookupKey(value, digits);
+  if (d == sql::Dialect::kOracle && Digits(value) && key.size() > static_cast<size_t>(digits)) Refuse(digits, what);
+  return key;
+}
+
 std::string DigitKey(const Variant& value, int digits, std::string_view what) {
   switch (value.type()) {
     case VarType::kString:

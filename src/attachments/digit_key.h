@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "calvexinary/variant.h"
+#include "platform/sql/dialect.h"
 
 namespace nw {
 
@@ -21,5 +22,9 @@ std::string DigitKey(const Variant& value, int digits, std::string_view what);
 // Neither is ever cut, so a text that is no key, or a number too long for the column,
 // matches no row instead of another item's.
 std::string LookupKey(std::string_view value, int digits);
+
+// LookupKey for a statement whose Oracle form keeps only the key's last digits characters:
+// there a longer number would name another item, so it raises DigitKey's error instead.
+std::string LookupKey(std::string_view value, int digits, sql::Dialect d, std::string_view what);
 
 }  // namespace nw

@@ -69,7 +69,8 @@ ReservedFile ReservedOf(const StoreContext& store, const PendingAdd& add) {
 std::string PendingInsertSql(sql::Dialect d, const std::string& table_prefix, const PendingAdd& add) {
   return "insert into " + Table(table_prefix) + " (pend_docintno, pend_user, pend_name, pend_suffix) values (" +
          TextValue(d, add.docintno, ColumnWidth("pend", "pend_docintno")) + ", " +
-         TextValue(d, add.user, ColumnWidth("pend", "pend_user")) + ", " +
+         // Cut as the audit entry cuts it: a longer user id is refused by a fixed-width column.
+         TextValue(d, Left(add.user, ColumnWidth("pend", "pend_user")), ColumnWidth("pend", "pend_user")) + ", " +
          TextValue(d, add.stored_name, ColumnWidth("pend", "pend_name")) + ", " +
          TextValue(d, add.suffix, ColumnWidth("pend", "pend_suffix")) + ")";
 }

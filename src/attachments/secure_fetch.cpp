@@ -104,6 +104,7 @@ std::optional<int64_t> StoredSize(sql::Dialect d, const ConnectionPtr& conn, con
       const std::string text = Trim(FieldText(rs->Collect(Variant("vers_filesize"))));
       if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
       const int64_t value = std::stoll(text);
+      if (value == 0) return std::nullopt;  // other clients write 0 for a size they do not know
       if (found && *found != value) return std::nullopt;
       found = value;
     }
@@ -149,9 +150,11 @@ std::string BusLogic::copySecureAttachment(std::string secureFileName, std::stri
       remote = SecureFolder(secure) + secureFileName;
       fetched = stdFileCopy(remote, fetching);
     } else {
-      remote = FtpRemoteName(ftp.path, secureFileName);
-      fetched = transfer::FtpGetFile(handles.connection(), remote, host::ResolvedLocalPath(fetching), false,
-                                     transfer::kAttributeWriteThrough, transfer::kTransferBinary, 0);
+      // The answer names the file as the path and the name give it, whichever way it was fetched.
+      remote = ftp.path + secureFileName;
+      fetched = transfer::FtpGetFile(handles.connection(), FtpRemoteName(ftp.path, secureFileName),
+                                     host::ResolvedLocalPath(fetching), false, transfer::kAttributeWriteThrough,
+                                     transfer::kTransferBinary, 0);
     }
     handles.Close();
     fetched = fetched && HasSize(fetching, size);

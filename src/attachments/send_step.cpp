@@ -1,5 +1,8 @@
 #include "attachments/send_step.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "automation/convert.h"
 #include "calvexinary/error.h"
 #include "calvexinary/buslogic.h"
@@ -42,14 +45,18 @@ bool PutToFtpStore(const ReservedFile& file, const SentFile& target, const FtpSt
   const std::string local = host::ResolvedLocalPath(file.staging_path);
   bool sent = transfer::FtpPutFile(handles.connection(), local, target.temporary, transfer::kTransferBinary, 0);
   std::string reason = sent ? "" : transfer::InternetLastError();
-  // A transfer cut short can still be reported as done; the size on the server tells.
+  // A transfer cut short can still be reported as done; the size on the server tells, where
+  // the server gives one.
   if (sent) {
     const int64_t size = transfer::FtpFileSize(handles.connection(), target.temporary);
     const int64_t expected = host::FileLen(file.staging_path);
-    sent = size == expected;
-    if (!sent)
+    if (size == transfer::kSizeNotGiven) {
+      handles.SayNoSizes();
+    } else if (size != expected) {
+      sent = false;
       reason = "the server holds " + (size < 0 ? transfer::InternetLastError() : std::to_string(size) + " bytes") +
                " of " + std::to_string(expected);
+    }
   }
   if (!sent) {
     transfer::FtpDeleteFile(handles.connection(), target.temporary);  // a partial copy must not stay
@@ -81,6 +88,19 @@ void RemoveLocal(const std::string& path) {
   }
 }
 
+// Whether a file lies on the FTP store; where the server gives no sizes, its folder's listing
+// tells.
+bool RemoteExists(TransferHandles& handles, const std::string& remote) {
+  const int64_t size = transfer::FtpFileSize(handles.connection(), remote);
+  if (size != transfer::kSizeNotGiven) return size >= 0;
+  handles.SayNoSizes();
+  const size_t sep = remote.find_last_of("\\/");
+  std::vector<std::string> names;
+  if (sep == std::string::npos || !transfer::FtpListNames(handles.connection(), remote.substr(0, sep), &names))
+    return false;
+  return std::find(names.begin(), names.end(), remote.substr(sep + 1)) != names.end();
+}
+
 // Whether the sent copy now lies under its stored name.
 bool PublishSentCopy(const SentFile& sent, TransferHandles& handles) {
   try {
@@ -93,8 +113,8 @@ bool PublishSentCopy(const SentFile& sent, TransferHandles& handles) {
     }
     const transfer::InternetHandle c = handles.connection();
     if (sent.road != SentFile::Road::kFtpStore || c == 0) return false;
-    if (transfer::FtpFileSize(c, sent.temporary) < 0) return transfer::FtpFileSize(c, sent.final_name) >= 0;
-    if (transfer::FtpFileSize(c, sent.final_name) >= 0) {
+    if (!RemoteExists(handles, sent.temporary)) return RemoteExists(handles, sent.final_name);
+    if (RemoteExists(handles, sent.final_name)) {
       ReportPublishFailure(sent.final_name, "a file of that name exists already");
     } else if (transfer::FtpRenameFile(c, sent.temporary, sent.final_name)) {
       return true;
@@ -112,9 +132,16 @@ bool PublishSentCopy(const SentFile& sent, TransferHandles& handles) {
 
 void TransferHandles::Connect(const FtpStoreSettings& ftp) {
   Close();
+  where_ = ftp.server + ":" + ftp.port;
   internet_ = transfer::InternetOpen(kInternetAgent, transfer::kOpenTypeDirect, "", "", 0);
   connection_ = transfer::InternetConnect(internet_, ftp.server, FtpPort(ftp.port), ftp.user, ftp.password,
                                           transfer::kServiceFtp, transfer::kConnectActive, 0);
+}
+
+void TransferHandles::SayNoSizes() {
+  if (no_sizes_said_) return;
+  no_sizes_said_ = true;
+  TraceMsg("FTP server " + where_ + " gives no file sizes (SIZE): a sent copy counts as its transfer reports it");
 }
 
 void TransferHandles::Close() {

@@ -38,9 +38,15 @@ class TransferHandles {
   void Connect(const FtpStoreSettings& ftp);
   void Close();
 
+  // Traces, once for this holder, that the store's server gives no file sizes (SIZE not
+  // implemented), so sent copies count as their transfers report them.
+  void SayNoSizes();
+
  private:
   transfer::InternetHandle internet_ = 0;
   transfer::InternetHandle connection_ = 0;
+  std::string where_;  // server:port of the last Connect
+  bool no_sizes_said_ = false;
 };
 
 // The short fixed name of the component's Internet client.
@@ -59,7 +65,8 @@ struct SentFile {
 SentFile SendTarget(const ReservedFile& file, const FtpStoreSettings& ftp, const SecureSetting& secure);
 
 // Sends the staged copy to SendTarget's temporary name: the FTP store's copy counts once the
-// server reports the staged file's size for it, the secure folder's through self.stdFileCopy
+// server reports the staged file's size for it (on a server without SIZE, once the transfer
+// reports success), the secure folder's through self.stdFileCopy
 // (which logs its own error). A failed send is reported, leaves nothing at the target and
 // answers a SentFile whose road is kNone; the staged copy stays.
 SentFile SendStagedFile(BusLogic& self, const ReservedFile& file, const FtpStoreSettings& ftp,

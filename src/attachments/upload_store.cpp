@@ -1,5 +1,8 @@
 #include "attachments/upload_store.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "attachments/store_settings.h"
 #include "automation/convert.h"
 #include "calvexinary/buslogic.h"
@@ -84,10 +87,13 @@ bool StoredNameTaken(BusLogic& self, const ConnectionPtr& conn, const std::strin
   const bool named = CLng(rs->Collect(Variant("taken"))) != 0;
   rs->Close();
   if (named || ftp.path.empty()) return named;
-  if (secure.on) return host::PathExists(SecureFolder(secure) + "\\" + stored);
+  // As in the image store, a file of the number under any extension holds it.
+  if (secure.on) return NumberInUse(SecureFolder(secure), name);
   if (handles.connection() == 0) handles.Connect(ftp);
-  return handles.connection() != 0 &&
-         transfer::FtpFileSize(handles.connection(), ftp.path + "\\" + stored) >= 0;
+  std::vector<std::string> names;
+  if (handles.connection() == 0 || !transfer::FtpListNames(handles.connection(), name.FolderUnder(ftp.path), &names))
+    return false;
+  return std::any_of(names.begin(), names.end(), [&](const std::string& entry) { return HasNumberOf(entry, name); });
 }
 
 std::optional<StagedUpload> StageUpload(BusLogic& self, const std::string& root, std::string_view type_name,

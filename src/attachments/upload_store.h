@@ -56,8 +56,8 @@ struct UploadNotCopied {};
 std::string NumberSourceDescription(std::exception_ptr failure);
 
 // Whether a stored name is in use outside the image store: named by a row of comp_table, or
-// lying where the send would put it (the secure folder, or the FTP store, connected to
-// through handles).
+// its number held, whatever the extension, where the send would put it (the secure folder,
+// or the FTP store, connected to through handles and listed).
 bool StoredNameTaken(BusLogic& self, const ConnectionPtr& conn, const std::string& comp_table,
                      const StoredFileName& name, const FtpStoreSettings& ftp, const SecureSetting& secure,
                      TransferHandles& handles);

@@ -35,6 +35,17 @@ std::string ReportFailureText(const std::string& text, Variant* strError, LogFai
 // Converts whatever a method body throws into a ComError, so handlers see one type.
 ComError AsComError(std::exception_ptr ex);
 
+// Runs the body of a method without a failure handler: an error leaves it as AsComError
+// makes it, so the caller sees the component's source where the error named none.
+template <class F>
+std::invoke_result_t<F> WithComponentSource(F&& body) {
+  try {
+    return std::forward<F>(body)();
+  } catch (...) {
+    throw AsComError(std::current_exception());
+  }
+}
+
 // Runs body; on failure reports it and answers fallback.
 template <class F, class R = std::invoke_result_t<F>>
 R WithFailureHandler(std::string_view label, Variant* strError, F&& body, R fallback = R{},

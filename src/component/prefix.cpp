@@ -13,8 +13,8 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 void CheckPrefix(std::string_view prefix) {
-  // A table name starts with the prefix, and an identifier with a letter on both engines.
-  bool ok = !prefix.empty() && IsLetter(prefix.front());
+  // A table name starts with the prefix; a leading digit is no identifier on either engine.
+  bool ok = !prefix.empty() && (IsLetter(prefix.front()) || prefix.front() == '_');
   for (char c : prefix) ok = ok && (IsLetter(c) || IsDigit(c) || c == '_');
   if (!ok) RaiseError(kErrInvalidProcCall, kComponentSource, "Invalid database prefix");
 }

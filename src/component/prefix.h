@@ -1,6 +1,6 @@
 #pragma once
 // Database prefixes become parts of table and index names; before that they are checked to
-// hold only letters, digits and "_" and to start with a letter, so that no caller text can
+// hold only letters, digits and "_" and not to start with a digit, so that no caller text can
 // change what a statement does and every table name is a plain identifier.
 #include <string>
 #include <string_view>
@@ -8,7 +8,7 @@
 namespace nw {
 
 // Raises error 5 ("Invalid database prefix") unless prefix is non-empty, starts with an ASCII
-// letter and holds only ASCII letters, digits and "_".
+// letter or "_" and holds only ASCII letters, digits and "_".
 void CheckPrefix(std::string_view prefix);
 
 // The table-prefix form less its last character ("ABC_" gives "ABC"), the std_db key; both

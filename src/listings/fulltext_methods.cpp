@@ -186,16 +186,20 @@ Variant BusLogic::ISYS_DoISYSSearch(Variant vntMyHandle, Variant& vntQuery, Vari
   try {
     vntDocArray = Variant(SafeArray::Vector(0, 0));
     vntDocIDs = Variant(SafeArray::Vector(0, 0));
-    vntDocNum = Variant(int16_t{0});
     FullTextState& state = FullText();
     // Nothing an earlier call left behind may fail this search or stand for its result.
     ClearErrorRecord();
     state.found.FoundCount = 0;
-    if (!SwitchToInstance(vntMyHandle, nullptr)) return Variant(false);
+    // The count is set once the search has been tried; a fault before that leaves it as received.
+    if (!SwitchToInstance(vntMyHandle, nullptr)) {
+      vntDocNum = Variant(int16_t{0});
+      return Variant(false);
+    }
     TraceMsg("ISYS_DoISYSSearch - about to perform search");
     const std::string query = Trim(CStr(vntQuery));
     const bool ran = IsZero(vntsearchtype) ? PerformSearch(query, vntConflate) : PerformEnglishFind(query);
     TraceMsg("ISYS_DoISYSSearch - performed search");
+    vntDocNum = Variant(int16_t{0});
     if (!ran || CheckFailed()) return Variant(false);
     const int32_t found = state.found.FoundCount;
     if (found > 0) {

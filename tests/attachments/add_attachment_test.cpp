@@ -5,12 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <thread>
 
 #include "attachments/row_write_hook.h"
 #include "attachments/uploads_fixture.h"
 #include "automation/dates.h"
+#include "component/statement.h"
 #include "platform/ado/statement_log.h"
 #include "platform/host/event_log.h"
 #include "platform/host/trace.h"
@@ -427,6 +429,23 @@ TEST_P(AddAttachment, AuditOfUsersWithoutAnOfficer) {
   }
 }
 
+// A user id longer than the 30 characters the audit entry and the pending row hold is cut to
+// them, with the pending table and without it.
+TEST_P(AddAttachment, UserIdsLongerThanThirtyCharacters) {
+  const std::string user = "registry.clerk.of.the.northern.division";
+  int32_t sequence = 0;
+  for (const bool with_table : {true, false}) {
+    if (!with_table) Native("DROP TABLE XYZ_pend");
+    Upload("Plan.rev.xls");
+    Variant error;
+    EXPECT_EQ(Add("XYZ_", kClientPath, error, "00001234", "34", "Plan", user), "True") << with_table << CStr(error);
+    EXPECT_TRUE(error.isEmpty()) << with_table << ": " << CStr(error);
+    const std::string entry = AuditEntry("XYZ_", ++sequence);
+    ASSERT_EQ(entry.size(), 94u) << with_table;
+    EXPECT_EQ(entry.substr(34, 30), UCase(user.substr(0, 30))) << with_table;
+  }
+}
+
 // The sample registry's counters lie past every stored name its rows and files use.
 TEST_P(AddAttachment, SampleCountersArePastEveryName) {
   auto number = [](const std::string& folder, const std::string& file) {
@@ -451,12 +470,14 @@ TEST_P(AddAttachment, SampleCountersArePastEveryName) {
 }
 
 // An add never takes a name in use: one a row holds without a file, one whose file a counter
-// set back would reach again, one in the secure folder and one on the FTP store. It moves the
-// counter past them and leaves their files as they were.
+// set back would reach again, one in the secure folder and one on the FTP store, there also
+// when the file's extension is another. It moves the counter past them and leaves their files
+// as they were.
 TEST_P(AddAttachment, NamesInUseArePassedOver) {
   test::FtpServer server(kFtpUser, kFtpPassword);
   fs::create_directories(server.root() / "store/00000001");
   test::WriteAll(server.root() / "store/00000001/00000011.XLS", "on the store, no row");
+  test::WriteAll(server.root() / "store/00000001/00000013.DAT", "another extension");
   struct Case {
     const char* label;
     const char* prefix;
@@ -471,11 +492,15 @@ TEST_P(AddAttachment, NamesInUseArePassedOver) {
        "00000009"},
       {"counter set back", "ABC_", "images", "00000008", kClientPath, "00000001\\00000010.XLS", "00000010"},
       {"secure folder", "XYZ_", "images2", "00000000", "C:\\Docs\\Report.doc", "00000001\\00000002.DOC", "00000002"},
+      {"secure folder, another extension", "XYZ_", "images2", "00000000", kClientPath, "00000001\\00000003.XLS",
+       "00000003"},
       {"FTP store", "ABC_", "images", "00000010", kClientPath, "00000001\\00000012.XLS", "00000012"},
+      {"FTP store, another extension", "ABC_", "images", "00000012", kClientPath, "00000001\\00000014.XLS",
+       "00000014"},
   };
   const std::string secure_sample = ReadAll(Local("secure/00000001/00000001.DOC"));
   for (const Case& c : cases) {
-    if (std::string(c.label) == "FTP store") PointFtpAt(server);
+    if (std::string(c.label).starts_with("FTP store")) PointFtpAt(server);
     test::WriteAll(Local(std::string(c.image_dir) + "/ids"), c.counter_before);
     const std::string upload = std::string(c.client).substr(std::string(c.client).rfind('\\') + 1);
     Upload(upload, c.label);
@@ -491,6 +516,9 @@ TEST_P(AddAttachment, NamesInUseArePassedOver) {
   EXPECT_EQ(ReadAll(Local("secure/00000001/00000002.DOC")), "secure folder");
   EXPECT_EQ(ReadAll(server.root() / "store/00000001/00000011.XLS"), "on the store, no row");
   EXPECT_EQ(ReadAll(server.root() / "store/00000001/00000012.XLS"), "FTP store");
+  EXPECT_EQ(ReadAll(server.root() / "store/00000001/00000013.DAT"), "another extension");
+  EXPECT_EQ(ReadAll(server.root() / "store/00000001/00000014.XLS"), "FTP store, another extension");
+  EXPECT_EQ(ReadAll(Local("secure/00000001/00000003.XLS")), "secure folder, another extension");
 }
 
 // Failures after the checks: the rows roll back and no copy stays, in the image store or on
@@ -727,6 +755,63 @@ TEST_P(AddAttachment, FetchesServeWholeFilesOnly) {
   EXPECT_EQ(bus().copySecureAttachment("\\00000001\\00000011.XLS", local, "ABC"),
             "True," + AppDir() + "images\\00000001\\00000011.XLS," + local);
   EXPECT_EQ(ReadAll(local), big);
+
+  // A size of 0, as other clients write for one they do not know, is unknown as a blank one
+  // is: the file only the store holds is still served.
+  fs::remove(Local("images/00000001/00000011.XLS"));
+  test::WriteAll(server.root() / "store/00000001/00000011.XLS", big);
+  const sql::Dialect d = oracle() ? sql::Dialect::kOracle : sql::Dialect::kSqlServer;
+  for (const char* size : {"0000000000", "          "}) {
+    conn()->Execute("update ABC_vers set vers_filesize = " + StringLiteral(d, size), nullptr, -1);
+    fs::remove(local);
+    EXPECT_EQ(bus().copySecureAttachment("\\00000001\\00000011.XLS", local, "ABC"),
+              "True,/store\\00000001\\00000011.XLS," + local)
+        << "[" << size << "]";
+    EXPECT_EQ(ReadAll(local), big);
+  }
+}
+
+// On a server without SIZE (500 or 502) a sent copy counts as its transfer reports it, which
+// the trace says once: the file ends on the store under its stored name. A transfer the
+// server drops there fails with its own reason, and the file stays in the image store.
+TEST_P(AddAttachment, ServersWithoutSize) {
+  int n = 8;
+  for (const char* reply : {"size500", "size502"}) {
+    test::FtpServer server(kFtpUser, kFtpPassword, reply);
+    fs::create_directories(server.root() / "store");
+    PointFtpAt(server);
+    Upload("Plan.rev.xls", reply);
+    host::TraceCapture trace;
+    host::EventLogCapture log;
+    Variant error;
+    ASSERT_EQ(Add("ABC_", kClientPath, error), "True") << reply << " " << CStr(error);
+    const std::string file = Format(Variant(++n), "00000000") + ".XLS";
+    EXPECT_EQ(test::FileNames(server.root() / "store/00000001"), Strings{file}) << reply;
+    EXPECT_EQ(ReadAll(server.root() / "store/00000001" / file), reply);
+    EXPECT_FALSE(fs::exists(Local("images/00000001/" + file))) << reply;
+    for (const host::EventEntry& e : log.entries()) ADD_FAILURE() << reply << ": " << e.text;
+    const std::vector<std::string> lines = trace.lines();
+    const auto said = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.find("gives no file sizes (SIZE): a sent copy counts as its transfer reports it") != std::string::npos;
+    });
+    EXPECT_EQ(said, 1) << reply;
+  }
+
+  test::FtpServer server(kFtpUser, kFtpPassword, "size502,drop");
+  fs::create_directories(server.root() / "store");
+  PointFtpAt(server);
+  const std::string big(3000000, 'b');
+  Upload("Plan.rev.xls", big);
+  host::EventLogCapture log;
+  Variant error;
+  ASSERT_EQ(Add("ABC_", kClientPath, error), "True") << CStr(error);
+  const std::string file = Format(Variant(++n), "00000000") + ".XLS";
+  EXPECT_EQ(ReadAll(Local("images/00000001/" + file)), big);
+  EXPECT_EQ(test::FileNames(server.root() / "store/00000001"), Strings{});
+  ASSERT_EQ(log.entries().size(), 1u);
+  EXPECT_EQ(log.entries()[0].type, host::EventType::kWarning);
+  EXPECT_NE(log.entries()[0].text.find("Stored file not sent: "), std::string::npos) << log.entries()[0].text;
+  EXPECT_NE(log.entries()[0].text.find(": FTP put of "), std::string::npos) << log.entries()[0].text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, AddAttachment, ::testing::Values('S', 'O'), test::EngineName);

@@ -6,6 +6,7 @@
 #include "attachments_fixture.h"
 #include "platform/host/event_log.h"
 #include "platform/host/trace.h"
+#include "tools/sample_schema.h"
 
 namespace nw::test {
 namespace {
@@ -93,11 +94,22 @@ TEST_P(QueriesTest, NumbersAndCountsOfAttachments) {
   EXPECT_EQ(bus().countAttachments("00001234", "ABC_", message), 2);
   EXPECT_EQ(bus().countAttachments("1236", "ABC_", message), 0);
   EXPECT_TRUE(message.isEmpty());
+  // A key that names no attachment counts none; Oracle's statement would cut a longer number
+  // to 00001234, so there it is refused.
   host::EventLogCapture log;
+  for (const char* key : {"abc", "", "1234x", "000001234"}) {
+    EXPECT_EQ(bus().countAttachments(key, "ABC_", message), std::string(key) == "000001234" ? 2 : 0) << key;
+  }
+  EXPECT_TRUE(message.isEmpty()) << CStr(message);
   EXPECT_EQ(bus().countAttachments("100001234", "ABC_", message), 0);
-  EXPECT_EQ(message, Variant("Error in countAttachments: 5 QuorvixNWBO countAttachments:doc_internal_no must be a "
-                             "whole number of at most 8 digits"));
-  EXPECT_TRUE(log.contains(message.str()));
+  if (oracle()) {
+    EXPECT_EQ(message, Variant("Error in countAttachments: 5 QuorvixNWBO countAttachments:doc_internal_no must be a "
+                               "whole number of at most 8 digits"));
+    EXPECT_TRUE(log.contains(message.str()));
+  } else {
+    EXPECT_TRUE(message.isEmpty()) << CStr(message);
+    EXPECT_TRUE(log.entries().empty());
+  }
 }
 
 // The two readers without a failure handler take any key: a whole number is zero-filled and
@@ -155,8 +167,23 @@ TEST_P(QueriesTest, OneAttachmentsSecurityIdAndProfile) {
   EXPECT_EQ(FieldText(rs->Collect(Variant("atts_sec"))).substr(0, 6), "000034");
   EXPECT_EQ(CStr(rs->Collect(Variant("bookmark"))), "2");
 
-  // Too long a key would be cut to another attachment's on Oracle.
+  // A key that names no attachment matches nothing; too long a key would be cut to another
+  // attachment's on Oracle, and is refused there.
   host::EventLogCapture log;
+  for (const auto& [doc, att] : {std::pair{"abc", "0001"}, {"00001234", "x"}, {"", ""}}) {
+    rs = bus().GetAttsRecord("ABC_", doc, att, conn(), &error);
+    ASSERT_TRUE(rs) << CStr(error);
+    EXPECT_EQ(rs->RecordCount(), 0) << doc << " " << att;
+  }
+  if (!oracle()) {
+    for (const auto& [doc, att] : {std::pair{"000012345", "0001"}, {"00001234", "00001"}, {"100001234", "1\r\nX"}}) {
+      rs = bus().GetAttsRecord("ABC_", doc, att, conn(), &error);
+      ASSERT_TRUE(rs) << CStr(error);
+      EXPECT_EQ(rs->RecordCount(), 0) << doc << " " << att;
+    }
+    EXPECT_TRUE(log.entries().empty());
+    return;
+  }
   EXPECT_FALSE(bus().GetAttsRecord("ABC_", "000012345", "0001", conn(), &error));
   ASSERT_TRUE(error.isString());
   EXPECT_TRUE(error.str().starts_with(
@@ -169,9 +196,6 @@ TEST_P(QueriesTest, OneAttachmentsSecurityIdAndProfile) {
   // The statement the text quotes holds the caller's key: its line breaks show as "?".
   EXPECT_FALSE(bus().GetAttsRecord("ABC_", "00001234", "1\r\nFORGED", conn(), &error));
   EXPECT_EQ(error.str().find_first_of("\r\n"), std::string::npos) << error.str();
-  if (!oracle()) {
-    EXPECT_NE(error.str().find("'1??FORG"), std::string::npos) << error.str();
-  }
 }
 
 // Every method with a failure handler, failing on a prefix that cannot name a table: its own
@@ -246,9 +270,36 @@ TEST_P(QueryWritesTest, TheVersionRecountStoresTheCountAndAnswersBothStatements)
                                                : "select atts_num_versions as n from ABC_atts where bookmark = 1",
                                       conn());
   EXPECT_EQ(FieldText(stored->Collect(Variant("n"))), "0003");
-  EXPECT_EQ(bus().updateNoVersions("ABC_", "1234x", "1", conn(), &error), "");
-  EXPECT_EQ(error, Variant("VestrolaNW error: 5 QuorvixNWBO UpdateNoVersions:versDocintno must be a whole number of "
-                           "at most 8 digits"));
+  // Keys that name no attachment update nothing; both statements are still answered.
+  for (const auto& [doc, att] : {std::pair{"1234x", "1"}, {"abc", "2"}, {"100001234", "1"}, {"1234", "10001"}}) {
+    const std::string recount = bus().updateNoVersions("ABC_", doc, att, conn(), &error);
+    EXPECT_NE(recount.find(" ---- Update ABC_atts set atts_num_versions = "), std::string::npos) << recount;
+    EXPECT_TRUE(error.isEmpty()) << CStr(error);
+  }
+  stored = OpenStandardRecordset(oracle() ? "select count(*) as n from ABC_atts where atts_num_versions = "
+                                            "HEXTORAW('30303030')"
+                                          : "select count(*) as n from ABC_atts where atts_num_versions = '0000'",
+                                 conn());
+  EXPECT_EQ(CStr(stored->Collect(Variant("n"))), "0");
+  stored = OpenStandardRecordset(oracle() ? "select HEXTOCHAR(RAWTOHEX(atts_num_versions)) as n from ABC_atts "
+                                            "where bookmark = 1"
+                                          : "select atts_num_versions as n from ABC_atts where bookmark = 1",
+                                 conn());
+  EXPECT_EQ(FieldText(stored->Collect(Variant("n"))), "0003");
+}
+
+// A database whose prefix starts with "_" is as good as any other; a leading digit is still
+// refused (no server takes such a name unquoted).
+TEST_P(QueryWritesTest, APrefixMayStartWithAnUnderscore) {
+  const tools::Layout layout = oracle() ? tools::Layout::kOracle : tools::Layout::kSqlServer;
+  for (const std::string& sql : tools::CreateStatements(tools::SampleTable("atts"), "_AB", layout, false)) Native(sql);
+  Native("INSERT INTO _AB_atts SELECT * FROM ABC_atts");
+  EXPECT_EQ(bus().GetAttsSec("_AB", "00001234", "0001", conn()), "000012");
+  EXPECT_EQ(bus().getNextAttachNo("_AB", "1234"), Variant(int16_t{3}));
+  Variant message;
+  EXPECT_EQ(bus().countAttachments("1234", "_AB_", message), 2);
+  EXPECT_TRUE(message.isEmpty()) << CStr(message);
+  EXPECT_EQ(ErrorNumberOf([&] { bus().GetAttsSec("5AB", "00001234", "0001", conn()); }), kErrInvalidProcCall);
 }
 
 TEST_P(QueryWritesTest, TheNextAttachmentNumberOverflowsAt32767) {

@@ -2,10 +2,12 @@
 // copy, on its own where the thread's last sign-on pointed it.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 #include "attachments/action_fixture.h"
 #include "attachments/module_sign_on.h"
+#include "automation/convert.h"
 #include "automation/dates.h"
 #include "calvexinary/error.h"
 #include "record_files/layer.h"
@@ -81,6 +83,37 @@ CAL 0/2=n:07 {calendar:2007 03-08}
   EXPECT_EQ(fresh, kHoliday);
   EXPECT_EQ(fresh_working, 0);
   EXPECT_EQ(no_calendar, -1);
+}
+
+// Its errors name the component as every other method's do, inside a sign-on and on its own.
+TEST(CalDayStatusTest, ErrorsNameTheComponent) {
+  for (char engine : {'S', 'O'}) {
+    SCOPED_TRACE(engine);
+    ActionRegistry r(engine);
+    r.Load(R"(
+@loc data\second XYZ
+CAL 0/2=n:07 {calendar:2007 03-09}
+@loc data std
+CAL 0/2=n:07 {calendar:2007 03-08}
+)");
+    const sql::Dialect dialect = engine == 'O' ? sql::Dialect::kOracle : sql::Dialect::kSqlServer;
+    for (const bool signed_on : {true, false}) {
+      ObjectPtr member;
+      std::optional<ModuleSignOn> sign_on;
+      if (signed_on) sign_on.emplace(member, dialect, r.conn(), s::kSecondPrefix);
+      for (const auto& [day, number] : {std::pair{Variant("abc"), kErrTypeMismatch},
+                                        std::pair{Variant("071309"), kErrSubscriptRange}}) {
+        Variant d = day;
+        try {
+          r.bus().CalDayStatus(d);
+          ADD_FAILURE() << CStr(day);
+        } catch (const ComError& e) {
+          EXPECT_EQ(e.number(), number);
+          EXPECT_EQ(e.source(), "QuorvixNWBO");
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -290,11 +290,12 @@ TEST_P(Transfers, FetchFromTheFtpStore) {
   EXPECT_EQ(ReadAll(local), "mine");
 
   // With no FTP path the stored name is relative to the FTP user's home: its leading
-  // separator is not sent (the server would read it from its root).
+  // separator is not sent (the server would read it from its root). The answer still names
+  // it as path and name give it.
   Native("UPDATE std_db SET db_ftp_path = ' ' WHERE db_prefix = 'XYZ'");
   WriteAll(server.root() / "00000001/00000001.DOC", "home");
   for (const char* stored : {"\\00000001\\00000001.DOC", "/00000001/00000001.DOC", "00000001\\00000001.DOC"}) {
-    EXPECT_EQ(Fetch(stored, local), "True," + std::string(stored).substr(stored[0] == '0' ? 0 : 1) + "," + local);
+    EXPECT_EQ(Fetch(stored, local), "True," + std::string(stored) + "," + local);
     EXPECT_EQ(ReadAll(local), "home") << stored;
   }
   ExpectNoPassword(trace, log);

@@ -18,10 +18,10 @@ int ErrorOf(std::string_view prefix) {
   }
 }
 
-TEST(PrefixCheck, APrefixIsALetterThenLettersDigitsAndUnderscores) {
+TEST(PrefixCheck, APrefixIsALetterOrUnderscoreThenLettersDigitsAndUnderscores) {
   const std::pair<const char*, bool> cases[] = {
       {"ABC", true},  {"ABC_", true}, {"abc_", true},  {"A5_", true},  {"A", true},     {"std_", true},
-      {"5_", false},  {"5AB", false}, {"_AB", false},  {"_", false},   {"", false},     {"A-B", false},
+      {"_AB", true},  {"_AB_", true}, {"_5_", true},   {"5_", false},  {"5AB", false},  {"", false},  {"A-B", false},
       {"A B", false}, {"AB;", false}, {"\xC9T_", false}, {"A\xC9_", false},
   };
   for (const auto& [prefix, valid] : cases) {
@@ -32,7 +32,8 @@ TEST(PrefixCheck, APrefixIsALetterThenLettersDigitsAndUnderscores) {
   EXPECT_EQ(PrefixedTable("ABC_", "doc"), "ABC_doc");
   EXPECT_THROW(BareTable("5AB", "atts"), ComError);
   EXPECT_THROW(PrefixedTable("9_", "doc"), ComError);
-  EXPECT_THROW(ShortPrefix("_A"), ComError);
+  EXPECT_EQ(ShortPrefix("_AB_"), "_AB");
+  EXPECT_THROW(ShortPrefix("5_"), ComError);
 }
 
 }  // namespace

@@ -334,7 +334,7 @@ TEST_P(FullText, TheSearchTypeIsANumber) {
       EXPECT_EQ(f.Paths(), *k.found);
       EXPECT_TRUE(log.entries().empty());
     } else {
-      EXPECT_EQ(f.count, Variant(int16_t{0}));
+      EXPECT_TRUE(f.count.isEmpty()) << CStr(f.count);  // as received: the search never ran
       ASSERT_EQ(log.entries().size(), 1u);
       EXPECT_EQ(log.entries()[0].text, "Quorvix NW error: 13 QuorvixNWBO ISYSSearch:Type mismatch");
     }

@@ -13,7 +13,7 @@ namespace nw::transfer::detail {
 // Seconds before a dead or silent server turns a call into a failure instead of a hang.
 constexpr long kConnectTimeoutSeconds = 15;
 constexpr long kResponseTimeoutSeconds = 30;
-constexpr long kLowSpeedTimeSeconds = 60;
+constexpr long kLowSpeedTimeSeconds = 30;  // as long as a silent reply: one wait a stall is given up after
 
 // A shorter wait for a stalled transfer (at least 1 second), so a test of a stalling server
 // ends quickly; 0 brings back kLowSpeedTimeSeconds. Process-wide.

@@ -393,10 +393,14 @@ std::int64_t FtpFileSize(InternetHandle connection, std::string_view remote_file
   CURLcode rc = curl_easy_perform(c->curl);
   curl_off_t size = -1;
   if (rc == CURLE_OK) curl_easy_getinfo(c->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
-  if (rc != CURLE_OK || size < 0) {
-    Fail(CurlErrorText("FTP size of " + Quoted(ServerPath(*path)) + " on " + c->where + " failed", c->curl,
-                       rc != CURLE_OK ? rc : CURLE_REMOTE_FILE_NOT_FOUND));
+  if (rc != CURLE_OK) {
+    Fail(CurlErrorText("FTP size of " + Quoted(ServerPath(*path)) + " on " + c->where + " failed", c->curl, rc));
     return -1;
+  }
+  // libcurl passes over a SIZE reply other than 213 and 550 (a missing file) and goes on.
+  if (size < 0) {
+    Fail("FTP size of " + Quoted(ServerPath(*path)) + " on " + c->where + ": the server gives no size (SIZE)");
+    return kSizeNotGiven;
   }
   Succeed();
   return static_cast<std::int64_t>(size);

@@ -46,8 +46,13 @@ bool FtpRenameFile(InternetHandle connection, std::string_view existing, std::st
 // Deletes `remote_file` (DELE). False when the server refuses, e.g. because it is missing.
 bool FtpDeleteFile(InternetHandle connection, std::string_view remote_file);
 
-// The size in bytes of `remote_file` (SIZE); -1, with the reason set, when the server
-// answers none (a missing file among others).
+// What FtpFileSize answers when the server gives no size at all, as one that does not
+// implement SIZE (500, 502): the file may or may not be there.
+constexpr std::int64_t kSizeNotGiven = -2;
+
+// The size in bytes of `remote_file` (SIZE); -1, with the reason set, when the file is
+// missing or the call fails; kSizeNotGiven, with the reason set, when the server answers
+// SIZE with no size.
 std::int64_t FtpFileSize(InternetHandle connection, std::string_view remote_file);
 
 // The names in the folder `directory` (NLST), without their folder; false when the server

@@ -1,9 +1,10 @@
 """Test FTP server: one virtual user on a root folder, on a free loopback port.
 
-Usage: ftp_server.py ROOT USER PASSWORD [CUT]. Prints "PORT <n>" once it listens; exits on
+Usage: ftp_server.py ROOT USER PASSWORD [CUT[,CUT]]. Prints "PORT <n>" once it listens; exits on
 SIGTERM or when its stdin closes (the test process is gone). CUT makes a faulty server: after
 the first MiB of a transfer, "drop" closes the session, "stall" stops moving data and waits,
-"short" ends a download as if it were complete.
+"short" ends a download as if it were complete; "size500" and "size502" answer every SIZE
+with that reply, as servers without the command do.
 """
 import logging
 import os
@@ -63,13 +64,26 @@ def faulty_dtp(cut):
     return CutDTPHandler
 
 
+SIZE_REPLIES = {"size500": "500 Command \"SIZE\" not understood.", "size502": "502 Command not implemented."}
+
+
+def without_size(reply):
+    class NoSizeHandler(FTPHandler):
+        def ftp_SIZE(self, path):
+            self.respond(reply)
+
+    return NoSizeHandler
+
+
 def main():
     root, user, password = sys.argv[1:4]
-    cut = sys.argv[4] if len(sys.argv) > 4 else ""
+    cuts = sys.argv[4].split(",") if len(sys.argv) > 4 else []
+    cut = next((c for c in cuts if c not in SIZE_REPLIES), "")
+    size_reply = next((SIZE_REPLIES[c] for c in cuts if c in SIZE_REPLIES), None)
     logging.basicConfig(level=logging.WARNING)
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm="elradfmwMT")
-    handler = FTPHandler
+    handler = without_size(size_reply) if size_reply else FTPHandler
     handler.authorizer = authorizer
     handler.auth_failed_timeout = 0.05  # a wrong password answers at once
     if cut:

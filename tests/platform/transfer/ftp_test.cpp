@@ -246,6 +246,30 @@ TEST(FaultyFtpServer, CutTransfersFail) {
   detail::SetStallSecondsForTests(0);
 }
 
+// A server without SIZE (500 or 502) gives no size, whether the file is there or not: the
+// answer says so and is not taken for a missing file; the connection serves the next call.
+TEST(FtpServerWithoutSize, GivesNoSizeForAnyFile) {
+  TempDir local;
+  WriteFile(local.path() / "up", "12345");
+  for (const char* reply : {"size500", "size502"}) {
+    SCOPED_TRACE(reply);
+    FtpServer server(kUser, kPassword, reply);
+    InternetHandle internet = InternetOpen("Calvexinary", kOpenTypeDirect, "", "", 0);
+    InternetHandle c = InternetConnect(internet, nw::test::kLoopbackHost, server.port(), kUser, kPassword,
+                                       kServiceFtp, kConnectActive, 0);
+    ASSERT_TRUE(FtpCreateDirectory(c, "/d")) << InternetLastError();
+    ASSERT_TRUE(FtpPutFile(c, (local.path() / "up").string(), "/d\\A.DOC", kTransferBinary, 0)) << InternetLastError();
+    for (const char* name : {"/d\\A.DOC", "/d\\MISSING.DOC"}) {
+      EXPECT_EQ(FtpFileSize(c, name), kSizeNotGiven) << name;
+      EXPECT_NE(InternetLastError().find("the server gives no size (SIZE)"), std::string::npos) << InternetLastError();
+    }
+    std::vector<std::string> names;
+    ASSERT_TRUE(FtpListNames(c, "/d", &names)) << InternetLastError();
+    EXPECT_EQ(names, std::vector<std::string>{"A.DOC"});
+    InternetCloseHandle(internet);
+  }
+}
+
 TEST_F(FtpTest, WrongPasswordFailsWithoutShowingAnyPassword) {
   const std::string wrong = "Wr0ng-Pass!word";
   InternetHandle bad = Connect(wrong);
