@@ -71,12 +71,12 @@ void Instance::CloseDatabase() {
 std::int32_t Instance::Find(std::string_view query, bool english, bool conflate) {
   Db();
   DropResults();
-  std::string error;
-  std::optional<ParsedQuery> parsed =
-      english ? ParseEnglishQuery(query, &error) : ParseFindQuery(query, conflate, &error);
-  if (!parsed) throw EngineError(error);
   // See documents indexed since the database was opened.
   db_->reopen();
+  std::string error;
+  std::optional<ParsedQuery> parsed =
+      english ? ParseEnglishQuery(query, *db_, &error) : ParseFindQuery(query, conflate, *db_, &error);
+  if (!parsed) throw EngineError(error);
   Xapian::Enquire enquire(*db_);
   enquire.set_query(parsed->query);
   Xapian::MSet found = enquire.get_mset(0, db_->get_doccount());
