@@ -398,6 +398,19 @@ void BM_ComponentSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_ComponentSearch)->Unit(benchmark::kMicrosecond);
 
+// The heaviest query let through, as a page searches with it: sorted by path, with every
+// found document's path and number in the arrays.
+void BM_ComponentHostileSearch(benchmark::State& state) {
+  ComponentClient client;
+  nw::Variant query(Joined(Common(1000), " OR ")), sort(std::int16_t{1}), conflate, type, count, paths, ids;
+  for (auto _ : state) {
+    client.bus.ISYS_DoISYSSearch(client.handle, query, sort, conflate, type, count, paths, ids);
+    benchmark::DoNotOptimize(paths);
+  }
+  state.counters["found"] = nw::CLng(count);
+}
+BENCHMARK(BM_ComponentHostileSearch)->Unit(benchmark::kMillisecond);
+
 // The engine calls of that search.
 void BM_EngineSearch(benchmark::State& state) { EngineFind(state, true); }
 BENCHMARK(BM_EngineSearch)->Unit(benchmark::kMicrosecond);
