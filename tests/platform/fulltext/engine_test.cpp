@@ -568,6 +568,11 @@ TEST_F(EngineTest, SortTypes) {
     EXPECT_EQ(Message(error), "") << type;
     EXPECT_EQ(Records(4), expected) << type;
   }
+  // Equal dates keep their relevance order (equal weights: the order of indexing).
+  Find("NOT cat", 0, false);
+  ErrorRecord error{};
+  Sort_Documents(3, error);
+  EXPECT_EQ(Records(6), std::vector<std::string>({k105, k103, k101, k104, k106, k107}));
 }
 
 TEST_F(EngineTest, DocumentRecordIsBlankPadded) {
