@@ -4,12 +4,14 @@
 // full-text methods against the engine calls they make: a search with every found document's
 // record, and a document's lines as HTML.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -240,6 +242,93 @@ void BM_EngineLongestOrChain(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineLongestOrChain)->Unit(benchmark::kMillisecond);
 
+std::string Joined(const std::vector<std::string>& pieces, const std::string& between) {
+  std::string out;
+  for (const std::string& piece : pieces) out += (out.empty() ? "" : between) + piece;
+  return out;
+}
+
+std::vector<std::string> Repeated(const std::string& piece, int n) { return std::vector<std::string>(n, piece); }
+
+// The corpus's n most common words, with a prefix and a suffix each.
+std::vector<std::string> Common(int n, const std::string& before = "", const std::string& after = "") {
+  std::vector<std::string> words;
+  for (int i = 0; i < n; ++i) words.push_back(before + Word(i) + after);
+  return words;
+}
+
+std::vector<std::string> Wildcards(const std::string& firsts, int n) {
+  std::vector<std::string> pieces;
+  for (int i = 0; i < n; ++i) pieces.push_back(std::string(1, firsts[static_cast<std::size_t>(i) % firsts.size()]) + "*");
+  return pieces;
+}
+
+// Phrases of two common words, n of them.
+std::vector<std::string> CommonPhrases(int n) {
+  std::vector<std::string> phrases;
+  for (int i = 0; i < n; ++i) phrases.push_back("\"" + Word(i % 40) + " " + Word(i / 40 + 1) + "\"");
+  return phrases;
+}
+
+double StatusMegabytes(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(key, 0) == 0) return std::stod(line.substr(std::strlen(key))) / 1024;
+  }
+  return 0;
+}
+
+// The worst queries a search page can send: each one answers, or fails with its text as the
+// row's label, within the engine's bounds. Beside the CPU time, the memory the finds took at
+// their peak above what the process held before them. Type 0 and 2 are the query language (2
+// conflated), 1 plain language.
+void BM_EngineHostileFind(benchmark::State& state, const std::string& query, int type) {
+  std::int16_t handle = Instance();
+  ft::ErrorRecord error{};
+  ft::ISYSFoundList found{};
+  ::malloc_trim(0);  // what earlier rows freed no longer counts as held
+  const double before = StatusMegabytes("VmRSS:");
+  std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+  for (auto _ : state) {
+    error = {};
+    ft::Switch_Instance(handle, error);
+    if (type == 1) {
+      ft::Perform_English_Find(query.c_str(), 0, found, error);
+    } else {
+      ft::Perform_Find(query.c_str(), type, 0, found, error);
+    }
+  }
+  state.counters["found"] = found.FoundCount;
+  state.counters["peak MB"] = StatusMegabytes("VmHWM:") - before;
+  state.SetLabel(error.text);
+}
+const std::string kLettersAndDigits = "abcdefghijklmnopqrstuvwxyz0123456789";
+BENCHMARK_CAPTURE(BM_EngineHostileFind, one_letter_wildcards_999_ored, Joined(Wildcards(kLettersAndDigits, 999), " OR "), 0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EngineHostileFind, digit_wildcards_100, Joined(Wildcards("123456789", 100), " "), 0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EngineHostileFind, compound_of_100000, Joined(Repeated("loke", 100000), "-"), 0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EngineHostileFind, commonest_word_1000_ored, Joined(Repeated(Word(0), 1000), " OR "), 0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EngineHostileFind, commonest_word_1000_conflated, Joined(Repeated(Word(0), 1000), " OR "), 2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EngineHostileFind, commonest_word_1000_plain, Joined(Repeated(Word(0), 1000), "."), 1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EngineHostileFind, common_words_1000_ored, Joined(Common(1000), " OR "), 0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EngineHostileFind, common_words_1000_plain, Joined(Common(1000), " "), 1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EngineHostileFind, common_words_1000_not, Joined(Common(1000, "NOT "), " "), 0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EngineHostileFind, common_words_600_not_ored, Joined(Common(600, "NOT "), " OR "), 0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EngineHostileFind, common_phrases_12_ored, Joined(CommonPhrases(12), " OR "), 0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EngineHostileFind, common_phrases_500_ored, Joined(CommonPhrases(500), " OR "), 0)
+    ->Unit(benchmark::kMillisecond);
+
 // The first found document's stored path, with the corpus query as the instance's last find.
 std::string FirstFoundPath() {
   ft::ErrorRecord error{};
@@ -308,6 +397,19 @@ void BM_ComponentSearch(benchmark::State& state) {
   state.counters["found"] = nw::CLng(count);
 }
 BENCHMARK(BM_ComponentSearch)->Unit(benchmark::kMicrosecond);
+
+// The heaviest query let through, as a page searches with it: sorted by path, with every
+// found document's path and number in the arrays.
+void BM_ComponentHostileSearch(benchmark::State& state) {
+  ComponentClient client;
+  nw::Variant query(Joined(Common(1000), " OR ")), sort(std::int16_t{1}), conflate, type, count, paths, ids;
+  for (auto _ : state) {
+    client.bus.ISYS_DoISYSSearch(client.handle, query, sort, conflate, type, count, paths, ids);
+    benchmark::DoNotOptimize(paths);
+  }
+  state.counters["found"] = nw::CLng(count);
+}
+BENCHMARK(BM_ComponentHostileSearch)->Unit(benchmark::kMillisecond);
 
 // The engine calls of that search.
 void BM_EngineSearch(benchmark::State& state) { EngineFind(state, true); }

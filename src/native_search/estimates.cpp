@@ -78,22 +78,22 @@ constexpr Join kJoins[] = {
     {"OR", wordindex::index_or}, {"AND", wordindex::index_and}, {"BUTNOT", wordindex::index_not}};
 
 // Word set 1 always (a blank one is a neutral line); word set 2, when there is one and it is
-// not blank, joined to it by the operator, which must then be OR, AND or BUTNOT in any case.
+// not blank, joined to it by the operator: OR, AND or BUTNOT in any case. Any other operator
+// joins nothing, so the second line is what the estimate counts.
 std::string SearchWordSets(const EstimateMember& m, int16_t field, const Variant& set1, const Variant* set2,
                            const Variant* op) {
   std::string failure = LineFailure(m, wordindex::index_search(CStr(set1), field, m.phrase), "1st");
   if (!failure.empty() || set2 == nullptr) return failure;
   const std::string second = CStr(*set2);
   if (IsBlank(second)) return "";
-  const std::string passed = CStr(*op);
-  const Join* join = nullptr;
-  for (const Join& j : kJoins) {
-    if (UCase(passed) == j.name) join = &j;
-  }
-  // Searching the second set alone instead would answer another question than the one asked.
-  if (join == nullptr) return ErrorIn(m, "Unknown search operator " + passed);
   failure = LineFailure(m, wordindex::index_search(second, field, m.phrase), "2nd");
   if (!failure.empty()) return failure;
+  const std::string passed = UCase(CStr(*op));
+  const Join* join = nullptr;
+  for (const Join& j : kJoins) {
+    if (passed == j.name) join = &j;
+  }
+  if (join == nullptr) return "";
   if (int16_t rc = join->combine(); rc != 0) {
     return ErrorIn(m, std::string("Index '") + join->name + "' failure #" + std::to_string(rc));
   }

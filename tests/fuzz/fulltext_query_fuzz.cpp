@@ -9,10 +9,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
+  const Xapian::Database empty;
   for (int mode = 0; mode < 3; ++mode) {
     std::string error;
-    auto parsed = mode == 2 ? nw::fulltext::ParseEnglishQuery(text, &error)
-                            : nw::fulltext::ParseFindQuery(text, mode == 1, &error);
+    auto parsed = mode == 2 ? nw::fulltext::ParseEnglishQuery(text, empty, &error)
+                            : nw::fulltext::ParseFindQuery(text, mode == 1, empty, &error);
     if (!parsed && error.empty()) std::abort();
   }
   return 0;

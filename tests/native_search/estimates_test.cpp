@@ -212,7 +212,7 @@ TEST_F(EstimateTest, EachMemberCountsItsHitsOrSaysWhy) {
   const std::string no_phrase = "No record was found with a matching phrase";
   const std::string no_words = "No significant words in request";
   struct Case {
-    const char* name;
+    std::string name;
     const char* member;
     std::vector<Variant> args;  // those before vntEstimate, vntSuccess and vntMessage
     Variant estimate;
@@ -250,10 +250,17 @@ TEST_F(EstimateTest, EachMemberCountsItsHitsOrSaysWhy) {
   add(Case{"AND", kFileText, files("harbour", "leases", "AND"), count(1)});
   add(Case{"BUTNOT", kFileText, files("harbour", "leases", "BUTNOT"), count(1)});
   add(Case{"butnot", kFileText, files("harbour", "leases", "butnot"), count(1)});
-  add(Case{"AND with a blank", kFileText, files("harbour", "leases", "AND "), zero}.Fails(
-      "Error in GetFileTextEstimate: Unknown search operator AND "));
-  add(Case{"NOT", kFileText, files("harbour", "leases", "NOT"), zero}.Fails(
-      "Error in GetFileTextEstimate: Unknown search operator NOT"));
+  // Any other operator joins nothing: the second set alone is counted, and the operator,
+  // whatever it holds, reaches no message.
+  for (const std::string& op : {std::string("AND "), std::string("NOT"), std::string("X\r\nFORGED-LINE"),
+                               std::string("\x1b[2J"), std::string("OR\0", 3)}) {
+    const std::string shown = "operator " + Printable(op) + ": ";
+    cases.push_back(Case{shown + "files", kFileText, {T("staff"), T("harbour"), T(op), zero}, count(2)});
+    cases.push_back(Case{shown + "boxes", kBoxText, {T("crossing"), T("stripes"), T(op), zero}, count(1)}
+                        .Warns(kBoxWarning));
+    cases.push_back(Case{shown + "documents", kDocText,
+                         {T("budget"), T("holiday"), T(op), T(""), T(""), T("OR"), zero, zero}, count(1)});
+  }
   add(Case{"blank second set", kFileText, files("harbour", "   ", "NOT"), count(2)});
   add(Case{"stop word alone", kFileText, files("the", "", "OR"), zero}.Says(no_words));
   add(Case{"no hit", kFileText, files("zebra", "", "OR"), zero}.Says(no_match));
@@ -343,7 +350,9 @@ TEST_F(EstimateTest, EachObjectWalksItsOwnEstimate) {
   b.reset();
   EXPECT_EQ(Walk(a->hit_list()), (std::vector<int32_t>{21, 22})) << "b's release leaves a's list";
 
-  ASSERT_FALSE(estimate(*a, "harbour", "staff", "NOT"));
+  Variant w1(T("harbour")), w2(T("staff")), not_a_number(T("abc"));
+  a->GetFileTextEstimate(w1, w2, op, not_a_number, count, success, message);
+  ASSERT_EQ(success, Variant(false));
   EXPECT_TRUE(Walk(a->hit_list()).empty()) << "a failed estimate leaves nothing to walk";
 }
 

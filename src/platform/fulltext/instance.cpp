@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <numeric>
 
 #include "automation/descriptors.h"
 #include "platform/fulltext/document_lines.h"
@@ -32,6 +33,7 @@ const Xapian::Database& Instance::Db() const {
 void Instance::DropResults() {
   enquire_.reset();
   found_ = Xapian::MSet();
+  order_.clear();
   hits_ = HitPattern();
 }
 
@@ -71,17 +73,19 @@ void Instance::CloseDatabase() {
 std::int32_t Instance::Find(std::string_view query, bool english, bool conflate) {
   Db();
   DropResults();
-  std::string error;
-  std::optional<ParsedQuery> parsed =
-      english ? ParseEnglishQuery(query, &error) : ParseFindQuery(query, conflate, &error);
-  if (!parsed) throw EngineError(error);
   // See documents indexed since the database was opened.
   db_->reopen();
+  std::string error;
+  std::optional<ParsedQuery> parsed =
+      english ? ParseEnglishQuery(query, *db_, &error) : ParseFindQuery(query, conflate, *db_, &error);
+  if (!parsed) throw EngineError(error);
   Xapian::Enquire enquire(*db_);
   enquire.set_query(parsed->query);
   Xapian::MSet found = enquire.get_mset(0, db_->get_doccount());
   enquire_ = std::move(enquire);
   found_ = std::move(found);
+  order_.resize(found_.size());
+  std::iota(order_.begin(), order_.end(), Xapian::doccount{0});
   hits_ = std::move(parsed->hits);
   return static_cast<std::int32_t>(found_.size());
 }
@@ -89,14 +93,32 @@ std::int32_t Instance::Find(std::string_view query, bool english, bool conflate)
 void Instance::Sort(std::int16_t sort_type) {
   Db();
   if (!enquire_) return;
+  Xapian::valueno slot = kPathSlot;
+  bool descending = false;
   switch (static_cast<SortType>(sort_type)) {
-    case SortType::kRelevance: enquire_->set_sort_by_relevance(); break;
-    case SortType::kPath: enquire_->set_sort_by_value_then_relevance(kPathSlot, false); break;
-    case SortType::kTitle: enquire_->set_sort_by_value_then_relevance(kTitleSlot, false); break;
-    case SortType::kNewestFirst: enquire_->set_sort_by_value_then_relevance(kDateSlot, true); break;
+    case SortType::kRelevance: break;
+    case SortType::kPath: slot = kPathSlot; break;
+    case SortType::kTitle: slot = kTitleSlot; break;
+    case SortType::kNewestFirst: slot = kDateSlot, descending = true; break;
     default: return;  // an unknown type keeps the order, and is no error
   }
-  found_ = enquire_->get_mset(0, db_->get_doccount());
+  // The found documents are reordered where they are, as Xapian would order them by the value
+  // and then by relevance: running the match again would cost a costly query twice.
+  std::iota(order_.begin(), order_.end(), Xapian::doccount{0});
+  if (static_cast<SortType>(sort_type) == SortType::kRelevance) return;
+  std::vector<std::pair<Xapian::docid, Xapian::doccount>> by_docid;
+  for (Xapian::doccount i = 0; i < found_.size(); ++i) by_docid.emplace_back(*found_[i], i);
+  std::sort(by_docid.begin(), by_docid.end());
+  std::vector<std::string> values(found_.size());
+  Xapian::ValueIterator value = db_->valuestream_begin(slot);
+  for (const auto& [docid, i] : by_docid) {
+    if (value == db_->valuestream_end(slot)) break;
+    value.skip_to(docid);
+    if (value != db_->valuestream_end(slot) && value.get_docid() == docid) values[i] = *value;
+  }
+  std::stable_sort(order_.begin(), order_.end(), [&](Xapian::doccount a, Xapian::doccount b) {
+    return descending ? values[b] < values[a] : values[a] < values[b];
+  });
 }
 
 void Instance::FillRecord(std::int32_t index, ISYSDocumentRecord* record) {
@@ -106,7 +128,7 @@ void Instance::FillRecord(std::int32_t index, ISYSDocumentRecord* record) {
     throw EngineError("Document " + std::to_string(index) + " is not in the found list of " +
                       std::to_string(count) + " documents.");
   }
-  Xapian::MSetIterator item = found_[static_cast<Xapian::doccount>(index - 1)];
+  Xapian::MSetIterator item = found_[order_[static_cast<std::size_t>(index - 1)]];
   std::optional<StoredDocument> stored = DecodeDocument(item.get_document().get_data());
   if (!stored) throw EngineError("The index holds a damaged record for document " + std::to_string(*item) + ".");
   record->DocNumber = static_cast<std::int32_t>(*item);

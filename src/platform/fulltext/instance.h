@@ -57,7 +57,8 @@ class Instance {
   std::mutex mu_;
   std::optional<Xapian::Database> db_;
   std::optional<Xapian::Enquire> enquire_;
-  Xapian::MSet found_;
+  Xapian::MSet found_;  // in relevance order
+  std::vector<Xapian::doccount> order_;  // positions in found_, in the order asked for
   HitPattern hits_;
   std::map<std::int16_t, std::vector<std::string>> documents_;
   std::int16_t last_document_ = 0;

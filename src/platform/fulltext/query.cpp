@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <map>
+#include <set>
 
 #include "platform/fulltext/words.h"
 
@@ -21,86 +24,126 @@ constexpr std::array<std::string_view, 72> kStopWords = {
     "you",   "your"};
 
 constexpr int kMaxNesting = 100;
-// Words a query may hold (a phrase counts its words). The matcher's work on a long OR grows
-// faster than the query, and a search box never needs more.
+// Terms a query may search: a phrase or a compound counts its words, a wildcard the words it
+// stands for. The matcher's work on a long OR grows faster than the query, and a search box
+// never needs more.
 constexpr std::size_t kMaxTerms = 1000;
 constexpr const char* kTooManyTerms = "The query has more than 1000 words to search for.";
+// Postings the match may read: a hundred per document of the index, so that no query takes
+// the engine more than about a second on 50,000 documents; small indexes get the floor. A
+// phrase's candidate costs its words' positions, about six postings each.
+constexpr std::uint64_t kWorkPerDocument = 100;
+constexpr std::uint64_t kLeastWork = 100000;
+constexpr std::uint64_t kPhraseWork = 6;
+constexpr const char* kTooCostly =
+    "The query asks too much of the index: it searches too many words or phrases that most documents hold.";
 
 bool IsStopWord(std::string_view term) {
   return std::find(kStopWords.begin(), kStopWords.end(), term) != kStopWords.end();
+}
+
+std::uint64_t WorkAllowed(const Xapian::Database& db) {
+  return std::max<std::uint64_t>(kLeastWork, kWorkPerDocument * db.get_doccount());
+}
+
+// The words of text, counted up to one past most.
+std::size_t CountWords(std::string_view text, std::size_t most) {
+  std::size_t count = 0, pos = 0;
+  while (count <= most && NextWord(text, &pos)) ++count;
+  return count;
 }
 
 enum class TokenKind { kWord, kPhrase, kAnd, kOr, kNot, kOpen, kClose, kEnd };
 
 struct Token {
   TokenKind kind;
-  std::string text;
+  std::string_view text;  // of the query
   bool wildcard = false;
 };
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
-// Runs of punctuation alone carry no word and are left out here.
-bool Lex(std::string_view text, std::vector<Token>* tokens, std::string* error) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    char c = text[i];
-    if (IsBlank(c)) {
-      ++i;
-    } else if (c == '(' || c == ')') {
-      tokens->push_back({c == '(' ? TokenKind::kOpen : TokenKind::kClose, {}});
-      ++i;
-    } else if (c == '"') {
-      std::size_t close = text.find('"', i + 1);
-      if (close == std::string_view::npos) {
-        *error = "The query has a phrase without its closing quote.";
-        return false;
-      }
-      std::string_view inner = text.substr(i + 1, close - i - 1);
-      if (!Words(inner).empty()) tokens->push_back({TokenKind::kPhrase, std::string(inner)});
-      i = close + 1;
-    } else {
-      std::size_t start = i;
-      while (i < text.size() && !IsBlank(text[i]) && text[i] != '(' && text[i] != ')' &&
-             text[i] != '"') {
-        ++i;
-      }
-      std::string_view run = text.substr(start, i - start);
-      if (run == "AND") {
-        tokens->push_back({TokenKind::kAnd, {}});
-      } else if (run == "OR") {
-        tokens->push_back({TokenKind::kOr, {}});
-      } else if (run == "NOT") {
-        tokens->push_back({TokenKind::kNot, {}});
-      } else if (!Words(run).empty()) {
-        bool wildcard = run.back() == '*';
-        while (!run.empty() && run.back() == '*') run.remove_suffix(1);
-        tokens->push_back({TokenKind::kWord, std::string(run), wildcard && Words(run).size() == 1});
+// Reads tokens one at a time, so that a query of any length costs no more memory than its
+// text. Runs of punctuation alone carry no word and are left out.
+class Lexer {
+ public:
+  explicit Lexer(std::string_view text) : text_(text) { Advance(); }
+  const Token& Peek() const { return token_; }
+  Token Next() {
+    Token token = token_;
+    Advance();
+    return token;
+  }
+
+ private:
+  void Advance() {
+    while (pos_ < text_.size()) {
+      char c = text_[pos_];
+      if (IsBlank(c)) {
+        ++pos_;
+      } else if (c == '(' || c == ')') {
+        ++pos_;
+        token_ = {c == '(' ? TokenKind::kOpen : TokenKind::kClose, {}};
+        return;
+      } else if (c == '"') {
+        // Quotes are paired before parsing starts.
+        std::size_t close = text_.find('"', pos_ + 1);
+        std::string_view inner = text_.substr(pos_ + 1, close - pos_ - 1);
+        pos_ = close + 1;
+        if (CountWords(inner, 0) > 0) {
+          token_ = {TokenKind::kPhrase, inner};
+          return;
+        }
+      } else {
+        std::size_t start = pos_;
+        while (pos_ < text_.size() && !IsBlank(text_[pos_]) && text_[pos_] != '(' && text_[pos_] != ')' &&
+               text_[pos_] != '"') {
+          ++pos_;
+        }
+        std::string_view run = text_.substr(start, pos_ - start);
+        if (run == "AND" || run == "OR" || run == "NOT") {
+          token_ = {run == "AND" ? TokenKind::kAnd : run == "OR" ? TokenKind::kOr : TokenKind::kNot, {}};
+          return;
+        }
+        if (CountWords(run, 0) > 0) {
+          bool wildcard = run.back() == '*';
+          while (!run.empty() && run.back() == '*') run.remove_suffix(1);
+          token_ = {TokenKind::kWord, run, wildcard && CountWords(run, 1) == 1};
+          return;
+        }
       }
     }
+    token_ = {TokenKind::kEnd, {}};
   }
-  tokens->push_back({TokenKind::kEnd, {}});
-  return true;
-}
 
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  Token token_{TokenKind::kEnd, {}};
+};
+
+// A part of the query. Equal parts get the same id, so a part repeated is searched once; work
+// is what the part's match may read, lists the posting lists it walks.
 struct Node {
   Xapian::Query query;
   bool negated = false;
+  std::size_t id = 0;
+  std::uint64_t work = 0;
+  std::uint64_t lists = 1;
 };
+
+// An AND walks its rarest part and skips the others' lists to each candidate.
+std::uint64_t SkipWork(std::uint64_t candidates, const Node& part) {
+  return std::min(part.work, candidates * part.lists);
+}
 
 // Xapian's shared MatchAll object counts references without atomics, and threads parse at
 // the same time, so every query gets its own.
 Xapian::Query MatchAll() { return Xapian::Query(std::string()); }
 
-Xapian::Query Positive(const Node& node) {
-  if (!node.negated) return node.query;
-  return Xapian::Query(Xapian::Query::OP_AND_NOT, MatchAll(), node.query);
-}
-
 class FindParser {
  public:
-  FindParser(std::vector<Token> tokens, bool conflate)
-      : tokens_(std::move(tokens)), conflate_(conflate) {}
+  FindParser(std::string_view text, bool conflate, const Xapian::Database& db)
+      : lexer_(text), conflate_(conflate), db_(db), documents_(db.get_doccount()) {}
 
   std::optional<ParsedQuery> Parse(std::string* error) {
     if (Peek() == TokenKind::kEnd) {
@@ -109,22 +152,27 @@ class FindParser {
     }
     std::optional<Node> node = ParseOr();
     if (node && Peek() != TokenKind::kEnd) Fail("The query has a ')' without its '('.");
+    if (node && error_.empty()) {
+      *node = Positive(*node);
+      if (node->work > WorkAllowed(db_)) Fail(kTooCostly);
+    }
     if (!node || !error_.empty()) {
       *error = error_;
       return std::nullopt;
     }
-    return ParsedQuery{Positive(*node), std::move(hits_)};
+    return ParsedQuery{node->query, std::move(hits_)};
   }
 
  private:
-  TokenKind Peek() const { return tokens_[pos_].kind; }
+  TokenKind Peek() const { return lexer_.Peek().kind; }
+  void Skip() { lexer_.Next(); }
   bool StartsOperand() const {
     TokenKind k = Peek();
     return k == TokenKind::kWord || k == TokenKind::kPhrase || k == TokenKind::kNot ||
            k == TokenKind::kOpen;
   }
-  std::nullopt_t Fail(const char* message) {
-    if (error_.empty()) error_ = message;
+  std::nullopt_t Fail(std::string message) {
+    if (error_.empty()) error_ = std::move(message);
     return std::nullopt;
   }
   // Called where a word or phrase must come next and something else stands.
@@ -137,19 +185,46 @@ class FindParser {
     }
   }
 
+  std::size_t Id(std::string key) { return ids_.emplace(std::move(key), ids_.size()).first->second; }
+
+  Node Positive(const Node& node) {
+    if (!node.negated) return node;
+    return Node{Xapian::Query(Xapian::Query::OP_AND_NOT, MatchAll(), node.query), false,
+                Id("!" + std::to_string(node.id)), documents_ + SkipWork(documents_, node), node.lists + 1};
+  }
+
+  // The parts joined by op, each distinct part once, in the order they came.
+  Node Join(Xapian::Query::op op, char tag, const std::vector<Node>& parts) {
+    std::vector<const Node*> distinct;
+    std::set<std::size_t> ids;
+    for (const Node& part : parts) {
+      if (ids.insert(part.id).second) distinct.push_back(&part);
+    }
+    if (distinct.size() == 1) return *distinct.front();
+    std::string key(1, tag);
+    for (std::size_t id : ids) key += std::to_string(id) + ",";
+    std::vector<Xapian::Query> queries;
+    std::uint64_t least = distinct.front()->work, work = 0, lists = 0;
+    for (const Node* part : distinct) least = std::min(least, part->work);
+    for (const Node* part : distinct) {
+      queries.push_back(part->query);
+      work += op == Xapian::Query::OP_AND ? SkipWork(least, *part) : part->work;
+      lists += part->lists;
+    }
+    return Node{Xapian::Query(op, queries.begin(), queries.end()), false, Id(std::move(key)), work, lists};
+  }
+
   std::optional<Node> ParseOr() {
     std::vector<Node> parts;
     do {
-      if (!parts.empty()) ++pos_;
+      if (!parts.empty()) Skip();
       if (!StartsOperand()) return Unexpected();
       std::optional<Node> part = ParseAnd();
       if (!part) return std::nullopt;
-      parts.push_back(std::move(*part));
+      parts.push_back(Positive(*part));
     } while (Peek() == TokenKind::kOr);
     if (parts.size() == 1) return parts.front();
-    std::vector<Xapian::Query> queries;
-    for (const Node& part : parts) queries.push_back(Positive(part));
-    return Node{Xapian::Query(Xapian::Query::OP_OR, queries.begin(), queries.end())};
+    return Join(Xapian::Query::OP_OR, '|', parts);
   }
 
   // Words side by side must all be present, as with AND.
@@ -158,7 +233,7 @@ class FindParser {
     while (true) {
       if (Peek() == TokenKind::kAnd) {
         if (parts.empty()) return Unexpected();
-        ++pos_;
+        Skip();
         if (!StartsOperand()) return Unexpected();
       } else if (!StartsOperand()) {
         break;
@@ -168,13 +243,23 @@ class FindParser {
       parts.push_back(std::move(*part));
     }
     if (parts.size() == 1) return parts.front();
-    std::vector<Xapian::Query> wanted, unwanted;
-    for (const Node& part : parts) (part.negated ? unwanted : wanted).push_back(part.query);
-    Xapian::Query excluded(Xapian::Query::OP_OR, unwanted.begin(), unwanted.end());
-    if (wanted.empty()) return Node{excluded, true};
-    Xapian::Query required(Xapian::Query::OP_AND, wanted.begin(), wanted.end());
-    if (unwanted.empty()) return Node{required};
-    return Node{Xapian::Query(Xapian::Query::OP_AND_NOT, required, excluded)};
+    std::vector<Node> wanted, unwanted;
+    for (Node& part : parts) {
+      const bool negated = part.negated;
+      part.negated = false;
+      (negated ? unwanted : wanted).push_back(std::move(part));
+    }
+    if (wanted.empty()) {
+      Node excluded = Join(Xapian::Query::OP_OR, '|', unwanted);
+      excluded.negated = true;
+      return excluded;
+    }
+    Node required = Join(Xapian::Query::OP_AND, '&', wanted);
+    if (unwanted.empty()) return required;
+    Node excluded = Join(Xapian::Query::OP_OR, '|', unwanted);
+    return Node{Xapian::Query(Xapian::Query::OP_AND_NOT, required.query, excluded.query), false,
+                Id("-" + std::to_string(required.id) + "," + std::to_string(excluded.id)),
+                required.work + SkipWork(required.work, excluded), required.lists + excluded.lists};
   }
 
   // A run of NOTs is counted, not recursed into; parentheses nest at most kMaxNesting deep,
@@ -182,7 +267,7 @@ class FindParser {
   std::optional<Node> ParseUnary() {
     int nots = 0;
     while (Peek() == TokenKind::kNot) {
-      ++pos_;
+      Skip();
       if (!StartsOperand()) return Unexpected();
       ++nots;
     }
@@ -195,7 +280,7 @@ class FindParser {
 
   std::optional<Node> ParseOperand() {
     if (Peek() == TokenKind::kOpen) {
-      ++pos_;
+      Skip();
       if (Peek() == TokenKind::kClose) return Fail("The query has empty parentheses.");
       if (depth_ == kMaxNesting) return Fail("The query nests parentheses too deeply.");
       ++depth_;
@@ -203,78 +288,121 @@ class FindParser {
       --depth_;
       if (!inner) return std::nullopt;
       if (Peek() != TokenKind::kClose) return Fail("The query has a '(' without its ')'.");
-      ++pos_;
+      Skip();
       return inner;
     }
-    const Token& token = tokens_[pos_++];
-    terms_ += token.kind == TokenKind::kPhrase ? Words(token.text).size() : 1;
+    const Token token = lexer_.Next();
+    terms_ += CountWords(token.text, kMaxTerms - terms_);
     if (terms_ > kMaxTerms) return Fail(kTooManyTerms);
-    return Node{Leaf(token)};
+    return Leaf(token);
   }
 
-  Xapian::Query Leaf(const Token& token) {
+  std::optional<Node> Leaf(const Token& token) {
+    const std::vector<WordSpan> words = Words(token.text);
     std::vector<std::string> terms;
-    for (const WordSpan& w : Words(token.text)) {
+    for (const WordSpan& w : words) {
       terms.push_back(w.length > kMaxWordLength ? std::string() : Term(token.text.substr(w.begin, w.length)));
     }
     bool counts = negations_ % 2 == 0;
+    if (std::any_of(terms.begin(), terms.end(), [](const std::string& t) { return t.empty(); })) {
+      return Node{Xapian::Query::MatchNothing, false, Id("0"), 0};
+    }
     if (terms.size() == 1) {
       const std::string& term = terms.front();
-      if (term.empty()) return Xapian::Query::MatchNothing;
-      if (token.wildcard) {
-        if (counts) hits_.prefixes.push_back(term);
-        return Xapian::Query(Xapian::Query::OP_WILDCARD, term);
-      }
+      if (token.wildcard) return Wildcard(token.text.substr(words[0].begin, words[0].length), term, counts);
       if (conflate_ && token.kind == TokenKind::kWord) {
         std::string stem = StemTerm(term);
         if (counts) hits_.stems.insert(stem);
-        return Xapian::Query(stem);
+        return Node{Xapian::Query(stem), false, Id("t" + stem), db_.get_termfreq(stem)};
       }
       if (counts) hits_.words.insert(term);
-      return Xapian::Query(term);
+      return Node{Xapian::Query(term), false, Id("t" + term), db_.get_termfreq(term)};
     }
-    if (std::any_of(terms.begin(), terms.end(), [](const std::string& t) { return t.empty(); })) {
-      return Xapian::Query::MatchNothing;
+    if (counts && std::find(hits_.phrases.begin(), hits_.phrases.end(), terms) == hits_.phrases.end()) {
+      hits_.phrases.push_back(terms);
     }
-    if (counts) hits_.phrases.push_back(terms);
-    return Xapian::Query(Xapian::Query::OP_PHRASE, terms.begin(), terms.end());
+    std::string key = "p";
+    std::uint64_t candidates = documents_;
+    for (const std::string& term : terms) {
+      (key += term) += '\0';
+      candidates = std::min<std::uint64_t>(candidates, db_.get_termfreq(term));
+    }
+    return Node{Xapian::Query(Xapian::Query::OP_PHRASE, terms.begin(), terms.end()), false, Id(std::move(key)),
+                kPhraseWork * terms.size() * candidates, terms.size()};
   }
 
-  std::vector<Token> tokens_;
+  // The index's words starting so, each counted as a word of the query in place of the
+  // wildcard's own.
+  std::optional<Node> Wildcard(std::string_view typed, const std::string& prefix, bool counts) {
+    const std::size_t before = terms_ - 1;
+    std::vector<std::string> expansion;
+    std::uint64_t work = 0;
+    for (auto it = db_.allterms_begin(prefix); it != db_.allterms_end(prefix); ++it) {
+      expansion.push_back(*it);
+      work += it.get_termfreq();
+      if (expansion.size() > kMaxTerms) {
+        return Fail("The wildcard " + std::string(typed) + "* stands for more than " + std::to_string(kMaxTerms) +
+                    " words of the index; give more of the word.");
+      }
+      if (before + expansion.size() > kMaxTerms) return Fail(kTooManyTerms);
+    }
+    terms_ = before + std::max<std::size_t>(expansion.size(), 1);
+    if (expansion.empty()) return Node{Xapian::Query::MatchNothing, false, Id("0"), 0};
+    if (counts && std::find(hits_.prefixes.begin(), hits_.prefixes.end(), prefix) == hits_.prefixes.end()) {
+      hits_.prefixes.push_back(prefix);
+    }
+    return Node{Xapian::Query(Xapian::Query::OP_SYNONYM, expansion.begin(), expansion.end()), false,
+                Id("*" + prefix), work, expansion.size()};
+  }
+
+  Lexer lexer_;
   bool conflate_;
-  std::size_t pos_ = 0;
+  const Xapian::Database& db_;
+  std::uint64_t documents_;
   int negations_ = 0;
   int depth_ = 0;
   std::size_t terms_ = 0;
+  std::map<std::string, std::size_t> ids_;
   HitPattern hits_;
   std::string error_;
 };
 
 }  // namespace
 
-std::optional<ParsedQuery> ParseFindQuery(std::string_view text, bool conflate, std::string* error) {
-  std::vector<Token> tokens;
-  if (!Lex(text, &tokens, error)) return std::nullopt;
-  return FindParser(std::move(tokens), conflate).Parse(error);
+std::optional<ParsedQuery> ParseFindQuery(std::string_view text, bool conflate, const Xapian::Database& db,
+                                          std::string* error) {
+  if (std::count(text.begin(), text.end(), '"') % 2 == 1) {
+    *error = "The query has a phrase without its closing quote.";
+    return std::nullopt;
+  }
+  return FindParser(text, conflate, db).Parse(error);
 }
 
-std::optional<ParsedQuery> ParseEnglishQuery(std::string_view text, std::string* error) {
+std::optional<ParsedQuery> ParseEnglishQuery(std::string_view text, const Xapian::Database& db, std::string* error) {
   ParsedQuery parsed;
   std::vector<Xapian::Query> terms;
-  for (const WordSpan& w : Words(text)) {
-    if (w.length > kMaxWordLength) continue;
-    std::string term = Term(text.substr(w.begin, w.length));
+  std::size_t words = 0, pos = 0;
+  std::uint64_t work = 0;
+  while (std::optional<WordSpan> w = NextWord(text, &pos)) {
+    if (w->length > kMaxWordLength) continue;
+    std::string term = Term(text.substr(w->begin, w->length));
     if (IsStopWord(term)) continue;
+    if (++words > kMaxTerms) {
+      *error = kTooManyTerms;
+      return std::nullopt;
+    }
+    // A word repeated is searched once.
     std::string stem = StemTerm(term);
-    parsed.hits.stems.insert(stem);
+    if (!parsed.hits.stems.insert(stem).second) continue;
+    work += db.get_termfreq(stem);
     terms.emplace_back(stem);
   }
   if (terms.empty()) {
     *error = "The query has no words to search for.";
     return std::nullopt;
   }
-  if (terms.size() > kMaxTerms) {
-    *error = kTooManyTerms;
+  if (work > WorkAllowed(db)) {
+    *error = kTooCostly;
     return std::nullopt;
   }
   parsed.query = Xapian::Query(Xapian::Query::OP_OR, terms.begin(), terms.end());

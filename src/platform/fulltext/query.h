@@ -26,11 +26,17 @@ struct ParsedQuery {
   HitPattern hits;
 };
 
+// The database to be searched gives wildcards their words, and words how many documents hold
+// them: a query searches at most 1,000 terms (a phrase or a compound counts its words, a
+// wildcard the words it stands for), each distinct part once, and fails when its match would
+// read more of the index than a search may.
+
 // conflate: single words match every form with the same stem; otherwise words match as typed.
 // Phrases and wildcards always match words as typed. On a syntax error, *error says why.
-std::optional<ParsedQuery> ParseFindQuery(std::string_view text, bool conflate, std::string* error);
+std::optional<ParsedQuery> ParseFindQuery(std::string_view text, bool conflate, const Xapian::Database& db,
+                                          std::string* error);
 
 // Natural language: the words that are not stop words, ORed, with conflation.
-std::optional<ParsedQuery> ParseEnglishQuery(std::string_view text, std::string* error);
+std::optional<ParsedQuery> ParseEnglishQuery(std::string_view text, const Xapian::Database& db, std::string* error);
 
 }  // namespace nw::fulltext

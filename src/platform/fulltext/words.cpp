@@ -6,11 +6,6 @@
 
 namespace nw::fulltext {
 
-namespace {
-
-
-}  // namespace
-
 bool IsWordByte(unsigned char c) {
   if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
   switch (c) {
@@ -22,18 +17,23 @@ bool IsWordByte(unsigned char c) {
   }
 }
 
+std::optional<WordSpan> NextWord(std::string_view text, std::size_t* pos) {
+  std::size_t i = *pos;
+  while (i < text.size() && !IsWordByte(static_cast<unsigned char>(text[i]))) ++i;
+  if (i == text.size()) {
+    *pos = i;
+    return std::nullopt;
+  }
+  std::size_t start = i;
+  while (i < text.size() && IsWordByte(static_cast<unsigned char>(text[i]))) ++i;
+  *pos = i;
+  return WordSpan{start, i - start};
+}
+
 std::vector<WordSpan> Words(std::string_view text) {
   std::vector<WordSpan> words;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (!IsWordByte(static_cast<unsigned char>(text[i]))) {
-      ++i;
-      continue;
-    }
-    std::size_t start = i;
-    while (i < text.size() && IsWordByte(static_cast<unsigned char>(text[i]))) ++i;
-    words.push_back({start, i - start});
-  }
+  std::size_t pos = 0;
+  while (std::optional<WordSpan> w = NextWord(text, &pos)) words.push_back(*w);
   return words;
 }
 

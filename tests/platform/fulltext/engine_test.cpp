@@ -413,8 +413,8 @@ TEST_F(EngineTest, DeepQueriesFailCleanly) {
   test::RunOnSmallStack(check);
 }
 
-// A query holds at most 1,000 words (a phrase counts its words): at the limit it runs, past
-// it the search fails as a bad query does, with nothing found.
+// A query holds at most 1,000 words (a phrase or a compound counts its words): at the limit
+// it runs, past it the search fails as a bad query does, with nothing found.
 TEST_F(EngineTest, QueriesHoldAtMostAThousandWords) {
   auto repeat = [](std::string_view piece, std::string_view between, int n) {
     std::string out(piece);
@@ -425,9 +425,12 @@ TEST_F(EngineTest, QueriesHoldAtMostAThousandWords) {
   OpenIndex();
   EXPECT_EQ(Find(repeat("cat", " OR ", 1000).c_str(), 0), std::vector<std::string>({k102}));
   EXPECT_EQ(Find(repeat("cat", " ", 1000).c_str(), 2), std::vector<std::string>({k102, k103}));
+  EXPECT_EQ(Find(repeat("cat", "-", 1000).c_str(), 0), std::vector<std::string>());
   const std::string too_many[] = {
       repeat("cat", " OR ", 1001), repeat("cat", " AND ", 1001), repeat("cat", " ", 1001),
       repeat("\"cat sat\"", " OR ", 501), repeat("cat", " OR ", 100000),
+      repeat("cat", "-", 1001), repeat("cat.sat", " OR ", 501), repeat("cat", "-", 100000) + "*",
+      repeat("ta*", " OR ", 501),
   };
   for (const std::string& query : too_many) {
     SCOPED_TRACE(query.substr(0, 20));
@@ -440,9 +443,95 @@ TEST_F(EngineTest, QueriesHoldAtMostAThousandWords) {
   }
   ErrorRecord error{};
   ISYSFoundList found{};
-  Perform_English_Find(repeat("cats", " ", 1001).c_str(), 0, found, error);
-  EXPECT_EQ(Message(error), "The query has more than 1000 words to search for.");
-  EXPECT_EQ(found.FoundCount, 0);
+  for (const std::string& query : {repeat("cats", " ", 1001), repeat("cats", "-", 1001)}) {
+    Perform_English_Find(query.c_str(), 0, found, error);
+    EXPECT_EQ(Message(error), "The query has more than 1000 words to search for.");
+    EXPECT_EQ(found.FoundCount, 0);
+  }
+}
+
+// A part repeated is searched once: the same documents in the same order as the part alone.
+TEST_F(EngineTest, RepeatedPartsGiveTheSameAnswer) {
+  auto repeat = [](std::string_view piece, std::string_view between, int n) {
+    std::string out(piece);
+    for (int i = 1; i < n; ++i) (out += between) += piece;
+    return out;
+  };
+  struct Case {
+    std::string once, repeated;
+    std::int32_t mode;
+  };
+  const Case cases[] = {
+      {"cat", repeat("cat", " OR ", 1000), 0},
+      {"cat", repeat("cat", " ", 1000), 2},
+      {"cat OR tax", "tax OR cat OR (cat OR tax) OR CAT", 0},
+      {"\"cat sat\"", repeat("\"cat sat\"", " OR ", 500), 0},
+      {"tax*", repeat("tax*", " OR ", 300), 0},
+      {"(cat OR tax) AND form", "(cat OR tax) AND form AND (tax OR cat) AND form", 0},
+      {"NOT cat", "NOT cat NOT cat OR NOT cat", 0},
+      {"dog NOT cat", "dog dog NOT cat NOT cat", 2},
+  };
+  ScopedInstance instance;
+  OpenIndex();
+  for (const Case& c : cases) {
+    EXPECT_EQ(Find(c.repeated.c_str(), c.mode, false), Find(c.once.c_str(), c.mode, false)) << c.once;
+  }
+  auto english = [](const std::string& query) {
+    ErrorRecord error{};
+    ISYSFoundList found{};
+    Perform_English_Find(query.c_str(), 0, found, error);
+    EXPECT_EQ(Message(error), "");
+    return Records(found.FoundCount);
+  };
+  EXPECT_EQ(english(repeat("cats", ".", 1000)), english("cats"));
+  EXPECT_EQ(english("cats tax cats taxes"), english("cats tax"));
+}
+
+// A wildcard stands for the index's words starting so, each counted as a word of the query;
+// one that stands for more than 1,000 fails with a text that says so. A query whose match
+// would read too much of the index fails too, before it runs.
+TEST(EngineBoundsTest, WideWildcardsAndCostlyQueriesFail) {
+  TempDir dir;
+  std::string words;
+  for (int i = 0; i <= 1000; ++i) words += "x" + std::to_string(10000 + i).substr(1) + " ";
+  std::vector<std::filesystem::path> files = {WriteFile(dir.path() / "img/00000001/00000001.TXT", words)};
+  for (int i = 2; i <= 200; ++i) {
+    files.push_back(WriteFile(dir.path() / ("img/00000001/" + std::to_string(100000000 + i).substr(1) + ".TXT"),
+                              "common words\n"));
+  }
+  BuildOrFail(dir.path() / "lib/isys", files);
+  ScopedInstance instance;
+  ErrorRecord error{};
+  Open_Database((dir.path() / "lib/isys").c_str(), 0, error);
+  ASSERT_EQ(Message(error), "");
+  std::string nots = "NOT w0";
+  for (int i = 1; i < 600; ++i) nots += " OR NOT w" + std::to_string(i);
+  struct Case {
+    std::string query;
+    std::string message;
+    std::int32_t found;
+  };
+  const Case cases[] = {
+      {"x*", "The wildcard x* stands for more than 1000 words of the index; give more of the word.", 0},
+      {"-X*", "The wildcard X* stands for more than 1000 words of the index; give more of the word.", 0},
+      {"x0*", "", 1},
+      {"x0* OR common", "The query has more than 1000 words to search for.", 0},
+      {"x0* OR x0*", "The query has more than 1000 words to search for.", 0},
+      {"x00* OR common", "", 200},
+      {"y*", "", 0},
+      {nots, "The query asks too much of the index: it searches too many words or phrases that most documents hold.",
+       0},
+      {nots.substr(0, nots.size() / 2), "", 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query.substr(0, 20));
+    ISYSFoundList found{};
+    found.FoundCount = 5;
+    error = {};
+    Perform_Find(c.query.c_str(), 0, 0, found, error);
+    EXPECT_EQ(Message(error), c.message);
+    EXPECT_EQ(found.FoundCount, c.found);
+  }
 }
 
 TEST_F(EngineTest, EnglishFindDropsStopWordsAndRanks) {
@@ -479,6 +568,11 @@ TEST_F(EngineTest, SortTypes) {
     EXPECT_EQ(Message(error), "") << type;
     EXPECT_EQ(Records(4), expected) << type;
   }
+  // Equal dates keep their relevance order (equal weights: the order of indexing).
+  Find("NOT cat", 0, false);
+  ErrorRecord error{};
+  Sort_Documents(3, error);
+  EXPECT_EQ(Records(6), std::vector<std::string>({k105, k103, k101, k104, k106, k107}));
 }
 
 TEST_F(EngineTest, DocumentRecordIsBlankPadded) {
