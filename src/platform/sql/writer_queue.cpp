@@ -20,15 +20,16 @@ constexpr uint64_t kLastTicket = uint64_t{1} << 60;
 // only need to notice in time that they are next.
 constexpr std::chrono::microseconds kNextPace{300};
 constexpr std::chrono::microseconds kBehindPace{3000};
+constexpr std::chrono::microseconds kCounterPace{100};
 
-bool LockBytes(int fd, short type, off_t start, off_t length, bool wait) {
+bool LockBytes(int fd, short type, off_t start, off_t length) {
   struct flock lock {};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
   lock.l_start = start;
   lock.l_len = length;
   for (;;) {
-    if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0) return true;
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
     if (errno != EINTR) return false;
   }
 }
@@ -55,25 +56,30 @@ bool WriterQueue::Open() {
   return !unusable_;
 }
 
-std::optional<uint64_t> WriterQueue::TakeTicket() {
-  if (!LockBytes(fd_, F_WRLCK, 0, kCounterBytes, true)) {
-    unusable_ = true;  // no open-file locks here
-    ::close(fd_);
-    fd_ = -1;
-    return std::nullopt;
+std::optional<uint64_t> WriterQueue::TakeTicket(LockWait& wait) {
+  // The counter is held for a moment only; still, a writer never waits for it past its time.
+  while (!LockBytes(fd_, F_WRLCK, 0, kCounterBytes)) {
+    if (errno != EAGAIN && errno != EACCES) {
+      unusable_ = true;  // no open-file locks here
+      ::close(fd_);
+      fd_ = -1;
+      return std::nullopt;
+    }
+    if (wait.Expired()) return std::nullopt;
+    wait.Pause(kCounterPace);
   }
   uint64_t next = 0;
   if (::pread(fd_, &next, sizeof next, 0) != static_cast<ssize_t>(sizeof next) || next > kLastTicket) next = 0;
   // A counter set back (a file made anew, a failed write) hands out a number still held: skip it.
   std::optional<uint64_t> ticket;
   for (int tries = 0; tries < 1000 && !ticket; ++tries, ++next) {
-    if (LockBytes(fd_, F_WRLCK, kFirstTicket + static_cast<off_t>(next), 1, false)) ticket = next;
+    if (LockBytes(fd_, F_WRLCK, kFirstTicket + static_cast<off_t>(next), 1)) ticket = next;
   }
   const uint64_t after = next;
   if (ticket && ::pwrite(fd_, &after, sizeof after, 0) != static_cast<ssize_t>(sizeof after)) {
     // Not kept: the next writer takes this number, finds it held and skips it.
   }
-  LockBytes(fd_, F_UNLCK, 0, kCounterBytes, false);
+  LockBytes(fd_, F_UNLCK, 0, kCounterBytes);
   return ticket;
 }
 
@@ -91,8 +97,8 @@ std::optional<uint64_t> WriterQueue::Ahead(uint64_t from, uint64_t to) const {
 bool WriterQueue::WaitTurn(LockWait& wait) {
   if (ticket_) return true;
   if (!Open()) return true;
-  ticket_ = TakeTicket();
-  if (!ticket_) return true;
+  ticket_ = TakeTicket(wait);
+  if (!ticket_) return fd_ < 0 || !wait.Expired();
   for (;;) {
     const std::optional<uint64_t> ahead = Ahead(0, *ticket_);
     if (!ahead) return true;
@@ -107,7 +113,7 @@ bool WriterQueue::WaitTurn(LockWait& wait) {
 
 void WriterQueue::Leave() noexcept {
   if (!ticket_) return;
-  LockBytes(fd_, F_UNLCK, kFirstTicket + static_cast<off_t>(*ticket_), 1, false);
+  LockBytes(fd_, F_UNLCK, kFirstTicket + static_cast<off_t>(*ticket_), 1);
   ticket_.reset();
 }
 

@@ -31,7 +31,7 @@ class WriterQueue {
 
   // Takes a ticket and waits for the writers ahead; false when the wait ran out first (the
   // ticket is then given back). True at once when this one already has its turn, or when
-  // there is no queue.
+  // there is no queue (SQLite's own wait then follows, within the same wait).
   bool WaitTurn(LockWait& wait);
   // Gives the ticket back: the next writer's turn.
   void Leave() noexcept;
@@ -39,7 +39,8 @@ class WriterQueue {
 
  private:
   bool Open();
-  std::optional<uint64_t> TakeTicket();
+  // A ticket, none when there is no queue or the wait ran out first.
+  std::optional<uint64_t> TakeTicket(LockWait& wait);
   // The ticket of a writer in [from, to) that has not left, if any.
   std::optional<uint64_t> Ahead(uint64_t from, uint64_t to) const;
 

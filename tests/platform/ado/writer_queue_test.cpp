@@ -18,6 +18,7 @@
 #include "calvexinary/connection.h"
 #include "calvexinary/error.h"
 #include "calvexinary/object.h"
+#include "calvexinary/recordset.h"
 #include "platform/ado/errors.h"
 #include "platform/sql/database.h"
 
