@@ -62,8 +62,10 @@ void Database::LeaveQueueIfDone() noexcept {
 }
 
 void Database::BeginImmediate() {
-  // Inside a transaction BEGIN fails as it would, and no second ticket is taken.
-  if (InTransaction()) Execute(begin_immediate_);
+  if (InTransaction()) {
+    Execute(begin_immediate_);  // fails as it would, without taking a second ticket
+    return;
+  }
   BeginWriting();
 }
 
@@ -297,8 +299,8 @@ std::unique_ptr<Query> Database::Prepare(std::string_view statement) {
     if (own_transaction && !compiled.lease.empty() && !sqlite3_stmt_readonly(compiled.lease.mapped().stmt)) {
       // A transaction that has read cannot wait for the write lock: SQLite refuses the
       // upgrade at once while another writer holds it. A writer starts over holding the
-      // write lock from the first, which waits its turn within the busy timeout, as the
-      // servers make a writer wait.
+      // write lock from the first, which waits its turn in the queue, as the servers make a
+      // writer wait.
       Release(std::move(compiled.lease));
       Execute(rollback_);
       BeginWriting();

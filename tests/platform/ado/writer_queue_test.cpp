@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -71,6 +73,28 @@ class WriterQueueTest : public ::testing::Test {
     conn.Execute(kUpdate, nullptr, -1);
     std::this_thread::sleep_for(hold);
     conn.CommitTrans();
+  }
+
+  // How many writers hold a ticket of the queue (waiting or writing), as the kernel lists
+  // their locks on the file beside the database.
+  int InLine() const {
+    struct stat file {};
+    if (::stat((dir_ / "data" / "queue4.sqlite-writers").c_str(), &file) != 0) return 0;
+    const std::string inode = ":" + std::to_string(file.st_ino) + " ";
+    std::ifstream locks("/proc/locks");
+    int n = 0;
+    for (std::string line; std::getline(locks, line);) {
+      // The counter's lock, at offset 0, is no ticket.
+      n += line.find("OFDLCK") != std::string::npos && line.find(inode) != std::string::npos &&
+           line.find(inode + "0 ") == std::string::npos;
+    }
+    return n;
+  }
+
+  // Waits (up to ten seconds) until n writers are in line.
+  void AwaitInLine(int n) const {
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (InLine() != n && Clock::now() < end) std::this_thread::sleep_for(milliseconds(2));
   }
 
   fs::path dir_;
@@ -146,8 +170,9 @@ TEST_F(WriterQueueTest, WritersGetTheLockInTheOrderTheyAsked) {
           served.push_back(-1000 - e.number());
         }
       });
-      std::this_thread::sleep_for(milliseconds(60));  // this one is waiting before the next asks
+      AwaitInLine(i + 2);  // this one is waiting before the next asks
     }
+    ASSERT_EQ(InLine(), kWriters + 1);
     const auto start = Clock::now();
     const int32_t seen = Count(provider);
     EXPECT_LT(Clock::now() - start, milliseconds(500)) << "a reader waited for the writers";
@@ -187,7 +212,8 @@ TEST_F(WriterQueueTest, AKilledHolderOrWaiterLeavesTheLineMoving) {
   ASSERT_EQ(::read(ready[0], &c, 1), 1);
   const pid_t waiter = child(false);
   ASSERT_GT(waiter, 0);
-  std::this_thread::sleep_for(milliseconds(200));  // the waiter is in line
+  AwaitInLine(2);
+  ASSERT_EQ(InLine(), 2);
   for (pid_t pid : {waiter, holder}) {
     ::kill(pid, SIGKILL);
     int status = 0;
@@ -235,6 +261,7 @@ TEST_F(WriterQueueTest, OneCallsWaitsTogetherStayWithinTheTimeout) {
         first_holds = true;
       }
       held.notify_one();
+      AwaitInLine(3);  // the call's first write, then the second holder
       std::this_thread::sleep_for(kHold);
       conn->CommitTrans();
     });
@@ -244,7 +271,7 @@ TEST_F(WriterQueueTest, OneCallsWaitsTogetherStayWithinTheTimeout) {
     }
     // Asks after the call's first write and before its second.
     std::thread second([&] {
-      std::this_thread::sleep_for(kHold / 3);
+      AwaitInLine(2);
       HoldingWrite(*Open(kSqlServer, 5), kHold);
     });
     auto call = std::make_shared<TwoWrites>(Open(kOracle));
