@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "automation/convert.h"
+#include "automation/outermost_call.h"
 
 namespace nw {
 
@@ -41,6 +42,22 @@ std::atomic<int> g_live_objects{0};
 
 int LiveObjectCount() { return g_live_objects.load(); }
 
+namespace {
+
+thread_local uint64_t t_calls = 0;  // outermost calls begun on the thread
+thread_local int t_call_depth = 0;
+
+struct CallDepth {
+  CallDepth() {
+    if (t_call_depth++ == 0) ++t_calls;
+  }
+  ~CallDepth() { --t_call_depth; }
+};
+
+}  // namespace
+
+uint64_t OutermostCall() { return t_call_depth > 0 ? t_calls : 0; }
+
 Object::Object() : apartment_(std::this_thread::get_id()) { ++g_live_objects; }
 Object::~Object() { --g_live_objects; }
 
@@ -50,6 +67,7 @@ void Object::CheckApartment() const {
 
 Variant Object::Invoke(std::string_view name, std::vector<Variant>& args, InvokeKind kind) {
   CheckApartment();
+  CallDepth depth;
   const MethodEntry* entry = methods().find(name, kind);
   if (!entry) RaiseError(kErrUnknownName, className());
   if (!entry->thunk) RaiseError(kErrActionNotSupported, className());

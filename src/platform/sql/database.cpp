@@ -32,21 +32,46 @@ uint64_t Fnv1a(uint64_t h, std::string_view s) {
 
 int Database::WaitForLock(void* state, int attempts) noexcept {
   auto& wait = *static_cast<Wait*>(state);
-  const auto now = std::chrono::steady_clock::now();
-  if (attempts == 0) wait.since = now;
-  if (wait.limit.count() > 0 && now - wait.since >= wait.limit) return 0;
-  // SQLite's own handler sleeps ever longer, up to 100 ms, so the writer that has waited
-  // longest polls least and a late comer overtakes it. Here, after one quick retry for a lone
-  // writer about to finish, every waiter polls at one pace, 4 to 12 ms at random: each turn
-  // goes to any waiter alike, and the polls of thirty waiters cost little.
+  // A writer whose turn the queue gave meets a lock only while one who takes no ticket holds
+  // it (another tool); readers meet one only in SQLite's brief recoveries. They poll at one
+  // pace, 4 to 12 ms at random, after one quick retry, within the wait already under way.
+  if ((attempts == 0 && !wait.writing) || !wait.current) wait.current.emplace(wait.limit);
+  if (wait.current->Expired()) return 0;
   thread_local std::minstd_rand jitter(std::random_device{}());
-  const auto pause = attempts == 0 ? std::chrono::microseconds(1000)
-                                   : std::chrono::microseconds(4000 + jitter() % 8000);
-  std::this_thread::sleep_for(pause);
+  wait.current->Pause(attempts == 0 ? std::chrono::microseconds(1000)
+                                    : std::chrono::microseconds(4000 + jitter() % 8000));
   return 1;
 }
 
-void Database::Fail(int rc, const std::string& message) const {
+void Database::BeginWriting() {
+  wait_.current.emplace(wait_.limit);
+  wait_.writing = true;
+  struct EndWait {
+    Wait& wait;
+    ~EndWait() {
+      wait.writing = false;
+      wait.current.reset();
+    }
+  } end{wait_};
+  if (!queue_.WaitTurn(*wait_.current)) throw Error(ErrorCode::kTimeout, "Timeout expired");
+  Execute(begin_immediate_);  // a failure gives the turn up
+}
+
+void Database::LeaveQueueIfDone() noexcept {
+  if (sqlite3_get_autocommit(db_)) queue_.Leave();
+}
+
+void Database::BeginImmediate() {
+  if (InTransaction()) {
+    Execute(begin_immediate_);  // fails as it would, without taking a second ticket
+    return;
+  }
+  BeginWriting();
+}
+
+void Database::Fail(int rc, const std::string& message) {
+  // The engine may have ended the transaction over the failure.
+  LeaveQueueIfDone();
   if ((rc & 0xff) == SQLITE_BUSY) throw Error(ErrorCode::kTimeout, "Timeout expired");
   // A statement deeper or longer than SQLite's parser, expression trees or compound selects
   // take: the server's own words.
@@ -114,7 +139,7 @@ class Database::CatalogSchema : public Schema {
   mutable std::unordered_map<std::string, Columns> tables_;
 };
 
-Database::Database(const std::string& path, Dialect dialect, OpenMode mode) : dialect_(dialect) {
+Database::Database(const std::string& path, Dialect dialect, OpenMode mode) : dialect_(dialect), queue_(path) {
   // One thread at a time: SQLite's own locking of every call on the connection is not needed.
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (mode == OpenMode::kCreate ? SQLITE_OPEN_CREATE : 0);
   int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
@@ -202,6 +227,7 @@ Database::~Database() {
 int Database::Run(sqlite3_stmt* control) noexcept {
   int rc = sqlite3_step(control);
   sqlite3_reset(control);
+  LeaveQueueIfDone();
   return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
 }
 
@@ -213,6 +239,7 @@ void Database::Execute(sqlite3_stmt* control) {
     Fail(rc, message);
   }
   sqlite3_reset(control);
+  LeaveQueueIfDone();
 }
 
 void Database::Commit() {
@@ -274,11 +301,11 @@ std::unique_ptr<Query> Database::Prepare(std::string_view statement) {
     if (own_transaction && !compiled.lease.empty() && !sqlite3_stmt_readonly(compiled.lease.mapped().stmt)) {
       // A transaction that has read cannot wait for the write lock: SQLite refuses the
       // upgrade at once while another writer holds it. A writer starts over holding the
-      // write lock from the first, which waits its turn within the busy timeout, as the
-      // servers make a writer wait.
+      // write lock from the first, which waits its turn in the queue, as the servers make a
+      // writer wait.
       Release(std::move(compiled.lease));
       Execute(rollback_);
-      Execute(begin_immediate_);
+      BeginWriting();
       compiled = Compile(statement);
     }
     if (compiled.lease.empty()) {
@@ -399,6 +426,7 @@ Query::~Query() {
   db_.Release(std::move(lease_));
   // Left without Finish (a failure): nothing of it is kept.
   if (own_transaction_ && !sqlite3_get_autocommit(db_.db_)) db_.Run(db_.rollback_);
+  db_.LeaveQueueIfDone();
 }
 
 void Query::Finish() {

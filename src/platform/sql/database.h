@@ -10,14 +10,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/sql/dialect.h"
+#include "platform/sql/lock_wait.h"
 #include "platform/sql/schema.h"
 #include "platform/sql/translator.h"
+#include "platform/sql/writer_queue.h"
 
 namespace nw::sql {
 
@@ -37,8 +40,8 @@ class Database {
   sqlite3* handle() const { return db_; }
 
   // How long a statement waits for another connection's lock before it fails with kTimeout;
-  // zero waits without end. The servers queue a waiting writer; here every waiter polls with
-  // short, jittered sleeps, so the one that has waited longest is not the one that polls least.
+  // zero waits without end. Within one call by name the waits together stay within it
+  // (lock_wait.h). Writers are served in the order they asked (writer_queue.h).
   void set_wait_limit(std::chrono::milliseconds limit) { wait_.limit = limit; }
 
   // Translates and prepares one statement of the dialect; null when it has nothing to run.
@@ -55,7 +58,7 @@ class Database {
   // A transaction a caller groups statements in, begun with the write lock taken. The engine
   // ends one itself on some failures: InTransaction tells. Commit rolls back when the commit
   // fails. Begin and Commit throw sql::Error; Rollback does nothing outside a transaction.
-  void BeginImmediate() { Execute(begin_immediate_); }
+  void BeginImmediate();
   void Commit();
   void Rollback();
   bool InTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
@@ -111,15 +114,21 @@ class Database {
 
   struct Wait {
     std::chrono::milliseconds limit{kDefaultWaitLimit};
-    std::chrono::steady_clock::time_point since;
+    std::optional<LockWait> current;  // the wait under way
+    bool writing = false;             // begun for a writer's turn: SQLite's waits draw on it too
   };
   static constexpr std::chrono::milliseconds kDefaultWaitLimit{30000};
   static int WaitForLock(void* wait, int attempts) noexcept;
+  // Waits for this writer's turn, then begins a transaction holding the write lock.
+  // Throws sql::Error (kTimeout when the writers ahead held the lock past the wait's end).
+  void BeginWriting();
+  // The turn goes to the next writer once this connection's transaction has ended.
+  void LeaveQueueIfDone() noexcept;
   // The engine's error for a failed call: a lock still held when the wait ran out is kTimeout.
-  [[noreturn]] void Fail(int rc, const std::string& message) const;
+  [[noreturn]] void Fail(int rc, const std::string& message);
 
   // BEGIN, COMMIT and the like, prepared once. Run returns SQLite's result code;
-  // Execute throws sql::Error.
+  // Execute throws sql::Error. Either gives the turn up when the transaction has ended.
   int Run(sqlite3_stmt* control) noexcept;
   void Execute(sqlite3_stmt* control);
   // Commits the open transaction (rolls it back when the commit fails); nothing in autocommit.
@@ -127,6 +136,7 @@ class Database {
 
   Dialect dialect_;
   Wait wait_;
+  WriterQueue queue_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* schema_version_ = nullptr;
   sqlite3_stmt* begin_ = nullptr;
