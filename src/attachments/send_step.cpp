@@ -52,7 +52,11 @@ bool PutToFtpStore(const ReservedFile& file, const SentFile& target, const FtpSt
                " of " + std::to_string(expected);
   }
   if (!sent) {
-    transfer::FtpDeleteFile(handles.connection(), target.temporary);  // a partial copy must not stay
+    // A partial copy must not stay; a transfer given up can leave the session unusable.
+    if (!transfer::FtpDeleteFile(handles.connection(), target.temporary)) {
+      handles.Connect(ftp);
+      if (handles.connection() != 0) transfer::FtpDeleteFile(handles.connection(), target.temporary);
+    }
     ReportFailedSend(file.staging_path, where, reason);
   }
   return sent;

@@ -3,7 +3,8 @@
 Usage: ftp_server.py ROOT USER PASSWORD [CUT]. Prints "PORT <n>" once it listens; exits on
 SIGTERM or when its stdin closes (the test process is gone). CUT makes a faulty server: after
 the first MiB of a transfer, "drop" closes the session, "stall" stops moving data and waits,
-"short" ends a download as if it were complete.
+"short" ends a download as if it were complete. CUT "slow:SECONDS" makes a slow server: it
+answers RNFR, RNTO and DELE only after SECONDS (other sessions are served meanwhile).
 """
 import logging
 import os
@@ -12,7 +13,7 @@ import threading
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import DTPHandler, FTPHandler
-from pyftpdlib.servers import FTPServer
+from pyftpdlib.servers import ThreadedFTPServer
 
 
 def exit_when_parent_goes():
@@ -63,19 +64,41 @@ def faulty_dtp(cut):
     return CutDTPHandler
 
 
+def slow_handler(seconds):
+    class SlowHandler(FTPHandler):
+        def _later(self, command, path):
+            def answer():
+                if self.connected:
+                    command(self, path)
+            self.ioloop.call_later(seconds, answer)
+
+        def ftp_RNFR(self, path):
+            self._later(FTPHandler.ftp_RNFR, path)
+
+        def ftp_RNTO(self, path):
+            self._later(FTPHandler.ftp_RNTO, path)
+
+        def ftp_DELE(self, path):
+            self._later(FTPHandler.ftp_DELE, path)
+
+    return SlowHandler
+
+
 def main():
     root, user, password = sys.argv[1:4]
     cut = sys.argv[4] if len(sys.argv) > 4 else ""
     logging.basicConfig(level=logging.WARNING)
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm="elradfmwMT")
-    handler = FTPHandler
+    handler = slow_handler(float(cut[5:])) if cut.startswith("slow:") else FTPHandler
     handler.authorizer = authorizer
     handler.auth_failed_timeout = 0.05  # a wrong password answers at once
-    if cut:
+    if cut in ("drop", "stall", "short"):
         handler.dtp_handler = faulty_dtp(cut)
         handler.use_sendfile = False  # every byte sent passes through send()
-    server = FTPServer(("127.0.0.1", 0), handler)
+    # A session per thread: on one shared loop, active-mode data connections of many
+    # concurrent sessions are now and then lost (the client waits out its timeout).
+    server = ThreadedFTPServer(("127.0.0.1", 0), handler)
     print("PORT %d" % server.socket.getsockname()[1], flush=True)
     threading.Thread(target=exit_when_parent_goes, daemon=True).start()
     server.serve_forever()
