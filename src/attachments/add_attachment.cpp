@@ -103,7 +103,7 @@ std::string BusLogic::addAttachment(std::string strUserID, std::string dbPrefix,
     bool committed = false;
     OnExit discard([&] {
       if (committed) return;
-      DiscardStoredFile(staged->file, staged->sent, handles);
+      DiscardStoredFile(staged->file, staged->sent, store.ftp, handles);
       staged->owner->Release();
     });
     TraceMsg(FileDateLine(*this, staged->written));

@@ -70,7 +70,7 @@ std::string BusLogic::moveFtpToImg(std::string dbPrefix, std::string vers_docint
     bool committed = false;
     OnExit discard([&] {
       if (committed) return;
-      DiscardStoredFile(staged->file, staged->sent, handles);
+      DiscardStoredFile(staged->file, staged->sent, store.ftp, handles);
       staged->owner->Release();
     });
     SendUpload(*this, *staged, store.ftp, store.secure, handles);

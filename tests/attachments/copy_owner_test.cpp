@@ -284,6 +284,35 @@ TEST_P(CopyOwners, TheSweepSparesCopiesAPendingRowNames) {
   ExpectAllFinished("lost copies");
 }
 
+// A database busy past CommandTimeout while the next add finishes a killed add's row: the
+// file is named all the same, and the row, whose entry is marked written, ends with one entry
+// once the database is free again.
+TEST_P(CopyOwners, ABusyDatabaseFinishesAPendingRowLaterWithOneEntry) {
+  Upload("Plan.rev.xls", "pending while busy");
+  EXPECT_EQ(ChildAdd(bus().GetConnectionString(), "committed", true).Wait(), -SIGKILL);
+  auto holder = std::make_shared<ado::Connection>();
+  holder->Open(bus().GetConnectionString());
+  holder->BeginTrans();
+  holder->Execute("update std_sec set sec_rank = sec_rank + 1 where bookmark = 1", nullptr, -1);
+  conn()->SetCommandTimeout(1);
+  Upload("Other.xls", "refused while busy");
+  host::EventLogCapture log;
+  Variant error;
+  EXPECT_EQ(Add("Other.xls", error), "");
+  EXPECT_NE(CStr(error).find("Timeout expired"), std::string::npos) << CStr(error);
+  EXPECT_EQ(Count("ABC_pend", "1 = 1"), "1");
+  EXPECT_EQ(StoredContents(), Strings{"pending while busy"});
+  EXPECT_EQ(AuditEntries(), 1);
+  holder->RollbackTrans();
+  conn()->SetCommandTimeout(30);
+
+  Upload("Other.xls", "after");
+  EXPECT_EQ(Add("Other.xls", error = Variant()), "True") << CStr(error);
+  EXPECT_EQ(StoredContents(), (Strings{"after", "pending while busy"}));
+  EXPECT_EQ(AuditEntries(), 2);
+  ExpectAllFinished("busy database");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, CopyOwners, ::testing::Values('S', 'O'), test::EngineName);
 
 }  // namespace
