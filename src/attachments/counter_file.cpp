@@ -88,9 +88,17 @@ std::string CounterPath(std::string_view root) { return std::string(root) + "\\i
 
 int32_t ReadCounter(std::string_view counter_path) { return LockedCounter(counter_path, false).Read(); }
 
+namespace {
+std::atomic<int64_t> g_clock_shift{0};
+}  // namespace
+
+int64_t StagingClock() { return static_cast<int64_t>(std::time(nullptr)) + g_clock_shift.load(); }
+
+void SetStagingClockShiftForTests(int64_t seconds) { g_clock_shift = seconds; }
+
 std::string StagingSuffix() {
   static std::atomic<uint32_t> next{0};
-  return std::string(host::kCopyMarker) + std::to_string(static_cast<int64_t>(std::time(nullptr))) + "-" +
+  return std::string(host::kCopyMarker) + std::to_string(StagingClock()) + "-" +
          std::to_string(::getpid()) + "-" + std::to_string(++next);
 }
 
@@ -101,7 +109,7 @@ bool StagedLongAgo(std::string_view name, int64_t max_age_seconds) {
   digits = digits.substr(0, digits.find('-'));
   if (digits.empty() || digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string_view::npos)
     return false;
-  return static_cast<int64_t>(std::time(nullptr)) - std::stoll(std::string(digits)) > max_age_seconds;
+  return StagingClock() - std::stoll(std::string(digits)) > max_age_seconds;
 }
 
 bool HasNumberOf(std::string_view entry, const StoredFileName& name) {
@@ -120,7 +128,8 @@ bool NumberInUse(std::string_view root, const StoredFileName& name) {
 
 std::optional<ReservedFile> ReserveStoredFile(std::string_view root, std::string_view client_file_name,
                                               const std::function<bool(const std::string&)>& stage,
-                                              const std::function<bool(const StoredFileName&)>& taken) {
+                                              const std::function<bool(const StoredFileName&)>& taken,
+                                              const std::string& suffix) {
   ClientExtension(client_file_name);  // a refused name touches nothing
   LockedCounter counter(CounterPath(root), true);
   ReservedFile reserved;
@@ -133,7 +142,7 @@ std::optional<ReservedFile> ReserveStoredFile(std::string_view root, std::string
     if (!NumberInUse(root, reserved.name) && !(taken && taken(reserved.name))) break;
   }
   reserved.final_path = reserved.name.PathUnder(root);
-  reserved.staging_path = reserved.final_path + StagingSuffix();
+  reserved.staging_path = reserved.final_path + (suffix.empty() ? StagingSuffix() : suffix);
   if (!stage(reserved.staging_path)) return std::nullopt;
   counter.Write(reserved.number + 1);
   return reserved;

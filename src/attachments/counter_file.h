@@ -35,6 +35,11 @@ struct ReservedFile {
   std::string suffix() const { return staging_path.substr(final_path.size()); }
 };
 
+// Seconds since 1970 as staging names give and read them; tests shift it to play a process
+// whose clock is ahead.
+int64_t StagingClock();
+void SetStagingClockShiftForTests(int64_t seconds);
+
 // A temporary name's tail for a stored file, unique to this process and call:
 // host::kCopyMarker & seconds since 1970 & "-" & process id & "-" & a running number.
 std::string StagingSuffix();
@@ -59,8 +64,10 @@ bool NumberInUse(std::string_view root, const StoredFileName& name);
 // answers false. Raises (writing nothing) for a refused extension (before the counter is
 // touched), a counter that ReadCounter would refuse, a full store (n = 99999999) or a folder
 // that cannot be made; whatever stage or taken raises passes through with the counter unchanged.
+// The staging name ends in suffix, a fresh StagingSuffix() when it is empty.
 std::optional<ReservedFile> ReserveStoredFile(std::string_view root, std::string_view client_file_name,
                                               const std::function<bool(const std::string&)>& stage,
-                                              const std::function<bool(const StoredFileName&)>& taken = {});
+                                              const std::function<bool(const StoredFileName&)>& taken = {},
+                                              const std::string& suffix = "");
 
 }  // namespace nw

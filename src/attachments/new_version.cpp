@@ -69,7 +69,9 @@ std::string BusLogic::moveFtpToImg(std::string dbPrefix, std::string vers_docint
     if (!staged) throw UploadNotCopied{};
     bool committed = false;
     OnExit discard([&] {
-      if (!committed) DiscardStoredFile(staged->file, staged->sent, handles);
+      if (committed) return;
+      DiscardStoredFile(staged->file, staged->sent, store.ftp, handles);
+      staged->owner->Release();
     });
     SendUpload(*this, *staged, store.ftp, store.secure, handles);
 
@@ -133,7 +135,7 @@ std::string BusLogic::moveFtpToImg(std::string dbPrefix, std::string vers_docint
     }
     transaction.Commit();
     committed = true;
-    FinishAdd(*this, zelole_, conConnection, store, add, &staged->sent, handles, pending_row);
+    FinishAdd(*this, zelole_, conConnection, store, add, &staged->sent, handles, *staged->owner, pending_row);
     handles.Close();
     result = Format(Variant(staged->file.number + 1), "00000000");
   } catch (...) {

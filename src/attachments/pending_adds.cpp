@@ -1,6 +1,9 @@
 #include "attachments/pending_adds.h"
 
+#include <algorithm>
+
 #include "attachments/module_sign_on.h"
+#include "attachments/row_write_hook.h"
 #include "attachments/secure_setting.h"
 #include "attachments/upload_store.h"
 #include "attachments/write_transaction.h"
@@ -13,6 +16,8 @@
 #include "component/sql_frame.h"
 #include "component/statement.h"
 #include "platform/host/event_log.h"
+#include "platform/host/files.h"
+#include "platform/transfer/ftp.h"
 #include "record_files/audit_trail.h"
 #include "record_files/layer.h"
 #include "security/user_ao.h"
@@ -75,6 +80,14 @@ std::string PendingInsertSql(sql::Dialect d, const std::string& table_prefix, co
          TextValue(d, add.suffix, ColumnWidth("pend", "pend_suffix")) + ")";
 }
 
+bool PendingRowNames(BusLogic& self, const ConnectionPtr& conn, const std::string& table_prefix,
+                     const std::string& suffix) {
+  SqlFrame frame(self);
+  const std::string condition =
+      " where " + TextEquals(frame.dialect(), "pend_suffix", PadRight(suffix, ColumnWidth("pend", "pend_suffix")));
+  return !ReadPending(self, conn, table_prefix, condition).empty();
+}
+
 bool HasPendingTable(BusLogic& self, const ConnectionPtr& conn, const std::string& table_prefix) {
   try {
     SqlFrame frame(self);
@@ -86,7 +99,7 @@ bool HasPendingTable(BusLogic& self, const ConnectionPtr& conn, const std::strin
 }
 
 void WriteAuditEntry(BusLogic& self, ObjectPtr& member, const ConnectionPtr& conn, const StoreContext& store,
-                     const std::string& docintno, std::string user) {
+                     const std::string& docintno, std::string user, CopyOwner& owner) {
   using namespace recordfiles;
   SqlFrame frame(self);
   ModuleCopy().vb_io_initTrace();
@@ -103,27 +116,75 @@ void WriteAuditEntry(BusLogic& self, ObjectPtr& member, const ConnectionPtr& con
   std::string detail = UserAONumber(self, store.short_prefix, user).value_or("");
   Variant action("4R"), extra("");
   AuditTrail_DoD5015(action, extra, user, detail);
+  // Before the closes and the row's delete: a kill from here on repeats no entry.
+  owner.MarkAudited();
+  RunRowWriteHook("audited");
 }
 
+namespace {
+
+enum class Found { kYes, kNo, kUnknown };
+
+// Whether a published file lies under its stored name in the image store or where its send
+// put it; kUnknown while the FTP store cannot be asked.
+Found StoredFileFound(const ReservedFile& file, const SentFile& target, TransferHandles& handles) {
+  if (host::FileExists(file.final_path)) return Found::kYes;
+  switch (target.road) {
+    case SentFile::Road::kNone:
+      return Found::kNo;
+    case SentFile::Road::kSecureFolder:
+      return host::FileExists(target.final_name) ? Found::kYes : Found::kNo;
+    case SentFile::Road::kFtpStore:
+      break;
+  }
+  if (handles.connection() == 0) return Found::kUnknown;
+  if (transfer::FtpFileSize(handles.connection(), target.final_name) >= 0) return Found::kYes;
+  // A missing file and a server that stopped answering look alike to SIZE; a listing tells.
+  std::vector<std::string> names;
+  const std::string folder = target.final_name.substr(0, target.final_name.rfind('\\'));
+  if (!transfer::FtpListNames(handles.connection(), folder, &names)) return Found::kUnknown;
+  const std::string sent_copy = target.temporary.substr(folder.size() + 1);
+  return std::find(names.begin(), names.end(), sent_copy) != names.end() ? Found::kUnknown : Found::kNo;
+}
+
+}  // namespace
+
 void FinishAdd(BusLogic& self, ObjectPtr& member, const ConnectionPtr& conn, const StoreContext& store,
-               const PendingAdd& add, const SentFile* sent, TransferHandles& handles, bool use_row) {
+               const PendingAdd& add, const SentFile* sent, TransferHandles& handles, CopyOwner& owner,
+               bool use_row) {
   const ReservedFile file = ReservedOf(store, add);
   const SentFile target = sent ? *sent : SendTarget(file, store.ftp, store.secure);
-  if (!use_row) {
-    PublishStoredFile(file, target, handles);
-    if (!add.docintno.empty()) WriteAuditEntry(self, member, conn, store, add.docintno, add.user);
-    return;
-  }
-  // The lock keeps a second finisher of the same row waiting until this one has deleted it.
-  WriteTransaction transaction(conn);
   SqlFrame frame(self);
-  if (ReadPending(self, conn, store.table_prefix, KeyCondition(frame.dialect(), add)).empty()) return;
+  if (!sent) {
+    // Taken over: a finisher before may have deleted the row just before it let go.
+    if (ReadPending(self, conn, store.table_prefix, KeyCondition(frame.dialect(), add)).empty()) {
+      owner.Release();
+      return;
+    }
+    if (target.road == SentFile::Road::kFtpStore && handles.connection() == 0) handles.Connect(store.ftp);
+  }
   PublishStoredFile(file, target, handles);
-  if (!add.docintno.empty()) WriteAuditEntry(self, member, conn, store, add.docintno, add.user);
-  const std::string sql = "delete from " + Table(store.table_prefix) + KeyCondition(frame.dialect(), add);
-  TraceMsg(sql);
-  conn->Execute(sql, nullptr, -1);
-  transaction.Commit();
+  if (!sent) {
+    const Found found = StoredFileFound(file, target, handles);
+    if (found == Found::kUnknown)
+      RaiseError(kErrPathNotFound, "", "The FTP store cannot tell whether it holds " + add.stored_name);
+    if (found == Found::kNo)
+      host::LogEvent(host::EventType::kError,
+                     "Stored file lost: the attachment " + add.stored_name +
+                         (add.docintno.empty() ? std::string(" (a checked-in version)")
+                                               : " of document " + add.docintno) +
+                         " is committed but no store holds its file or a copy of it");
+  }
+  if (!add.docintno.empty() && !owner.Audited())
+    WriteAuditEntry(self, member, conn, store, add.docintno, add.user, owner);
+  if (use_row) {
+    WriteTransaction transaction(conn);
+    const std::string sql = "delete from " + Table(store.table_prefix) + KeyCondition(frame.dialect(), add);
+    TraceMsg(sql);
+    conn->Execute(sql, nullptr, -1);
+    transaction.Commit();
+  }
+  owner.Release();
 }
 
 void FinishPendingAdds(BusLogic& self, ObjectPtr& member, const ConnectionPtr& conn, const StoreContext& store,
@@ -136,7 +197,8 @@ void FinishPendingAdds(BusLogic& self, ObjectPtr& member, const ConnectionPtr& c
   }
   for (const PendingAdd& add : adds) {
     try {
-      FinishAdd(self, member, conn, store, add, nullptr, handles, true);
+      std::optional<CopyOwner> owner = CopyOwner::Take(store.root, add.suffix);
+      if (owner) FinishAdd(self, member, conn, store, add, nullptr, handles, *owner, true);
     } catch (...) {
       host::LogEvent(host::EventType::kWarning, "Pending add of " + add.stored_name + " not finished: " +
                                                     AsComError(std::current_exception()).description());
@@ -155,7 +217,9 @@ StoreContext OpenStore(BusLogic& self, ObjectPtr& member, const ConnectionPtr& c
   pending_row = own_transaction && HasPendingTable(self, conn, table_prefix);
   if (own_transaction) {
     FinishPendingAdds(self, member, conn, store, handles);
-    SweepStaleCopies(store.root, store.ftp, store.secure, handles);
+    SweepStaleCopies(store.root, store.ftp, store.secure, handles, [&](const std::string& suffix) {
+      return pending_row && PendingRowNames(self, conn, table_prefix, suffix);
+    });
   }
   return store;
 }

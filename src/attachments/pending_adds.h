@@ -2,14 +2,18 @@
 // What a committed add (or check-in) still has to do outside its SQL transaction, made durable inside it:
 // one row of the database's table "pend" (<prefix>pend) per add, written with the attachment's
 // rows, naming the stored file (stored name and staging suffix), the document and the user.
-// Once the rows are committed the stored file is published, the "4R" audit entry written and
-// the row deleted, under the registry's write lock, so one add's entry is written once even
-// when another add finishes it. An add killed before that leaves the row; the next add on the
-// database finishes it. A database without the table (made before it existed) works as
-// before: nothing is pending and an add finishes its own work at once.
+// Once the rows are committed the stored file is published and the "4R" audit entry written
+// with the write lock released (an FTP server's slowness costs only its own add), then the
+// row is deleted in a short transaction. The add owns its copies (CopyOwner) from before its
+// staging until the row is gone, so nobody else finishes or removes what it still works on.
+// An add killed before that leaves the row; the next add on the database takes it over once
+// its owner is gone and finishes it, its entry written once: the owner file marks the entry
+// written before the record files are closed. A database without the table (made before it
+// existed) works as before: nothing is pending and an add finishes its own work at once.
 #include <string>
 #include <vector>
 
+#include "attachments/copy_owner.h"
 #include "attachments/send_step.h"
 #include "calvexinary/connection.h"
 #include "calvexinary/object.h"
@@ -39,29 +43,38 @@ struct StoreContext {
 // The insert of an add's pending row.
 std::string PendingInsertSql(sql::Dialect d, const std::string& table_prefix, const PendingAdd& add);
 
+// Whether a pending row of the database names a staging suffix (raises when it cannot be read).
+bool PendingRowNames(BusLogic& self, const ConnectionPtr& conn, const std::string& table_prefix,
+                     const std::string& suffix);
+
 // Whether the database has the table: a read of it succeeds.
 bool HasPendingTable(BusLogic& self, const ConnectionPtr& conn, const std::string& table_prefix);
 
 // The "4R" entry of an attachment of docintno, on the module copy of the record-file layer
-// signed on through member. A document without a DOCS record gets none (a trace line says so).
+// signed on through member; owner marked once the entry is written, before the record files
+// close. A document without a DOCS record gets none (a trace line says so).
 void WriteAuditEntry(BusLogic& self, ObjectPtr& member, const ConnectionPtr& conn, const StoreContext& store,
-                     const std::string& docintno, std::string user);
+                     const std::string& docintno, std::string user, CopyOwner& owner);
 
-// Publishes the add's stored file (sent: where its send put it; nullptr when that is not
-// known, for an add finished by another) and writes its audit entry; with its row (use_row),
-// under the write lock and only while the row is there, deleting it in the same transaction.
-// What the audit step raises passes through, the row staying for a later add.
+// As owner of the add's copies: publishes its stored file (sent: where its send put it;
+// nullptr for an add taken over from a dead owner, whose row is first read again and whose
+// file must then lie somewhere: an event-log error names an attachment whose copies are gone)
+// and writes its audit entry unless the owner file says it is written; with its row (use_row),
+// deletes the row in a transaction of its own. The write lock is held only for that delete.
+// Then the owner lets go. What the audit step raises passes through, the row staying.
 void FinishAdd(BusLogic& self, ObjectPtr& member, const ConnectionPtr& conn, const StoreContext& store,
-               const PendingAdd& add, const SentFile* sent, TransferHandles& handles, bool use_row);
+               const PendingAdd& add, const SentFile* sent, TransferHandles& handles, CopyOwner& owner,
+               bool use_row);
 
-// Finishes every pending add of the database (each on its own); a failure is logged as a warning
-// and leaves its row. Never raises.
+// Finishes every pending add of the database whose owner is gone (each on its own); a failure
+// is logged as a warning and leaves its row. Never raises.
 void FinishPendingAdds(BusLogic& self, ObjectPtr& member, const ConnectionPtr& conn, const StoreContext& store,
                        TransferHandles& handles);
 
 // The store of an add or check-in on the database of table_prefix: where its files lie, read
 // on conn (last_sql the last statement built). Outside a caller's transaction it first
-// finishes what earlier adds left pending and sweeps stale copies. pending_row answers
+// finishes what dead adds left pending and sweeps their leftovers (SweepStaleCopies, sparing
+// every copy a pending row names). pending_row answers
 // whether this add writes a pending row: only in a transaction of its own, on a database
 // that has the table.
 StoreContext OpenStore(BusLogic& self, ObjectPtr& member, const ConnectionPtr& conn, const std::string& table_prefix,

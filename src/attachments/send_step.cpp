@@ -30,6 +30,14 @@ void ReportPublishFailure(const std::string& target, const std::string& reason) 
   host::LogEvent(host::EventType::kError, text);
 }
 
+// Deletes a copy on the FTP store; when the session cannot (gone, or left unusable by a
+// transfer given up), once more on a fresh one.
+void DeleteFtpCopy(const std::string& remote, const FtpStoreSettings& ftp, TransferHandles& handles) {
+  if (handles.connection() != 0 && transfer::FtpDeleteFile(handles.connection(), remote)) return;
+  handles.Connect(ftp);
+  if (handles.connection() != 0) transfer::FtpDeleteFile(handles.connection(), remote);
+}
+
 bool PutToFtpStore(const ReservedFile& file, const SentFile& target, const FtpStoreSettings& ftp,
                    TransferHandles& handles) {
   if (handles.connection() == 0) handles.Connect(ftp);
@@ -59,7 +67,7 @@ bool PutToFtpStore(const ReservedFile& file, const SentFile& target, const FtpSt
     }
   }
   if (!sent) {
-    transfer::FtpDeleteFile(handles.connection(), target.temporary);  // a partial copy must not stay
+    DeleteFtpCopy(target.temporary, ftp, handles);  // a partial copy must not stay
     ReportFailedSend(file.staging_path, where, reason);
   }
   return sent;
@@ -183,11 +191,11 @@ void PublishStoredFile(const ReservedFile& file, const SentFile& sent, TransferH
   }
 }
 
-void DiscardStoredFile(const ReservedFile& file, const SentFile& sent, TransferHandles& handles) {
+void DiscardStoredFile(const ReservedFile& file, const SentFile& sent, const FtpStoreSettings& ftp,
+                       TransferHandles& handles) {
   RemoveLocal(file.staging_path);
   if (sent.road == SentFile::Road::kSecureFolder) RemoveLocal(sent.temporary);
-  if (sent.road == SentFile::Road::kFtpStore && handles.connection() != 0)
-    transfer::FtpDeleteFile(handles.connection(), sent.temporary);
+  if (sent.road == SentFile::Road::kFtpStore) DeleteFtpCopy(sent.temporary, ftp, handles);
 }
 
 }  // namespace nw

@@ -79,7 +79,9 @@ SentFile SendStagedFile(BusLogic& self, const ReservedFile& file, const FtpStore
 // are. Never raises.
 void PublishStoredFile(const ReservedFile& file, const SentFile& sent, TransferHandles& handles);
 
-// After a failure: removes the staged copy and the sent one. Never raises.
-void DiscardStoredFile(const ReservedFile& file, const SentFile& sent, TransferHandles& handles);
+// After a failure: removes the staged copy and the sent one (on the FTP store through a fresh
+// session when the handles' one is gone or fails). Never raises.
+void DiscardStoredFile(const ReservedFile& file, const SentFile& sent, const FtpStoreSettings& ftp,
+                       TransferHandles& handles);
 
 }  // namespace nw

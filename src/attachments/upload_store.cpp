@@ -1,6 +1,9 @@
 #include "attachments/upload_store.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "attachments/store_settings.h"
@@ -12,6 +15,7 @@
 #include "component/sql_frame.h"
 #include "component/statement.h"
 #include "platform/host/files.h"
+#include "platform/host/location.h"
 #include "platform/transfer/ftp.h"
 #include "component/column_catalogue.h"
 #include "component/literals.h"
@@ -100,12 +104,22 @@ std::optional<StagedUpload> StageUpload(BusLogic& self, const std::string& root,
                                         const std::string& upload_name, Variant* strError,
                                         const std::function<bool(const StoredFileName&)>& taken) {
   const std::string source = UploadFolder() + upload_name;
-  std::optional<ReservedFile> file = ReserveStoredFile(
-      root, type_name, [&](const std::string& staging) { return self.stdFileCopy(source, staging, strError); },
-      taken);
-  if (!file) return std::nullopt;
+  CopyOwner owner = CopyOwner::Begin(root);
+  std::optional<ReservedFile> file;
+  try {
+    file = ReserveStoredFile(
+        root, type_name, [&](const std::string& staging) { return self.stdFileCopy(source, staging, strError); },
+        taken, owner.suffix());
+  } catch (...) {
+    owner.Release();
+    throw;
+  }
+  if (!file) {
+    owner.Release();
+    return std::nullopt;
+  }
   const host::FileFacts facts = host::FileLenAndDateTime(file->staging_path);
-  return StagedUpload{*file, facts.length, facts.written, {}};
+  return StagedUpload{*file, facts.length, facts.written, {}, std::move(owner)};
 }
 
 void SendUpload(BusLogic& self, StagedUpload& upload, const FtpStoreSettings& ftp, const SecureSetting& secure,
@@ -113,18 +127,87 @@ void SendUpload(BusLogic& self, StagedUpload& upload, const FtpStoreSettings& ft
   upload.sent = SendStagedFile(self, upload.file, ftp, secure, handles);
 }
 
+namespace {
+
+// The regular files of a local folder.
+std::vector<std::string> LocalNames(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(host::ResolvedLocalPath(folder), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (it->is_regular_file(ec)) names.push_back(it->path().filename().string());
+  }
+  return names;
+}
+
+// Seconds since a local file's status last changed; 0 when it cannot be read.
+int64_t LocalAge(const std::string& path) {
+  struct stat st {};
+  if (::lstat(host::ResolvedLocalPath(path).c_str(), &st) != 0) return 0;
+  return StagingClock() - static_cast<int64_t>(st.st_ctim.tv_sec);
+}
+
+// The sweep of one store's folder: which copies go, and removing them.
+class Sweep {
+ public:
+  Sweep(const std::string& root, const std::function<bool(const std::string&)>& pending)
+      : root_(root), pending_(pending) {}
+
+  // Removes name through remove when it is a leftover; local copies without a staging suffix
+  // (age_of answering their age) go by age.
+  void Consider(const std::string& name, const std::function<int64_t()>& age_of,
+                const std::function<void()>& remove) const {
+    if (name.find(host::kCopyMarker) == std::string::npos) return;
+    const std::string suffix = StagingSuffixOf(name);
+    if (suffix.empty()) {
+      if (age_of && age_of() > kStaleCopySeconds) remove();
+      return;
+    }
+    if (!StagedLongAgo(name, kStaleCopySeconds)) return;
+    std::optional<CopyOwner> owner = CopyOwner::Take(root_, suffix);
+    if (!owner) return;  // its add is still at work
+    try {
+      if (pending_(suffix)) return;  // committed: the row's finisher names it
+    } catch (...) {
+      return;
+    }
+    remove();
+    owner->Release();
+  }
+
+ private:
+  const std::string& root_;
+  const std::function<bool(const std::string&)>& pending_;
+};
+
+void SweepLocalFolder(const Sweep& sweep, const std::string& folder) {
+  for (const std::string& name : LocalNames(folder)) {
+    const std::string path = folder + "\\" + name;
+    try {
+      sweep.Consider(name, [&] { return LocalAge(path); }, [&] { host::DeleteFile(path); });
+    } catch (...) {
+      TraceMsg("Stale copy not swept: " + path + ": " + AsComError(std::current_exception()).description());
+    }
+  }
+}
+
+}  // namespace
+
 void SweepStaleCopies(const std::string& root, const FtpStoreSettings& ftp, const SecureSetting& secure,
-                      TransferHandles& handles) {
-  const auto stale = [](std::string_view name) { return StagedLongAgo(name, kStaleCopySeconds); };
+                      TransferHandles& handles, const std::function<bool(const std::string& suffix)>& pending) {
+  const Sweep sweep(root, pending);
   try {
+    // Owner files of adds that died after their copies went.
+    for (const std::string& name : LocalNames(root + "\\owners"))
+      sweep.Consider("." + name, nullptr, [] {});
     const int32_t n = ReadCounter(CounterPath(root));
     for (int32_t number : {n, n - kFilesPerFolder}) {
       if (number < 0) continue;
       const std::string folder = ImageStorePath(number, "").folder;
-      host::RemoveStaleCopies(root + "\\" + folder, kStaleCopySeconds, stale);
+      SweepLocalFolder(sweep, root + "\\" + folder);
       if (ftp.path.empty()) continue;
       if (secure.on) {
-        host::RemoveStaleCopies(SecureFolder(secure) + "\\" + folder, kStaleCopySeconds, stale);
+        SweepLocalFolder(sweep, SecureFolder(secure) + "\\" + folder);
         continue;
       }
       if (handles.connection() == 0) handles.Connect(ftp);
@@ -132,7 +215,7 @@ void SweepStaleCopies(const std::string& root, const FtpStoreSettings& ftp, cons
       const std::string remote = ftp.path + "\\" + folder;
       if (handles.connection() == 0 || !transfer::FtpListNames(handles.connection(), remote, &names)) continue;
       for (const std::string& name : names)
-        if (StagedLongAgo(name, kStaleCopySeconds)) transfer::FtpDeleteFile(handles.connection(), remote + "\\" + name);
+        sweep.Consider(name, nullptr, [&] { transfer::FtpDeleteFile(handles.connection(), remote + "\\" + name); });
     }
   } catch (...) {
     TraceMsg("Stale copies not swept: " + AsComError(std::current_exception()).description());

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "attachments/copy_owner.h"
 #include "attachments/counter_file.h"
 #include "attachments/secure_setting.h"
 #include "attachments/send_step.h"
@@ -46,6 +47,7 @@ struct StagedUpload {
   int64_t size = 0;      // bytes
   Date written;          // the staged file's last-write time (the upload's own: the copy keeps it)
   SentFile sent;         // where the send put it (road kNone until sent, or when it was not)
+  std::optional<CopyOwner> owner;  // this process's, from before the staging copy was made
 };
 
 // What the callers raise when the upload could not be copied: there is no current error, so
@@ -64,8 +66,8 @@ bool StoredNameTaken(BusLogic& self, const ConnectionPtr& conn, const std::strin
 
 // Reserves the next free stored file of the store at root (passing over names in use, see
 // StoredNameTaken), named for type_name's extension, and copies the upload to its staging
-// name with self.stdFileCopy (its error text into strError). nullopt, with the counter
-// untouched, when the copy answers False.
+// name with self.stdFileCopy (its error text into strError), the copies owned by this process
+// from before the copy. nullopt, with the counter untouched, when the copy answers False.
 std::optional<StagedUpload> StageUpload(BusLogic& self, const std::string& root, std::string_view type_name,
                                         const std::string& upload_name, Variant* strError,
                                         const std::function<bool(const StoredFileName&)>& taken);
@@ -74,13 +76,17 @@ std::optional<StagedUpload> StageUpload(BusLogic& self, const std::string& root,
 void SendUpload(BusLogic& self, StagedUpload& upload, const FtpStoreSettings& ftp, const SecureSetting& secure,
                 TransferHandles& handles);
 
-// Staging copies older than this are taken for the leftovers of a killed add.
+// Staging copies are not looked at before their name is this old.
 inline constexpr int64_t kStaleCopySeconds = 600;
 
-// Removes the stale staging copies of the folders the next stored names of the store at root
-// lie in (the counter's folder and the one before it): in the image store, and in the secure
-// folder or the FTP store. Never raises.
+// Removes the leftovers of adds and check-ins that died before their commit, in the folders
+// the next stored names of the store at root lie in (the counter's folder and the one before
+// it): in the image store, and in the secure folder or on the FTP store. A staging copy goes
+// only when its name is older than kStaleCopySeconds, its owner is gone (CopyOwner::Take
+// succeeds) and, asked after that, no pending row names its suffix (pending(suffix); a copy
+// stays when that raises). Other copies in the image store or the secure folder (a file
+// copy's own temporary names) go once older than kStaleCopySeconds. Never raises.
 void SweepStaleCopies(const std::string& root, const FtpStoreSettings& ftp, const SecureSetting& secure,
-                      TransferHandles& handles);
+                      TransferHandles& handles, const std::function<bool(const std::string& suffix)>& pending);
 
 }  // namespace nw

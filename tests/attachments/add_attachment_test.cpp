@@ -27,8 +27,8 @@ namespace s = tools::sample;
 using test::ReadAll;
 using test::Strings;
 
-constexpr char kFtpUser[] = "nwftp";
-constexpr char kFtpPassword[] = "Ftp-Pa55-word";
+using test::kFtpPassword;
+using test::kFtpUser;
 constexpr char kClientPath[] = "C:\\Docs\\Plan.rev.xls";
 constexpr char kErrorLead[] = "VestrolaNW error in addAttachment: ";
 // The main image store's first folder as the sample registry fills it.
@@ -46,11 +46,7 @@ class AddAttachment : public test::UploadTest {
     return Count(prefix + "atts", "atts_docintno = '" + doc + "'");
   }
   // The main database's FTP store on a loopback server.
-  void PointFtpAt(const test::FtpServer& server) {
-    Native("UPDATE std_db SET db_ftp_server = '127.0.0.1', db_ftp_port = '" + std::to_string(server.port()) +
-           "', db_ftp_path = '/store', db_ftp_username = '" + kFtpUser + "', db_ftp_userpasswd = '" + kFtpPassword +
-           "' WHERE db_prefix = 'ABC'");
-  }
+  void PointFtpAt(const test::FtpServer& server) { UploadTest::PointFtpAt(server.port()); }
 };
 
 struct RoadCase {
@@ -578,10 +574,10 @@ TEST_P(AddAttachment, RowsJoinTheCallersTransaction) {
   EXPECT_EQ(Count("ABC_comp", "comp_docintno = '00001234'"), "5");
 }
 
-// Adds killed (kill -9) after staging, between their rows and after their commit, each
-// followed by an add of this process: every committed attachment has its stored file under
-// its name and exactly one audit entry, no stored name lies without a row, and only staging
-// copies stay, which a later add sweeps once they are old.
+// Adds killed (kill -9) after staging, between their rows, after their commit and after their
+// audit entry, each followed by an add of this process: every committed attachment has its
+// stored file under its name and exactly one audit entry, no stored name lies without a row,
+// and only staging copies stay, which a later add sweeps once they are old.
 TEST_P(AddAttachment, KilledAddsLeaveNoOrphansAndOneAuditEntryEach) {
   test::FtpServer server(kFtpUser, kFtpPassword);
   fs::create_directories(server.root() / "store");
@@ -593,7 +589,8 @@ TEST_P(AddAttachment, KilledAddsLeaveNoOrphansAndOneAuditEntryEach) {
     bool committed;
   };
   const Case cases[] = {{"staged", true, false},  {"rows", true, false},  {"committed", true, true},
-                        {"staged", false, false}, {"rows", false, false}, {"committed", false, true}};
+                        {"audited", true, true},  {"staged", false, false}, {"rows", false, false},
+                        {"committed", false, true}, {"audited", false, true}};
   int attachments = 2;
   for (const Case& c : cases) {
     if (!c.ftp) Native("UPDATE std_db SET db_ftp_path = '' WHERE db_prefix = 'ABC'");
@@ -637,7 +634,9 @@ TEST_P(AddAttachment, KilledAddsLeaveNoOrphansAndOneAuditEntryEach) {
     const fs::path in_image = Local("images/00000001/" + name);
     EXPECT_TRUE(fs::exists(on_store) != fs::exists(in_image)) << name;
     const std::string content = ReadAll(fs::exists(on_store) ? on_store : in_image);
-    EXPECT_TRUE(content.rfind("killed at committed", 0) == 0 || content.rfind("after ", 0) == 0) << name << content;
+    EXPECT_TRUE(content.rfind("killed at committed", 0) == 0 || content.rfind("killed at audited", 0) == 0 ||
+                content.rfind("after ", 0) == 0)
+        << name << content;
   }
   for (const fs::path& folder : {Local("images/00000001"), server.root() / "store/00000001"}) {
     for (const std::string& name : test::FileNames(folder)) {

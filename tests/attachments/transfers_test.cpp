@@ -156,7 +156,14 @@ TEST_F(SendStep, CutUploadsLeaveNothingOnTheStore) {
   TransferHandles handles;
   const SentFile sent = SendStagedFile(bus_, staged, ftp, {}, handles);
   ASSERT_EQ(sent.road, SentFile::Road::kFtpStore);
-  DiscardStoredFile(staged, sent, handles);
+  DiscardStoredFile(staged, sent, ftp, handles);
+  EXPECT_EQ(test::FileNames(server.root() / "store/00000001"), std::vector<std::string>{});
+  // A session gone by then: the sent copy goes through a fresh one.
+  const ReservedFile lost = Stage(name_, "session lost");
+  const SentFile sent_before = SendStagedFile(bus_, lost, ftp, {}, handles);
+  ASSERT_EQ(sent_before.road, SentFile::Road::kFtpStore);
+  handles.Close();
+  DiscardStoredFile(lost, sent_before, ftp, handles);
   EXPECT_EQ(test::FileNames(server.root() / "store/00000001"), std::vector<std::string>{});
   EXPECT_EQ(test::FileNames(dir_.path() / "images/00000001"), std::vector<std::string>{});
 }
@@ -185,7 +192,7 @@ TEST_F(SendStep, ToTheSecureFolder) {
   EXPECT_EQ(ReadAll(dir_.path() / "secure/00000001/00000009.BIN"), EveryByte());
   EXPECT_EQ(ReadAll(host::ToLocalPath(again.final_path)), "again");
   const ReservedFile dropped = Stage({"00000001", "00000011", "BIN"}, "dropped");
-  DiscardStoredFile(dropped, SendStagedFile(bus_, dropped, ftp, {true, "secure\\"}, handles), handles);
+  DiscardStoredFile(dropped, SendStagedFile(bus_, dropped, ftp, {true, "secure\\"}, handles), ftp, handles);
   EXPECT_EQ(test::FileNames(dir_.path() / "secure/00000001"), std::vector<std::string>{"00000009.BIN"});
   EXPECT_FALSE(Exists(dropped.staging_path));
 

@@ -28,6 +28,10 @@ inline std::time_t UploadTime() {
   return std::mktime(&tm);
 }
 
+// The user of the loopback FTP servers the main database's store is pointed at.
+inline constexpr char kFtpUser[] = "nwftp";
+inline constexpr char kFtpPassword[] = "Ftp-Pa55-word";
+
 class UploadTest : public AttachmentTest {
  protected:
   // A file of the client, put into the upload folder, dated UploadTime().
@@ -36,6 +40,13 @@ class UploadTest : public AttachmentTest {
     WriteAll(path, content);
     const struct timespec times[2] = {{UploadTime(), 0}, {UploadTime(), 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  }
+
+  // The main database's FTP store: path "/store" on a loopback server's port.
+  void PointFtpAt(int port) {
+    Native("UPDATE std_db SET db_ftp_server = '127.0.0.1', db_ftp_port = '" + std::to_string(port) +
+           "', db_ftp_path = '/store', db_ftp_username = '" + kFtpUser + "', db_ftp_userpasswd = '" + kFtpPassword +
+           "' WHERE db_prefix = 'ABC'");
   }
 
   // The rows of a native query on the registry file, each value as text (Null as "<null>").

@@ -4,7 +4,8 @@ Usage: ftp_server.py ROOT USER PASSWORD [CUT[,CUT]]. Prints "PORT <n>" once it l
 SIGTERM or when its stdin closes (the test process is gone). CUT makes a faulty server: after
 the first MiB of a transfer, "drop" closes the session, "stall" stops moving data and waits,
 "short" ends a download as if it were complete; "size500" and "size502" answer every SIZE
-with that reply, as servers without the command do.
+with that reply, as servers without the command do. CUT "slow:SECONDS" makes a slow server: it
+answers RNFR, RNTO and DELE only after SECONDS (other sessions are served meanwhile).
 """
 import logging
 import os
@@ -13,7 +14,7 @@ import threading
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import DTPHandler, FTPHandler
-from pyftpdlib.servers import FTPServer
+from pyftpdlib.servers import ThreadedFTPServer
 
 
 def exit_when_parent_goes():
@@ -75,6 +76,26 @@ def without_size(reply):
     return NoSizeHandler
 
 
+def slow_handler(seconds, base):
+    class SlowHandler(base):
+        def _later(self, command, path):
+            def answer():
+                if self.connected:
+                    command(self, path)
+            self.ioloop.call_later(seconds, answer)
+
+        def ftp_RNFR(self, path):
+            self._later(base.ftp_RNFR, path)
+
+        def ftp_RNTO(self, path):
+            self._later(base.ftp_RNTO, path)
+
+        def ftp_DELE(self, path):
+            self._later(base.ftp_DELE, path)
+
+    return SlowHandler
+
+
 def main():
     root, user, password = sys.argv[1:4]
     cuts = sys.argv[4].split(",") if len(sys.argv) > 4 else []
@@ -84,12 +105,16 @@ def main():
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm="elradfmwMT")
     handler = without_size(size_reply) if size_reply else FTPHandler
+    if cut.startswith("slow:"):
+        handler = slow_handler(float(cut[5:]), handler)
     handler.authorizer = authorizer
     handler.auth_failed_timeout = 0.05  # a wrong password answers at once
-    if cut:
+    if cut in ("drop", "stall", "short"):
         handler.dtp_handler = faulty_dtp(cut)
         handler.use_sendfile = False  # every byte sent passes through send()
-    server = FTPServer(("127.0.0.1", 0), handler)
+    # A session per thread: on one shared loop, active-mode data connections of many
+    # concurrent sessions are now and then lost (the client waits out its timeout).
+    server = ThreadedFTPServer(("127.0.0.1", 0), handler)
     print("PORT %d" % server.socket.getsockname()[1], flush=True)
     threading.Thread(target=exit_when_parent_goes, daemon=True).start()
     server.serve_forever()
