@@ -205,6 +205,28 @@ TEST_P(MemberArguments, APrefixLongerThanATableNameIsRefused) {
   EXPECT_GT(members, 100);
 }
 
+// A key text of 1 MB is refused the same way where it would enter a statement whole.
+TEST_P(MemberArguments, AKeyTextLongerThanAnyColumnIsRefused) {
+  const std::string long_key(1 << 20, 'B');
+  const std::vector<std::string> members = {"GetBoxDetailRecord", "GetSpaceRecord", "GetDocSummaryFromReg",
+                                            "GetFileSummary", "GetAORecord"};
+  for (const Member& m : kMembers) {
+    if (std::find(members.begin(), members.end(), m.name) == members.end()) continue;
+    SCOPED_TRACE(m.name);
+    bool keyed = false;
+    const Outcome o = CallWith(bus(), m, [&](const Param& p) {
+      if (IsObjectParam(p)) return Variant(ObjectPtr(conn()));
+      if (keyed || IsPrefixParam(p) || p.type != "std::string") return PlainValue(p);
+      keyed = true;  // the first key of the member
+      return Variant(long_key);
+    });
+    const bool refused = o.reports.find("error: 5 QuorvixNWBO " + std::string(m.name)) != std::string::npos &&
+                         o.reports.find("Text too long: give at most 8000 characters") != std::string::npos;
+    // Oracle's key forms cut a key to its width, which costs nothing and matches nothing.
+    EXPECT_TRUE(oracle() ? refused || o.reports.empty() : refused) << o.reports;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothEngines, MemberArguments, ::testing::Values('S', 'O'), test::EngineName);
 
 }  // namespace
