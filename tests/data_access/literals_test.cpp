@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "automation/base64.h"
+#include "automation/convert.h"
 #include "automation/dates.h"
 #include "calvexinary/buslogic.h"
 #include "calvexinary/error.h"

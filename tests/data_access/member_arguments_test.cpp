@@ -156,8 +156,9 @@ TEST_P(MemberArguments, ObjectParametersTakeNothingAndOtherClassesWithoutACrash)
     const std::vector<Param> params = Params(m.declaration);
     if (std::none_of(params.begin(), params.end(), IsObjectParam)) continue;
     ++members;
-    for (const auto& [label, object] : hostile) {
+    for (const auto& [label, given] : hostile) {
       SCOPED_TRACE(std::string(m.name) + " given " + label);
+      const ObjectPtr object = given;
       const Outcome o = CallWith(bus(), m, [&](const Param& p) {
         return IsObjectParam(p) ? Variant(ObjectPtr(object)) : PlainValue(p);
       });
