@@ -1,6 +1,6 @@
 // Every BusLogic member called by name, as a page calls it, with one hostile argument and
 // plain values for the rest (read from the slot list's parameter declarations): an object
-// parameter given Nothing or an object of another class, a database prefix of 16 MB. Each
+// parameter given Nothing or an object of another class, a database prefix or a key of 1 MB. Each
 // answers as the automation rules say, through the member's own failure convention where it
 // has one, and never ends the process.
 #include <gtest/gtest.h>
@@ -10,7 +10,6 @@
 
 #include "automation/convert.h"
 #include "automation/dates.h"
-#include "calvexinary/rdo.h"
 #include "platform/host/event_log.h"
 #include "support/registry_fixture.h"
 
