@@ -117,7 +117,15 @@ template <class T, class Enable = void>
 struct ArgHolder {
   using Base = std::remove_cvref_t<T>;
   ArgHolder(DispArgs& a, size_t i) : value(VariantConv<Base>::from(a.ref(i))) {}
-  T get() { return value; }
+  // Taken once, by the call: a value parameter takes the converted value over (a long text
+  // is not copied again).
+  T get() {
+    if constexpr (std::is_reference_v<T>) {
+      return value;
+    } else {
+      return std::move(value);
+    }
+  }
   void writeBack(DispArgs&, size_t) {}
   Base value;
 };

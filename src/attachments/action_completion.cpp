@@ -91,7 +91,7 @@ bool BusLogic::UpdateActionRecord(std::string strDBPrefix, std::string strBookma
         sql += "     act_hours_spent = " + StringLiteral(d, strHour) + (frame.oracle() ? " " : "");
         sql += "Where Bookmark = " + std::to_string(bookmark);
         TraceMsg(sql);
-        conConnection->Execute(sql, nullptr, -1);
+        ConnectionObject(conConnection).Execute(sql, nullptr, -1);
         ActivateDocActions(strDBPrefix, bookmark, conConnection);
         return true;
       },

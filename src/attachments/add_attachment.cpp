@@ -129,7 +129,7 @@ std::string BusLogic::addAttachment(std::string strUserID, std::string dbPrefix,
     profile->Close();
     last_sql = AttachmentInsertSql(d, PrefixedTable(dbPrefix, "atts"), atts);
     TraceMsg(last_sql);
-    conConnection->Execute(last_sql, nullptr, -1);
+    ConnectionObject(conConnection).Execute(last_sql, nullptr, -1);
 
     const std::string vers_table = PrefixedTable(dbPrefix, "vers");
     std::optional<int32_t> bookmark;
@@ -144,7 +144,7 @@ std::string BusLogic::addAttachment(std::string strUserID, std::string dbPrefix,
                           UCase(upload)};
     last_sql = VersionInsertSql(d, vers_table, vers, bookmark);
     TraceMsg(last_sql);
-    conConnection->Execute(last_sql, nullptr, -1);
+    ConnectionObject(conConnection).Execute(last_sql, nullptr, -1);
     RunRowWriteHook("rows");
 
     if (frame.oracle()) bookmark = NextBookmark(conConnection, comp_table, last_sql);
@@ -158,13 +158,13 @@ std::string BusLogic::addAttachment(std::string strUserID, std::string dbPrefix,
                             "0001"};
     last_sql = ComponentInsertSql(d, "Insert Into ", comp_table, comp, bookmark);
     TraceMsg(last_sql);
-    conConnection->Execute(last_sql, nullptr, -1);
+    ConnectionObject(conConnection).Execute(last_sql, nullptr, -1);
 
     const PendingAdd add{docintno, strUserID, comp.filename, staged->file.suffix()};
     if (pending_row) {
       last_sql = PendingInsertSql(d, dbPrefix, add);
       TraceMsg(last_sql);
-      conConnection->Execute(last_sql, nullptr, -1);
+      ConnectionObject(conConnection).Execute(last_sql, nullptr, -1);
     }
 
     const std::string doc_table = PrefixedTable(dbPrefix, "doc");
@@ -176,7 +176,7 @@ std::string BusLogic::addAttachment(std::string strUserID, std::string dbPrefix,
     TraceMsg("NEWDOC_IPAGES = " + count);
     last_sql = PageCountUpdateSql(d, doc_table, docintno, count);
     TraceMsg(last_sql);
-    conConnection->Execute(last_sql, nullptr, -1);
+    ConnectionObject(conConnection).Execute(last_sql, nullptr, -1);
     transaction.Commit();
     committed = true;
     result = "True";

@@ -147,7 +147,7 @@ std::string BusLogic::updateNoVersions(std::string strDBPrefix, std::string vers
                                    " set atts_num_versions = " + StringLiteral(d, Format(versions, "0000")) +
                                    " where atts_docintno = " + docintno + " and atts_no = " + att_no;
     TraceMsg(update_sql);
-    conConnection->Execute(update_sql, nullptr, -1);
+    ConnectionObject(conConnection).Execute(update_sql, nullptr, -1);
     return count_sql + " ---- " + update_sql;
   });
 }

@@ -26,7 +26,7 @@ int32_t RunWrite(const std::string& sql, const ConnectionPtr& conn) {
   TraceMsg(sql);
   ado::Recordset rs;
   rs.SetCursorLocation(ado::kUseClient);
-  return rs.OpenOn(*conn, sql, ado::kCursorStatic, ado::kLockReadOnly, ado::kUseClient, 0);
+  return rs.OpenOn(ConnectionObject(conn), sql, ado::kCursorStatic, ado::kLockReadOnly, ado::kUseClient, 0);
 }
 
 // A version as the readers name it: the table prefix and the three keys, as the caller gives them.
@@ -69,7 +69,6 @@ bool BusLogic::checkOutUpdateVers(std::string dbPrefix, std::string vers_docintn
                                   std::string vers_no, std::string vers_checkoutby, std::string vers_checkoutpath,
                                   ConnectionPtr conConnection) {
   const std::string table = PrefixedTable(dbPrefix, "vers");
-  if (!conConnection) RaiseError(kErrObjectVariableNotSet, kComponentSource);
   // The four columns change together or not at all; a caller's own transaction groups them
   // already.
   WriteTransaction tx(conConnection);

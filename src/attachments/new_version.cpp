@@ -99,7 +99,7 @@ std::string BusLogic::moveFtpToImg(std::string dbPrefix, std::string vers_docint
     comp.seq = Trim(comp.seq);
     const std::string comp_insert = ComponentInsertSql(d, "insert into ", comp_table, comp, bookmark);
     TraceMsg(comp_insert);
-    conConnection->Execute(comp_insert, nullptr, -1);
+    ConnectionObject(conConnection).Execute(comp_insert, nullptr, -1);
 
     RecordsetPtr old = OpenStandardRecordset(VersionRowSql(d, vers_table, keys), conConnection);
     const std::string old_docintno = Text(*old, "VERS_DOCINTNO");
@@ -119,19 +119,19 @@ std::string BusLogic::moveFtpToImg(std::string dbPrefix, std::string vers_docint
                           UCase(upload)};
     const std::string vers_insert = VersionInsertSql(d, vers_table, vers, bookmark);
     TraceMsg(vers_insert);
-    conConnection->Execute(vers_insert, nullptr, -1);
+    ConnectionObject(conConnection).Execute(vers_insert, nullptr, -1);
 
     for (int which = 0; which < kCheckOutColumns; ++which) {
       const std::string update = FreeCheckOutSql(d, vers_table, keys, which);
       TraceMsg(update);
-      conConnection->Execute(update, nullptr, -1);
+      ConnectionObject(conConnection).Execute(update, nullptr, -1);
     }
     // A check-in writes no audit entry: its pending row names no document.
     const PendingAdd add{"", "", comp.filename, staged->file.suffix()};
     if (pending_row) {
       last_sql = PendingInsertSql(d, dbPrefix, add);
       TraceMsg(last_sql);
-      conConnection->Execute(last_sql, nullptr, -1);
+      ConnectionObject(conConnection).Execute(last_sql, nullptr, -1);
     }
     transaction.Commit();
     committed = true;

@@ -181,7 +181,7 @@ void FinishAdd(BusLogic& self, ObjectPtr& member, const ConnectionPtr& conn, con
     WriteTransaction transaction(conn);
     const std::string sql = "delete from " + Table(store.table_prefix) + KeyCondition(frame.dialect(), add);
     TraceMsg(sql);
-    conn->Execute(sql, nullptr, -1);
+    ConnectionObject(conn).Execute(sql, nullptr, -1);
     transaction.Commit();
   }
   owner.Release();
@@ -213,7 +213,7 @@ StoreContext OpenStore(BusLogic& self, ObjectPtr& member, const ConnectionPtr& c
   StoreContext store{table_prefix, short_prefix, ReadStoreRoot(self, short_prefix, conn, last_sql), {}, secure};
   store.ftp = ReadFtpSettings(self, short_prefix, conn, last_sql);
   // Inside the caller's transaction nothing can be made durable before the caller commits.
-  const bool own_transaction = !conn->in_transaction();
+  const bool own_transaction = !ConnectionObject(conn).in_transaction();
   pending_row = own_transaction && HasPendingTable(self, conn, table_prefix);
   if (own_transaction) {
     FinishPendingAdds(self, member, conn, store, handles);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "automation/convert.h"
+#include "component/prefix.h"
 #include "component/statement.h"
 
 namespace nw {
@@ -20,6 +21,7 @@ constexpr int kPrefixWidth = 3;
 
 // The condition on db_prefix as the form writes it.
 std::string PrefixCondition(sql::Dialect d, std::string_view prefix, PrefixRead form) {
+  BoundedPrefix(prefix);
   if (form == PrefixRead::kAsGiven) return TextEquals(d, "db_prefix", prefix);
   return "db_prefix = " + StringLiteral(d, Fitted(prefix, kPrefixWidth, Fit::kPadded));
 }

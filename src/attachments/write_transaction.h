@@ -5,12 +5,15 @@
 // out, so no row is left without its partners. Inside a transaction the caller opened on the
 // connection the rows join it, and the caller commits or rolls back.
 #include "calvexinary/connection.h"
+#include "component/sql_frame.h"
 
 namespace nw {
 
 class WriteTransaction {
  public:
-  explicit WriteTransaction(const ConnectionPtr& conn) : conn_(conn), open_(!conn->in_transaction()) {
+  // Error 91 when conn is Nothing.
+  explicit WriteTransaction(const ConnectionPtr& conn)
+      : conn_(conn), open_(!ConnectionObject(conn).in_transaction()) {
     if (open_) conn_->BeginTrans();
   }
   ~WriteTransaction() {

@@ -43,6 +43,7 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d) {
 }
 
 constexpr int64_t kEpochOffset = 25569;  // 1970-01-01 as an automation date
+constexpr int64_t kLastSerialDay = 2958465;  // 31 December 9999
 
 int DaysInMonth(int y, int m) {
   static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -73,25 +74,27 @@ Date MakeDate(int year, int month, int day, int hour, int minute, int second) {
 }
 
 Date DateInRange(double serial) {
-  if (!(serial > -657435.0 && serial < 2958466.0)) RaiseError(kErrOverflow);  // NaN as well
+  if (!(serial > -657435.0 && serial < kLastSerialDay + 1.0)) RaiseError(kErrOverflow);  // NaN as well
   return Date{serial};
 }
 
 DateParts SplitDate(Date d) {
   DateInRange(d.serial);
-  double whole = std::trunc(d.serial);
-  double frac = std::fabs(d.serial - whole);
-  int64_t secs = std::llround(frac * 86400.0);
+  // Before the zero date too, the whole days name the day and the fraction counts forward from
+  // its midnight: a time that rounds up to the next midnight carries to the next calendar day.
+  int64_t day = static_cast<int64_t>(std::trunc(d.serial));
+  int64_t secs = std::llround(std::fabs(d.serial - std::trunc(d.serial)) * 86400.0);
   if (secs >= 86400) {
     secs -= 86400;
-    whole += d.serial < 0 ? -1 : 1;
+    ++day;
+    if (day > kLastSerialDay) RaiseError(kErrOverflow);
   }
   DateParts p;
-  CivilFromDays(static_cast<int64_t>(whole) - kEpochOffset, p.year, p.month, p.day);
+  CivilFromDays(day - kEpochOffset, p.year, p.month, p.day);
   p.hour = static_cast<int>(secs / 3600);
   p.minute = static_cast<int>(secs / 60 % 60);
   p.second = static_cast<int>(secs % 60);
-  int64_t w = (static_cast<int64_t>(whole) - kEpochOffset + 4) % 7;  // 1970-01-01 was a Thursday
+  int64_t w = (day - kEpochOffset + 4) % 7;  // 1970-01-01 was a Thursday
   if (w < 0) w += 7;
   p.weekday = static_cast<int>(w) + 1;
   return p;
@@ -102,7 +105,10 @@ bool HasTime(Date d) {
   return p.hour || p.minute || p.second;
 }
 
-bool HasDate(Date d) { return std::trunc(d.serial) != 0; }
+bool HasDate(Date d) {
+  const DateParts p = SplitDate(d);  // a time that rounds to midnight may carry onto the next day
+  return p.year != 1899 || p.month != 12 || p.day != 30;
+}
 
 Date LocalDate(std::time_t t) {
   std::tm tm{};

@@ -1,26 +1,49 @@
 #include "calvexinary/variant.h"
 
+#include <cstdint>
 #include <utility>
 
 #include "calvexinary/error.h"
 
 namespace nw {
 
-SafeArray::SafeArray(std::vector<Bound> bounds) : bounds_(std::move(bounds)) {
-  size_t n = bounds_.empty() ? 0 : 1;
-  for (const auto& b : bounds_) {
-    if (b.count < 0) RaiseError(kErrSubscriptRange);
+namespace {
+
+// A dimension of lb..ub (ub = lb - 1 for none): error 9 when ub lies below that or the
+// dimension would hold more elements than a Long counts.
+SafeArray::Bound MakeBound(int64_t lb, int64_t ub) {
+  const int64_t count = ub - lb + 1;
+  if (count < 0 || count > INT32_MAX) RaiseError(kErrSubscriptRange);
+  return {static_cast<int32_t>(lb), static_cast<int32_t>(count)};
+}
+
+// The element count of the dimensions: error 9 for a dimension whose upper bound is not a
+// Long, error 7 when the elements could never be held, before anything is allocated or an
+// index can wrap.
+size_t ElementCount(const std::vector<SafeArray::Bound>& bounds, size_t max_size) {
+  if (bounds.empty()) return 0;
+  size_t n = 1;
+  for (const auto& b : bounds) {
+    const int64_t ub = int64_t{b.lbound} + b.count - 1;
+    if (b.count < 0 || ub > INT32_MAX || ub < INT32_MIN) RaiseError(kErrSubscriptRange);
+    if (b.count != 0 && n > max_size / static_cast<size_t>(b.count)) RaiseError(kErrOutOfMemory);
     n *= static_cast<size_t>(b.count);
   }
-  items_.resize(n);
+  return n;
+}
+
+}  // namespace
+
+SafeArray::SafeArray(std::vector<Bound> bounds) : bounds_(std::move(bounds)) {
+  items_.resize(ElementCount(bounds_, items_.max_size()));
 }
 
 size_t SafeArray::size() const { return items_.size(); }
 
-SafeArray SafeArray::Vector(int32_t lb, int32_t ub) { return SafeArray({{lb, ub - lb + 1}}); }
+SafeArray SafeArray::Vector(int32_t lb, int32_t ub) { return SafeArray({MakeBound(lb, ub)}); }
 
 SafeArray SafeArray::Matrix(int32_t lb0, int32_t ub0, int32_t lb1, int32_t ub1) {
-  return SafeArray({{lb0, ub0 - lb0 + 1}, {lb1, ub1 - lb1 + 1}});
+  return SafeArray({MakeBound(lb0, ub0), MakeBound(lb1, ub1)});
 }
 
 int32_t SafeArray::lbound(int dim) const {
@@ -30,7 +53,7 @@ int32_t SafeArray::lbound(int dim) const {
 
 int32_t SafeArray::ubound(int dim) const {
   if (dim < 1 || dim > dims()) RaiseError(kErrSubscriptRange);
-  return bounds_[dim - 1].lbound + bounds_[dim - 1].count - 1;
+  return static_cast<int32_t>(int64_t{bounds_[dim - 1].lbound} + bounds_[dim - 1].count - 1);
 }
 
 size_t SafeArray::offset(const int32_t* index, size_t n) const {
@@ -57,13 +80,10 @@ const Variant& SafeArray::at(const std::vector<int32_t>& index) const {
 
 void SafeArray::RedimPreserve(int32_t new_ubound) {
   if (bounds_.empty()) RaiseError(kErrSubscriptRange);
-  Bound& last = bounds_.back();
-  int64_t count = static_cast<int64_t>(new_ubound) - last.lbound + 1;
-  if (count < 0) RaiseError(kErrSubscriptRange);
-  last.count = static_cast<int32_t>(count);
-  size_t n = 1;
-  for (const auto& b : bounds_) n *= static_cast<size_t>(b.count);
-  items_.resize(n);
+  std::vector<Bound> resized = bounds_;
+  resized.back() = MakeBound(resized.back().lbound, new_ubound);
+  items_.resize(ElementCount(resized, items_.max_size()));
+  bounds_ = std::move(resized);
 }
 
 SafeArray::SafeArray(const SafeArray& other) {

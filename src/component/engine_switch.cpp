@@ -11,11 +11,16 @@ void BusLogic::setupDBType() {
   ThreadGlobals& g = Globals();
   try {
     setDatabaseType(SetUpThreadEngine());
+    return;
+  } catch (const ComError& e) {
+    // Out of descriptors the records are there but unread: the engine stays as it was and the
+    // caller hears why, rather than run on another dialect.
+    if (e.number() == kErrTooManyFiles) throw;
   } catch (...) {
-    setDatabaseType(0);
-    g.gstrConnectionString = "error";
-    g.gintDBType = 0;
   }
+  setDatabaseType(0);
+  g.gstrConnectionString = "error";
+  g.gintDBType = 0;
 }
 
 Variant BusLogic::setDatabaseType(int16_t dbType) {

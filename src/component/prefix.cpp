@@ -10,13 +10,22 @@ namespace {
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+[[noreturn]] void RaiseInvalidPrefix() {
+  RaiseError(kErrInvalidProcCall, kComponentSource, "Invalid database prefix");
+}
+
 }  // namespace
+
+std::string_view BoundedPrefix(std::string_view prefix) {
+  if (prefix.size() > kMaxPrefixLength) RaiseInvalidPrefix();
+  return prefix;
+}
 
 void CheckPrefix(std::string_view prefix) {
   // A table name starts with the prefix; a leading digit is no identifier on either engine.
   bool ok = !prefix.empty() && (IsLetter(prefix.front()) || prefix.front() == '_');
-  for (char c : prefix) ok = ok && (IsLetter(c) || IsDigit(c) || c == '_');
-  if (!ok) RaiseError(kErrInvalidProcCall, kComponentSource, "Invalid database prefix");
+  for (char c : BoundedPrefix(prefix)) ok = ok && (IsLetter(c) || IsDigit(c) || c == '_');
+  if (!ok) RaiseInvalidPrefix();
 }
 
 std::string ShortPrefix(std::string_view prefix_with_separator) {

@@ -2,14 +2,25 @@
 // Database prefixes become parts of table and index names; before that they are checked to
 // hold only letters, digits and "_" and not to start with a digit, so that no caller text can
 // change what a statement does and every table name is a plain identifier.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace nw {
 
-// Raises error 5 ("Invalid database prefix") unless prefix is non-empty, starts with an ASCII
-// letter or "_" and holds only ASCII letters, digits and "_".
+// The longest prefix, with or without its separator: Oracle names a table with at most 30
+// characters, and a registry database's prefix has three.
+inline constexpr size_t kMaxPrefixLength = 30;
+
+// Raises error 5 ("Invalid database prefix") unless prefix is non-empty, no longer than
+// kMaxPrefixLength, starts with an ASCII letter
+// or "_" and holds only ASCII letters, digits and "_".
 void CheckPrefix(std::string_view prefix);
+
+// A prefix compared as a value with a database's (std_db.db_prefix), unchanged: error 5
+// ("Invalid database prefix") when it is longer than kMaxPrefixLength, before it enters a
+// statement, since no database has such a prefix.
+std::string_view BoundedPrefix(std::string_view prefix);
 
 // The table-prefix form less its last character ("ABC_" gives "ABC"), the std_db key; both
 // forms are checked as CheckPrefix does.

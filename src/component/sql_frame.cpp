@@ -2,6 +2,7 @@
 
 #include "automation/convert.h"
 #include "calvexinary/buslogic.h"
+#include "component/failure.h"
 #include "component/host_services.h"
 #include "component/literals.h"
 
@@ -10,6 +11,11 @@ namespace nw {
 SqlFrame::SqlFrame(BusLogic& self) {
   self.setupDBType();
   dialect_ = DialectOf(self.getDatabaseType());
+}
+
+ado::Connection& ConnectionObject(const ConnectionPtr& conn) {
+  if (!conn) RaiseError(kErrObjectVariableNotSet, kComponentSource);
+  return *conn;
 }
 
 RecordsetPtr OpenStandardRecordset(const std::string& sql, const ConnectionPtr& conn) {

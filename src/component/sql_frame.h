@@ -27,6 +27,10 @@ class SqlFrame {
   sql::Dialect dialect_;
 };
 
+// The caller's connection used as an object (a statement run on it, a transaction): error 91
+// when it is Nothing, as a call on an unset object variable raises.
+ado::Connection& ConnectionObject(const ConnectionPtr& conn);
+
 // The standard recordset, opened on conn after the text is traced.
 RecordsetPtr OpenStandardRecordset(const std::string& sql, const ConnectionPtr& conn);
 // The same for a method that sends a trace line of its own in place of the bare text.

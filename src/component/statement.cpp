@@ -5,6 +5,8 @@
 
 #include "automation/convert.h"
 #include "automation/dates.h"
+#include "calvexinary/error.h"
+#include "component/failure.h"
 #include "component/literals.h"
 
 namespace nw {
@@ -12,6 +14,16 @@ namespace nw {
 namespace {
 
 bool IsOracle(sql::Dialect d) { return d == sql::Dialect::kOracle; }
+
+// A caller's text as a statement takes it: error 5 past the widest text value either server
+// holds, before anything is built from it.
+std::string_view Bounded(std::string_view text) {
+  if (text.size() > kMaxTextValue) {
+    RaiseError(kErrInvalidProcCall, kComponentSource,
+               "Text too long: give at most " + std::to_string(kMaxTextValue) + " characters");
+  }
+  return text;
+}
 
 std::string Doubled(std::string_view text) { return Replace(text, "'", "''"); }
 
@@ -70,20 +82,21 @@ void AppendSelectItem(std::string& out, sql::Dialect d, const ColumnRead& c, Ora
 }  // namespace
 
 std::string Fitted(std::string_view text, int width, Fit fit) {
-  if (width <= 0) return std::string(text);
+  // Only a text that is not cut to the width can be too long.
+  if (width <= 0) return std::string(Bounded(text));
   switch (fit) {
     case Fit::kAsIs:
       break;
     case Fit::kPadded:
-      return PadRight(text, width);
+      return PadRight(Bounded(text), width);
     case Fit::kCut:
       return Left(text, width);
     case Fit::kExact:
-      return Left(PadRight(text, width), width);
+      return PadRight(Left(text, width), width);
     case Fit::kFilled:
-      return std::string(text) + Space(width);
+      return std::string(Bounded(text)) + Space(width);
   }
-  return std::string(text);
+  return std::string(Bounded(text));
 }
 
 std::string QuotedText(std::string_view text, int width, Fit fit) {
@@ -106,7 +119,7 @@ std::string HexTextLiteral(sql::Dialect dialect, std::string_view hex) {
 
 std::string StringLiteral(sql::Dialect dialect, std::string_view text) {
   if (!IsOracle(dialect)) return QuotedText(text) + " ";
-  return BinaryLiteral(dialect, HexKeepingPercent(text));
+  return BinaryLiteral(dialect, HexKeepingPercent(Bounded(text)));
 }
 
 std::string TextValue(sql::Dialect dialect, std::string_view text, int width) {
@@ -154,6 +167,7 @@ std::string KeyAll(sql::Dialect d, std::string_view col, int width) {
 }
 
 std::string LineEndPattern(sql::Dialect d, std::string_view text) {
+  Bounded(text);
   if (IsOracle(d)) return "'%' || '" + Doubled(text) + "' || CHR(13) || CHR(10) || '%'";
   return "'%" + Doubled(text) + "' + CHAR(13) + CHAR(10) + '%'";
 }

@@ -39,6 +39,11 @@ enum class Fit {
             // in an Oracle key literal the same as kExact
 };
 
+// The longest caller text a literal takes: SQL Server's widest char and binary values, wider
+// than any key or text column of the registry. A longer text is error 5 before a statement is
+// built from it.
+inline constexpr size_t kMaxTextValue = 8000;
+
 // text fitted to width as fit says (width 0 leaves it as it is).
 std::string Fitted(std::string_view text, int width, Fit fit);
 

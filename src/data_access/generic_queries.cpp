@@ -38,8 +38,7 @@ RecordsetPtr BusLogic::GetRecordClient(std::string strSQL, ConnectionPtr conConn
 
 RecordsetPtr BusLogic::GetRecordServer(std::string strSQL, ConnectionPtr conConnection, Variant* strError) {
   return WithFailureHandler(" GetRecordServer:", strError, [&] {
-    if (!conConnection) RaiseError(kErrObjectVariableNotSet);
-    return conConnection->Execute(strSQL, nullptr, -1);
+    return ConnectionObject(conConnection).Execute(strSQL, nullptr, -1);
   });
 }
 

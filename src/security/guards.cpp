@@ -44,7 +44,7 @@ std::optional<int16_t> WholeNumber16(std::string_view text) {
 std::string SqlServerLevelSql(std::string_view user, std::string_view prefix) {
   return "select udb_dblevel From std_udb where udb_uid = " + QuotedText(user) +
          " and udb_dbname in (select convert(char, db_name) as db_name From std_db where db_prefix = " +
-         QuotedText(prefix) + ")";
+         QuotedText(BoundedPrefix(prefix)) + ")";
 }
 
 // The level of the user in the database, as Guard_ASP reads it.
@@ -112,7 +112,8 @@ Variant BusLogic::Guard_ASP_TEST(std::string itemSec, std::string dbPrefix, std:
     std::string level;
     const sql::Dialect d = frame.dialect();
     if (frame.oracle()) {
-      const std::string user = RawKey(d, UserID, kUserIdWidth), prefix = RawKey(d, dbPrefix, 0, Fit::kAsIs);
+      const std::string user = RawKey(d, UserID, kUserIdWidth),
+                        prefix = RawKey(d, BoundedPrefix(dbPrefix), 0, Fit::kAsIs);
       ids = "select " + TrimmedRawAsText("asec_id") + " as asec_id From " + table +
             " where asec_orgao in (select udb_aono From std_udb where udb_uid = " + user +
             " and udb_dbname in (select db_name as db_name From std_db where db_prefix = " + prefix + "))";
@@ -122,7 +123,7 @@ Variant BusLogic::Guard_ASP_TEST(std::string itemSec, std::string dbPrefix, std:
       ids = "select convert(char(6), asec_id) as asec_id From " + table +
             " where asec_orgao in (select udb_aono From std_udb where convert(char, udb_uid) = convert(char, " +
             QuotedText(UserID) + ") and udb_dbname in (select convert(char, db_name) as db_name From std_db " +
-            "where db_prefix = " + QuotedText(dbPrefix) + "))";
+            "where db_prefix = " + QuotedText(BoundedPrefix(dbPrefix)) + "))";
       level = SqlServerLevelSql(UserID, dbPrefix);
     }
     std::string ret = ids;

@@ -1,5 +1,7 @@
 #include "security/security_sql.h"
 
+#include "component/prefix.h"
+
 namespace nw {
 
 std::string UserLiteral(sql::Dialect d, std::string_view user) {
@@ -7,9 +9,10 @@ std::string UserLiteral(sql::Dialect d, std::string_view user) {
   return QuotedText(user, kUserIdWidth, Fit::kPadded) + " ";
 }
 
-std::string PrefixLiteral(sql::Dialect d, std::string_view prefix) { return KeyLiteral(d, prefix); }
+std::string PrefixLiteral(sql::Dialect d, std::string_view prefix) { return KeyLiteral(d, BoundedPrefix(prefix)); }
 
 std::string UserRowsOfDatabase(sql::Dialect d, std::string_view user, std::string_view prefix, bool converted) {
+  BoundedPrefix(prefix);
   if (d == sql::Dialect::kOracle) {
     return "From std_udb where udb_uid = " + RawKey(d, user, kUserIdWidth) +
            " and udb_dbname in (select db_name as db_name From std_db where db_prefix = " +

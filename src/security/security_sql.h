@@ -15,7 +15,8 @@ namespace nw {
 // The user id padded to 30 characters: "'...' " on SQL Server, "HEXTORAW('...') " on Oracle.
 std::string UserLiteral(sql::Dialect d, std::string_view user);
 
-// The prefix as a hexadecimal literal of the dialect, unpadded, followed by a blank.
+// The prefix as a hexadecimal literal of the dialect, unpadded, followed by a blank; error 5
+// for a prefix longer than any database's (BoundedPrefix), as in UserRowsOfDatabase.
 std::string PrefixLiteral(sql::Dialect d, std::string_view prefix);
 
 // The user's rows of the database with that prefix, from "From std_udb " on. SQL Server

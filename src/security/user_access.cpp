@@ -143,12 +143,12 @@ int16_t BusLogic::isAOAssigned(std::string UserID, std::string dbPrefix, Variant
       sql = "select count(*) as counter From std_udb where " + TrimmedRawAsText("udb_uid") + " = " +
             QuotedText(UserID) + " and udb_aono <> " + RawKey(d, "", kAoNumberWidth) +
             " and udb_dbname in (select db_name as db_name From std_db where db_prefix = " +
-            RawKey(d, dbPrefix, 0, Fit::kAsIs) + ")";
+            RawKey(d, BoundedPrefix(dbPrefix), 0, Fit::kAsIs) + ")";
     } else {
       sql = "select count(*) as counter From std_udb where udb_uid = " + QuotedText(UserID) +
             " and udb_aono <> '' and udb_dbname in (select convert(char, db_name) as db_name From std_db "
             "where db_prefix = " +
-            QuotedText(dbPrefix) + ")";
+            QuotedText(BoundedPrefix(dbPrefix)) + ")";
     }
     RecordsetPtr rs = OpenStandardRecordset(sql, own.get());
     count = CInt(rs->Collect(Variant("counter")));
@@ -171,6 +171,7 @@ namespace {
 // open recordset to read.
 template <class F>
 auto WithUserAORow(BusLogic& self, std::string_view dbPrefix, std::string_view UserID, F read) {
+  BoundedPrefix(dbPrefix);
   SqlFrame frame(self);
   OwnConnection own;
   std::string sql;

@@ -38,7 +38,9 @@ void ExpectFailedSendReported(const host::TraceCapture& trace, const host::Event
   for (const host::EventEntry& e : log.entries())
     warned = warned || (e.type == host::EventType::kWarning && e.text.find(staged) != std::string::npos);
   EXPECT_TRUE(warned) << label;
-  EXPECT_TRUE(trace.contains("Stored file not sent: " + staged)) << label;
+  std::string traced;  // the trace doubles a backslash
+  for (char c : staged) traced += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  EXPECT_TRUE(trace.contains("Stored file not sent: " + traced)) << label;
 }
 
 class SendStep : public ::testing::Test {

@@ -168,6 +168,39 @@ TEST(Dates, OutOfRangeDatesOverflowWhereverConverted) {
   EXPECT_EQ(CStr(Variant(Date{2958465.5})), "31/12/9999 12:00:00");
 }
 
+// A time that rounds up to midnight carries to the next calendar day, before the zero date as
+// after it, and past the last day it overflows.
+TEST(Dates, RoundingCarriesToTheNextDayAtEveryEdge) {
+  test::ScopedEnv short_date("NW_SHORT_DATE_FORMAT", "dd/MM/yyyy");
+  struct Case {
+    double serial;
+    const char* text;  // CStr; nullptr: error 6
+  };
+  const Case cases[] = {
+      {-1.999999, "00:00:00"},  // 30 Dec 1899, the zero date
+      {-0.999999, "31/12/1899"},
+      {-0.5, "12:00:00"},
+      {-1.25, "29/12/1899 06:00:00"},
+      {-2.0000001, "28/12/1899"},
+      {0.999999, "31/12/1899"},
+      {0.0000001, "00:00:00"},
+      {36525.9999999, "01/01/2000"},
+      {-657434.999999, "02/01/100"},
+      {-657434.0000001, "01/01/100"},
+      {-657434.99999, "01/01/100 23:59:59"},
+      {2958465.99999, "31/12/9999 23:59:59"},
+      {2958465.999999, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.serial));
+    if (c.text) {
+      EXPECT_EQ(CStr(Variant(Date{c.serial})), c.text);
+    } else {
+      EXPECT_EQ(ErrorOf([&] { CStr(Variant(Date{c.serial})); }), kErrOverflow);
+    }
+  }
+}
+
 TEST(Format, DigitAndDatePatterns) {
   Date d = MakeDate(2003, 1, 5, 14, 7, 9);
   const std::tuple<Variant, const char*, const char*> cases[] = {

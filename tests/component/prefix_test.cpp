@@ -2,6 +2,8 @@
 // identifier on both servers; what it refuses, every method refuses with its own text.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "calvexinary/error.h"
 #include "component/prefix.h"
 
@@ -27,6 +29,14 @@ TEST(PrefixCheck, APrefixIsALetterOrUnderscoreThenLettersDigitsAndUnderscores) {
   for (const auto& [prefix, valid] : cases) {
     EXPECT_EQ(ErrorOf(prefix), valid ? 0 : kErrInvalidProcCall) << prefix;
   }
+  // No longer than Oracle names a table; a prefix compared as a value is held to that length.
+  const std::string longest(kMaxPrefixLength, 'A');
+  EXPECT_EQ(ErrorOf(longest), 0);
+  EXPECT_EQ(ErrorOf(longest + "A"), kErrInvalidProcCall);
+  EXPECT_EQ(ErrorOf(std::string(16 << 20, 'A')), kErrInvalidProcCall);
+  EXPECT_EQ(BoundedPrefix(longest), longest);
+  EXPECT_THROW(BoundedPrefix(longest + "_"), ComError);
+  EXPECT_THROW(PrefixedTable(longest + "_", "doc"), ComError);
   // Both forms of the bare prefix are checked.
   EXPECT_EQ(BareTable("ABC", "atts"), "ABC_atts");
   EXPECT_EQ(PrefixedTable("ABC_", "doc"), "ABC_doc");

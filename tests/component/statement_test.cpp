@@ -114,6 +114,43 @@ TEST(StatementForms, FittingTextToAWidth) {
   EXPECT_EQ(Fitted("AB", 0, Fit::kExact), "AB");
 }
 
+// A caller's text longer than the widest text value is error 5 in every literal, before
+// anything is built from it; one of that width still goes in.
+TEST(StatementForms, CallerTextsAreBoundedInEveryLiteral) {
+  using Form = std::function<std::string(std::string_view)>;
+  const std::pair<const char*, Form> forms[] = {
+      {"Fitted", [](std::string_view t) { return Fitted(t, 20, Fit::kPadded); }},
+      {"QuotedText", [](std::string_view t) { return QuotedText(t); }},
+      {"TextValue", [](std::string_view t) { return TextValue(Dialect::kOracle, t, 20); }},
+      {"KeyLiteral", [](std::string_view t) { return KeyLiteral(Dialect::kSqlServer, t, 20); }},
+      {"RawKey", [](std::string_view t) { return RawKey(Dialect::kSqlServer, t, 20, Fit::kFilled); }},
+      {"VarRawKey", [](std::string_view t) { return VarRawKey(Dialect::kOracle, t, 20, Fit::kPadded); }},
+      {"KeyEquals", [](std::string_view t) { return KeyEquals(Dialect::kSqlServer, "c", t, 20); }},
+      {"StringLiteral", [](std::string_view t) { return StringLiteral(Dialect::kOracle, t); }},
+      {"TextEquals", [](std::string_view t) { return TextEquals(Dialect::kSqlServer, "c", t); }},
+      {"LineEndPattern", [](std::string_view t) { return LineEndPattern(Dialect::kOracle, t); }},
+      {"IsoDateText", [](std::string_view t) { return IsoDateText(Dialect::kSqlServer, t); }},
+  };
+  const std::string widest(kMaxTextValue, 'A');
+  // A text cut to its width is never too long.
+  EXPECT_EQ(Fitted(std::string(16 << 20, 'A'), 3, Fit::kCut), "AAA");
+  EXPECT_EQ(Fitted(std::string(16 << 20, 'A'), 3, Fit::kExact), "AAA");
+  EXPECT_EQ(RawKey(Dialect::kSqlServer, std::string(16 << 20, 'A'), 3), "convert(binary(3),'AAA')");
+  EXPECT_EQ(KeyEquals(Dialect::kOracle, "c", std::string(16 << 20, 'A'), 3), "c = HEXTORAW(RAWTOHEX('AAA'))");
+  for (const auto& [name, form] : forms) {
+    EXPECT_NO_THROW(form(widest)) << name;
+    for (const size_t size : {kMaxTextValue + 1, size_t{16} << 20}) {
+      try {
+        form(std::string(size, 'A'));
+        ADD_FAILURE() << name << " took " << size;
+      } catch (const ComError& e) {
+        EXPECT_EQ(e.number(), kErrInvalidProcCall) << name;
+        EXPECT_EQ(e.description(), "Text too long: give at most 8000 characters") << name;
+      }
+    }
+  }
+}
+
 class StatementInSql : public test::EngineTest {
  protected:
   Dialect d() const { return oracle() ? Dialect::kOracle : Dialect::kSqlServer; }

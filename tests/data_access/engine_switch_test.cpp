@@ -9,12 +9,15 @@
 #include <functional>
 #include <thread>
 
+#include "automation/convert.h"
 #include "calvexinary/buslogic.h"
 #include "component/globals.h"
 #include "data_access/component_folder.h"
 #include "platform/host/event_log.h"
 #include "platform/host/setup_record.h"
 #include "platform/host/trace.h"
+#include "support/descriptors.h"
+#include "support/registry_fixture.h"
 
 namespace nw {
 namespace {
@@ -256,6 +259,47 @@ TEST(EngineSwitch, PasswordReachesNeitherTraceNorEventLog) {
   ASSERT_FALSE(trace.lines().empty());
   for (const auto& l : trace.lines()) EXPECT_EQ(l.find("Hush4321"), std::string::npos) << l;
   EXPECT_FALSE(log.contains("Hush4321"));
+}
+
+// Out of file descriptors, neither the setup records nor the data source can be read: the
+// call answers error 67 with its cause, on the engine's own provider, and the set-up keeps the
+// dialect it had rather than fall back to another.
+TEST(EngineSwitch, OutOfDescriptorsAnswersTooManyFilesAndKeepsTheDialect) {
+  for (char engine : {'S', 'O'}) {
+    SCOPED_TRACE(engine);
+    test::SampleRegistry reg(engine);
+    BusLogic& bus = reg.bus();
+    const std::string connection_string = bus.GetConnectionString();
+    const int16_t flag = bus.getDatabaseType();
+    const std::string provider =
+        engine == 'S' ? "NW SQL Server provider (MSDASQL.1)" : "NW Oracle provider (MSDAORA.1)";
+    // The same folder named anew, so that the next set-up reads the records again.
+    test::ScopedEnv renamed("NW_APP_PATH", reg.dir() + "/.");
+    host::EventLogCapture log;
+    {
+      test::NoFreeDescriptors none;
+      Variant error;
+      EXPECT_EQ(bus.GetSpaceRecord(std::string(tools::sample::kSpaceNumber), reg.conn(), &error), nullptr);
+      EXPECT_NE(CStr(error).find("error: 67 "), std::string::npos) << CStr(error);
+      EXPECT_NE(CStr(error).find("Too many files: the process has run out of file descriptors"), std::string::npos);
+      EXPECT_EQ(bus.getDatabaseType(), flag);
+      EXPECT_EQ(Globals().gstrConnectionString, connection_string);
+      try {
+        std::make_shared<ado::Connection>()->Open(connection_string);
+        ADD_FAILURE() << "opened";
+      } catch (const ComError& e) {
+        EXPECT_EQ(e.number(), kErrTooManyFiles);
+        EXPECT_EQ(e.source(), provider);
+        EXPECT_EQ(e.description(),
+                  "Too many files: the process has run out of file descriptors to open the data source 'quorvix4'");
+      }
+    }
+    Variant error;
+    RecordsetPtr rs = bus.GetSpaceRecord(std::string(tools::sample::kSpaceNumber), reg.conn(), &error);
+    EXPECT_EQ(CStr(error), "");
+    ASSERT_NE(rs, nullptr);
+    EXPECT_FALSE(rs->Eof());
+  }
 }
 
 TEST(EngineSwitch, FlagsArePerObjectAndStateIsPerThread) {

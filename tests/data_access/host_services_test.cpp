@@ -235,6 +235,21 @@ TEST_F(HostServices, CallerTextCannotForgeLines) {
   std::string msg = "step\r\nFORGED\tline\x01";
   bus_->AddTraceMsg(msg);
   EXPECT_EQ(trace.lines(), std::vector<std::string>{"step\\r\\nFORGED\\tline\\x01"});
+  // A trace line is UTF-8 of the code page's text: the code page's characters in 0x80..0x9F
+  // as themselves, its unassigned bytes (C1 controls, which 8-bit terminals obey) escaped, and
+  // a caller's backslash doubled, so that a literal "\n" is not an escaped line break.
+  const std::pair<std::string, std::string> lines[] = {
+      {"a\\nb", "a\\\\nb"},
+      {"C:\\x\\y.doc", "C:\\\\x\\\\y.doc"},
+      {"\x85\x9B[2J", "\xE2\x80\xA6\xE2\x80\xBA[2J"},
+      {"\x81\x8D\x8F\x90\x9D\x7F\x1B", "\\x81\\x8D\\x8F\\x90\\x9D\\x7F\\x1B"},
+      {"caf\xE9 \x80", "caf\xC3\xA9 \xE2\x82\xAC"},
+  };
+  for (const auto& [text, line] : lines) {
+    std::string message = text;
+    bus_->AddTraceMsg(message);
+    EXPECT_EQ(trace.lines().back(), line) << text;
+  }
 
   const std::string src = folder_.path("missing\r\nFORGED.txt"), dst = folder_.path("d\n.txt");
   const std::pair<const char*, std::function<std::string()>> reports[] = {

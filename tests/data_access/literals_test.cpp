@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "automation/base64.h"
+#include "automation/convert.h"
 #include "automation/dates.h"
 #include "calvexinary/buslogic.h"
 #include "calvexinary/error.h"
@@ -203,6 +204,38 @@ TEST(PublicLiteralHelpers, BadInputFailsTheCall) {
     }
     std::vector<Variant> space{Variant(Date{serial}), Variant(ObjectPtr())};
     EXPECT_EQ(ErrorOf([&] { bus->Invoke("GetSpaceRecord", space); }), kErrOverflow);
+  }
+}
+
+// ADODate2 names the day the time rounds to, before the zero date as after it; a time that
+// rounds past the last day overflows.
+TEST(PublicLiteralHelpers, ADODate2RoundsToTheNearestDay) {
+  struct Case {
+    double serial;
+    const char* day;  // yyyy-MM-dd; nullptr: error 6
+    const char* oracle_day;
+  };
+  const Case cases[] = {
+      {-1.999999, "1899-12-30", "30-Dec-1899"},         {-0.999999, "1899-12-31", "31-Dec-1899"},
+      {-1.25, "1899-12-29", "29-Dec-1899"},              {0.999999, "1899-12-31", "31-Dec-1899"},
+      {-657434.999999, "100-01-02", "02-Jan-100"},     {-657434.0000001, "100-01-01", "01-Jan-100"},
+      {2958465.99999, "9999-12-31", "31-Dec-9999"},      {2958465.999999, nullptr, nullptr},
+  };
+  for (char engine : {'S', 'O'}) {
+    test::ComponentFolder folder;
+    folder.WriteSetup(engine, "pw");
+    auto bus = std::make_shared<BusLogic>();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(c.serial) + " on " + engine);
+      std::vector<Variant> args{Variant(Date{c.serial})};
+      if (!c.day) {
+        EXPECT_EQ(ErrorOf([&] { bus->Invoke("ADODate2", args); }), kErrOverflow);
+        continue;
+      }
+      const std::string expected = engine == 'S' ? "convert(datetime, '" + std::string(c.day) + "') "
+                                                 : "to_date('" + std::string(c.oracle_day) + "') ";
+      EXPECT_EQ(CStr(bus->Invoke("ADODate2", args)), expected);
+    }
   }
 }
 

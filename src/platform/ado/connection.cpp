@@ -49,7 +49,11 @@ void Connection::Open(std::string_view connection_string, std::string_view, std:
   try {
     database_ = std::make_unique<sql::Database>(path, dialect);
     database_->set_wait_limit(std::chrono::seconds(command_timeout_));
-  } catch (const sql::Error&) {
+  } catch (const sql::Error& e) {
+    if (e.code() == sql::ErrorCode::kNoDescriptors) {
+      RaiseError(kErrTooManyFiles, ProviderSource(dialect),
+                 std::string(e.what()) + " to open the data source '" + *name + "'");
+    }
     // Without NW_APP_PATH the component looks beside the library, which is rarely meant.
     const char* app_path = std::getenv("NW_APP_PATH");
     const std::string missing = MissingDataSourceFile(*name);

@@ -24,7 +24,9 @@ int Priority(EventType t) {
 }  // namespace
 
 void LogEvent(EventType type, std::string_view text) {
-  nlohmann::json j = {{"type", static_cast<int>(type)}, {"source", "VestrolaNW"}, {"text", Cp1252ToUtf8(text)}};
+  nlohmann::json j = {{"type", static_cast<int>(type)},
+                      {"source", "VestrolaNW"},
+                      {"text", Cp1252ToUtf8(text.substr(0, kMaxEventText))}};
   sink().write(j.dump(), Priority(type));
 }
 

@@ -2,6 +2,7 @@
 // The application event log. By default entries go to syslog; NW_EVENTLOG=stderr or
 // NW_EVENTLOG=/path/file writes one JSON line per entry ({"type":N,"source":..,"text":..}).
 // Tests capture entries with an EventLogCapture.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,10 @@ struct EventEntry {
   EventType type;
   std::string text;
 };
+
+// The most characters of one entry's text, as the platform's event log keeps them; the rest
+// of a longer text is left out.
+inline constexpr size_t kMaxEventText = 31839;
 
 void LogEvent(EventType type, std::string_view text);
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "automation/descriptors.h"
 #include "calvexinary/error.h"
 #include "platform/host/files.h"
 #include "platform/host/paths.h"
@@ -99,7 +100,10 @@ int16_t copyp(int32_t, std::string_view folder, SetupRecord& rec, int32_t) {
     return 1;
   }
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
+  if (fd < 0) {
+    RaiseIfOutOfDescriptors(errno, "setup record");  // the record is there: no read is no answer
+    return 0;
+  }
   std::array<char, kSetupRecordSize> buf{};
   bool ok = ::fstat(fd, &st) == 0 && Acceptable(st) &&
             ::read(fd, buf.data(), buf.size()) == static_cast<ssize_t>(buf.size());

@@ -2,6 +2,8 @@
 // Where a line-oriented host channel (trace, event log) writes: chosen once from an
 // environment variable ("off", "stderr", "syslog" or a file path). Where there is no syslog
 // socket, syslog lines would vanish: they go to standard error, which the sink says once.
+// A line goes out whole (short writes continue), and a line a killed writer left without its
+// end is ended before the next one, so that every line stands alone.
 #include <mutex>
 #include <string>
 #include <string_view>

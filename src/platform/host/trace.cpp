@@ -2,6 +2,7 @@
 
 #include <syslog.h>
 
+#include "automation/encoding.h"
 #include "platform/host/sink.h"
 
 namespace nw::host {
@@ -11,26 +12,30 @@ detail::LineSink& trace_sink() {
   return s;
 }
 
-// Control characters as escapes (\r, \n, \t, \xHH), so that text a caller put in a line
-// cannot end it and start a forged one.
+// The line as UTF-8 from the code page, with control characters (C1 included, which an 8-bit
+// terminal obeys) as escapes (\r, \n, \t, \xHH) and the backslash doubled, so that text a
+// caller put in a line can neither end it and start a forged one nor pass for an escape.
 std::string Escaped(std::string_view line) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(line.size());
   for (char c : line) {
     const auto b = static_cast<unsigned char>(c);
-    if (b >= 0x20 && b != 0x7F) {
-      out += c;
+    const char32_t cp = Cp1252CodePoint(b);
+    if (c == '\\') {
+      out += "\\\\";
     } else if (c == '\r') {
       out += "\\r";
     } else if (c == '\n') {
       out += "\\n";
     } else if (c == '\t') {
       out += "\\t";
-    } else {
+    } else if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) {
       out += "\\x";
       out += kHex[b >> 4];
       out += kHex[b & 0xF];
+    } else {
+      AppendCp1252AsUtf8(b, out);
     }
   }
   return out;

@@ -7,6 +7,7 @@
 #include <random>
 #include <thread>
 
+#include "automation/descriptors.h"
 #include "platform/sql/dialect_rules.h"
 #include "platform/sql/error.h"
 #include "platform/sql/functions.h"
@@ -14,6 +15,14 @@
 
 namespace nw::sql {
 namespace {
+
+// A failure to open or set up the database: one for want of a file descriptor is told apart,
+// since the file is there and opens once descriptors are free again.
+[[noreturn]] void ThrowOpenFailure(sqlite3* db, const std::string& what) {
+  const int err = db ? sqlite3_system_errno(db) : 0;
+  if (OutOfDescriptors(err)) throw Error(ErrorCode::kNoDescriptors, DescriptorShortage(err));
+  throw Error(ErrorCode::kDataSource, what);
+}
 
 // The failures of a reader that needs room for the WAL's shared-memory file and finds none.
 bool NoRoomToShare(int rc) {
@@ -144,9 +153,11 @@ Database::Database(const std::string& path, Dialect dialect, OpenMode mode) : di
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (mode == OpenMode::kCreate ? SQLITE_OPEN_CREATE : 0);
   int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {
-    std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    const int err = db_ ? sqlite3_system_errno(db_) : 0;
     sqlite3_close(db_);
     db_ = nullptr;
+    if (OutOfDescriptors(err)) throw Error(ErrorCode::kNoDescriptors, DescriptorShortage(err));
     throw Error(ErrorCode::kDataSource, "cannot open the database: " + message);
   }
   // A double-quoted name that matches no column must fail, not turn into a text.
@@ -161,7 +172,7 @@ Database::Database(const std::string& path, Dialect dialect, OpenMode mode) : di
       std::string message = error ? error : sqlite3_errmsg(db_);
       sqlite3_free(error);
       if (mode == OpenMode::kCreate || !NoRoomToShare(sqlite3_extended_errcode(db_)) || !ReopenForReading(path)) {
-        throw Error(ErrorCode::kDataSource, "cannot set up the database: " + message);
+        ThrowOpenFailure(db_, "cannot set up the database: " + message);
       }
     }
     RegisterFunctions(db_);
@@ -171,7 +182,7 @@ Database::Database(const std::string& path, Dialect dialect, OpenMode mode) : di
     // counts on automatic indexes over small tables and walks a large one whole in the
     // order an ORDER BY asks, rather than look it up by its key: off on both engines.
     if (sqlite3_exec(db_, "PRAGMA automatic_index = OFF", nullptr, nullptr, nullptr) != SQLITE_OK) {
-      throw Error(ErrorCode::kDataSource, std::string("cannot set up the database: ") + sqlite3_errmsg(db_));
+      ThrowOpenFailure(db_, std::string("cannot set up the database: ") + sqlite3_errmsg(db_));
     }
     const std::pair<const char*, sqlite3_stmt**> fixed[] = {{"PRAGMA schema_version", &schema_version_},
                                                             {"BEGIN", &begin_},
@@ -180,7 +191,7 @@ Database::Database(const std::string& path, Dialect dialect, OpenMode mode) : di
                                                             {"ROLLBACK", &rollback_}};
     for (const auto& [sql, stmt] : fixed) {
       if (sqlite3_prepare_v2(db_, sql, -1, stmt, nullptr) != SQLITE_OK) {
-        throw Error(ErrorCode::kDataSource, std::string("cannot read the database: ") + sqlite3_errmsg(db_));
+        ThrowOpenFailure(db_, std::string("cannot read the database: ") + sqlite3_errmsg(db_));
       }
     }
     statements_.reserve(kStatementCacheSize + 1);  // putting a statement back never rehashes

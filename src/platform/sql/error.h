@@ -14,6 +14,7 @@ enum class ErrorCode {
   kEngine,       // the engine rejected or failed the translated statement
   kDataSource,   // the data source cannot be found or opened
   kTimeout,      // another connection held the database for longer than the command may wait
+  kNoDescriptors,  // the process or the system has no file descriptor left to open the database
 };
 
 class Error : public std::runtime_error {
