@@ -204,7 +204,8 @@ void Build(Database& db, const SampleDatabaseOptions& o) {
   GeneratedSizes sizes;
   if (o.demo) {
     sizes = {sample::kDemoGeneratedFiles, sample::kDemoDocsPerFile, sample::kDemoGeneratedBoxes,
-             sample::kDemoGeneratedSpaces};
+             sample::kDemoGeneratedSpaces, sample::kDemoAttachEvery, sample::kDemoCrowdedDocs,
+             sample::kDemoCrowdedAttachments};
   } else {
     sizes = {sample::kSmallGeneratedFiles, sample::kSmallDocsPerFile, sample::kSmallGeneratedBoxes,
              sample::kSmallGeneratedSpaces};
