@@ -26,4 +26,10 @@ struct RegistryOptions {
 // Raises ComError when the directory is not empty (without force) or cannot be made.
 void CreateRegistry(const RegistryOptions& options);
 
+// Declares on the registry database of a component directory made earlier the keys its
+// layout lacks (the engine letter of its setup record picks the layout); answers how many
+// indexes it added. Answers stay the same, key lookups no longer read tables whole. Raises
+// ComError when the directory holds no registry.
+int AddRegistryKeys(const std::string& dir);
+
 }  // namespace nw::tools
