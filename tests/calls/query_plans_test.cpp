@@ -194,8 +194,8 @@ TEST(QueryPlans, GoldenStatementsSearchTheKeysTheyFilterOn) {
   ASSERT_TRUE(file.errors.empty());
   std::vector<bool> exception_used(std::size(kMustScan), false);
   for (char engine : {'S', 'O'}) {
-    // The demo registry, so that the joins meet attachments at size (the plans come from the
-    // schema alone, but a statement that reads a table whole shows it here when run).
+    // The demo registry, whose attachments, versions and components are at the scale of its
+    // documents: the plans read here are those of the registry a page meets.
     TempDir dir;
     tools::RegistryOptions options;
     options.dir = dir.str();
