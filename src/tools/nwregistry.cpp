@@ -1,6 +1,7 @@
 // nwregistry: makes a component directory for NW_APP_PATH.
 //
 //   nwregistry create DIR --engine S|O [--demo] [--password TEXT] [--force]
+//   nwregistry keys DIR
 //
 // The database password may also come from NW_DB_PASSWORD; it is written only into the
 // owner-readable setup record of DIR/data. DIR must be missing or empty unless --force is given.
@@ -15,18 +16,21 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: nwregistry create DIR --engine S|O [--demo] [--password TEXT] [--force]\n";
+constexpr const char* kUsage =
+    "usage: nwregistry create DIR --engine S|O [--demo] [--password TEXT] [--force]\n"
+    "       nwregistry keys DIR\n";
 
 constexpr const char* kHelp =
     "Makes a component directory (for NW_APP_PATH) holding the sample registry.\n"
     "  --engine S|O      SQL Server or Oracle layout of the registry database (default S)\n"
-    "  --demo            tens of thousands of generated documents\n"
+    "  --demo            tens of thousands of generated documents, thousands of attachments\n"
     "  --password TEXT   the database password kept in the setup record (or NW_DB_PASSWORD)\n"
     "  --force           replace DIR when it is not empty: everything in it is deleted\n"
     "DIR must not exist or be empty unless --force is given. The registry is built beside DIR\n"
     "and moved into place when whole, so DIR never holds half a registry; an empty DIR that\n"
     "cannot be replaced (a mount point, a symbolic link, a folder in a read-only folder) is\n"
-    "filled where it stands, and emptied again when the build fails.\n";
+    "filled where it stands, and emptied again when the build fails.\n"
+    "keys declares on the registry of DIR, made earlier, the keys its layout lacks.\n";
 
 int UsageError(const std::string& why) {
   std::cerr << "nwregistry: " << why << "\n" << kUsage;
@@ -40,6 +44,16 @@ int main(int argc, char** argv) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::cout << kUsage << kHelp;
     return 0;
+  }
+  if (args.size() == 2 && args[0] == "keys") {
+    try {
+      const int added = nw::tools::AddRegistryKeys(args[1]);
+      std::cout << "keys declared: " << added << " index(es) added to " << args[1] << "\n";
+      return 0;
+    } catch (const nw::ComError& e) {
+      std::cerr << "nwregistry: " << e.description() << "\n";
+      return 1;
+    }
   }
   if (args.size() < 2 || args[0] != "create") {
     std::cerr << kUsage;

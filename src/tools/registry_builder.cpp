@@ -201,4 +201,15 @@ void CreateRegistry(const RegistryOptions& o) {
   }
 }
 
+int AddRegistryKeys(const std::string& dir) {
+  host::SetupRecord rec;
+  if (host::copyp(0, dir, rec, 0) != 1) RaiseError(kErrPathNotFound, "nwregistry", dir + " holds no setup record");
+  const std::string engine = rec.field(12).substr(0, 1);
+  if (engine != "S" && engine != "O") {
+    RaiseError(kErrInvalidProcCall, "nwregistry", dir + ": the setup record names no engine S or O");
+  }
+  return AddSampleKeys((fs::path(dir) / std::string(sample::kDatabaseFile)).string(),
+                       engine == "S" ? Layout::kSqlServer : Layout::kOracle);
+}
+
 }  // namespace nw::tools

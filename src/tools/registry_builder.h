@@ -31,4 +31,10 @@ struct RegistryOptions {
 // full) when the build failed with its file system full.
 void CreateRegistry(const RegistryOptions& options);
 
+// Declares on the registry database of a component directory made earlier the keys its
+// layout lacks (the engine letter of its setup record picks the layout); answers how many
+// indexes it added. Answers stay the same, key lookups no longer read tables whole. Raises
+// ComError when the directory holds no registry.
+int AddRegistryKeys(const std::string& dir);
+
 }  // namespace nw::tools

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <filesystem>
@@ -208,7 +209,8 @@ void Build(Database& db, const SampleDatabaseOptions& o) {
   GeneratedSizes sizes;
   if (o.demo) {
     sizes = {sample::kDemoGeneratedFiles, sample::kDemoDocsPerFile, sample::kDemoGeneratedBoxes,
-             sample::kDemoGeneratedSpaces};
+             sample::kDemoGeneratedSpaces, sample::kDemoAttachEvery, sample::kDemoCrowdedDocs,
+             sample::kDemoCrowdedAttachments};
   } else {
     sizes = {sample::kSmallGeneratedFiles, sample::kSmallDocsPerFile, sample::kSmallGeneratedBoxes,
              sample::kSmallGeneratedSpaces};
@@ -229,7 +231,53 @@ void Build(Database& db, const SampleDatabaseOptions& o) {
   db.Exec("PRAGMA journal_mode=WAL");
 }
 
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The first column of a query's rows, as text.
+std::vector<std::string> Names(Database& db, const std::string& sql) {
+  std::vector<std::string> out;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db.get(), sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+    Fail(std::string(sqlite3_errmsg(db.get())) + " in: " + sql);
+  }
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    const unsigned char* v = sqlite3_column_text(stmt, 0);
+    out.emplace_back(v ? reinterpret_cast<const char*>(v) : "");
+  }
+  sqlite3_finalize(stmt);
+  return out;
+}
+
 }  // namespace
+
+int AddSampleKeys(const std::string& path, Layout layout) {
+  if (!fs::is_regular_file(path)) Fail(path + " is not a registry database");
+  Database db(path);
+  std::vector<std::string> tables = Names(db, "SELECT name FROM sqlite_schema WHERE type = 'table'");
+  for (std::string& t : tables) t = Lower(t);  // names ignore case
+  const std::vector<std::string> before = Names(db, "SELECT name FROM sqlite_schema WHERE type = 'index'");
+  // The prefixes as stored (blank-padded char(3)); compared byte-wise, so no collation is needed.
+  std::vector<std::string> prefixes;
+  for (const std::string& p : Names(db, "SELECT DISTINCT rtrim(CAST(db_prefix AS BLOB)) FROM std_db")) {
+    if (!p.empty()) prefixes.push_back(p);
+  }
+  auto holds = [&](const std::string& name) {
+    return std::find(tables.begin(), tables.end(), Lower(name)) != tables.end();
+  };
+  db.Exec("BEGIN");
+  for (const TableDef& t : SampleTables()) {
+    for (const std::string& p : t.shared ? std::vector<std::string>{""} : prefixes) {
+      if (!holds(TableName(t, p))) continue;
+      for (const std::string& sql : IndexStatements(t, p, layout)) db.Exec(sql);
+    }
+  }
+  db.Exec("COMMIT");
+  const size_t after = Names(db, "SELECT name FROM sqlite_schema WHERE type = 'index'").size();
+  return static_cast<int>(after - before.size());
+}
 
 void WriteSampleDatabase(const std::string& path, const SampleDatabaseOptions& options) {
   const std::string tmp = path + ".new";

@@ -21,4 +21,10 @@ struct SampleDatabaseOptions {
 // value does not fit its column.
 void WriteSampleDatabase(const std::string& path, const SampleDatabaseOptions& options);
 
+// Declares on an existing registry database the keys of the layout it lacks, for the shared
+// tables and the tables of every database std_db names (tables it does not hold are passed
+// over), in one transaction. Rows stay as they are. Raises ComError when the file cannot be
+// opened or an index cannot be built. Answers the number of indexes added.
+int AddSampleKeys(const std::string& path, Layout layout);
+
 }  // namespace nw::tools

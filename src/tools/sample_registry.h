@@ -234,7 +234,9 @@ inline constexpr char kLatestVersionOnlyMain = 'Y';   // ABC_conf: conf_part5 ch
 inline constexpr char kFileSearchOptionType = 'S';    // std_conf: conf_part2 characters 34 and 190
 
 // Sizes of the generated part: the small registry pages through several pages; --demo adds
-// tens of thousands of documents. Every third generated file has parts 02 and 03.
+// tens of thousands of documents and thousands of attachments, versions and components
+// (the small registry has none, so its attachment answers are the hand-made rows').
+// Every third generated file has parts 02 and 03.
 inline constexpr int kSmallGeneratedFiles = 6;
 inline constexpr int kSmallDocsPerFile = 5;
 inline constexpr int kSmallGeneratedBoxes = 30;
@@ -243,5 +245,8 @@ inline constexpr int kDemoGeneratedFiles = 5000;
 inline constexpr int kDemoDocsPerFile = 8;
 inline constexpr int kDemoGeneratedBoxes = 5000;
 inline constexpr int kDemoGeneratedSpaces = 5000;
+inline constexpr int kDemoAttachEvery = 8;            // 5,000 documents with 10,000 attachments
+inline constexpr int kDemoCrowdedDocs = 10;           // G0000001 to G0000010 (10000001 ...)
+inline constexpr int kDemoCrowdedAttachments = 100;   // more each
 
 }  // namespace nw::tools::sample

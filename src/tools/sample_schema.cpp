@@ -62,7 +62,14 @@ std::vector<std::string> CreateStatements(const TableDef& table, std::string_vie
   }
   sql += ")";
   std::vector<std::string> out{sql};
+  for (std::string& ix : IndexStatements(table, prefix, layout)) out.push_back(std::move(ix));
+  return out;
+}
+
+std::vector<std::string> IndexStatements(const TableDef& table, std::string_view prefix, Layout layout) {
+  const std::string name = TableName(table, prefix);
   const std::string index_prefix = table.shared ? std::string("std_") : std::string(prefix) + "_";
+  std::vector<std::string> out;
   for (const IndexDef& ix : table.indexes) {
     std::string cols, text_cols;
     for (std::string_view c : ix.columns()) {
@@ -70,9 +77,9 @@ std::vector<std::string> CreateStatements(const TableDef& table, std::string_vie
       text_cols += (text_cols.empty() ? "" : ", ") + std::string(c) + " COLLATE " + sql::kSsTextCollation;
     }
     const std::string ix_name = index_prefix + std::string(ix.suffix);
-    out.push_back("CREATE INDEX " + ix_name + " ON " + name + " (" + cols + ")");
+    out.push_back("CREATE INDEX IF NOT EXISTS " + ix_name + " ON " + name + " (" + cols + ")");
     if (ix.text_twin && layout == Layout::kSqlServer) {
-      out.push_back("CREATE INDEX " + ix_name + "_text ON " + name + " (" + text_cols + ")");
+      out.push_back("CREATE INDEX IF NOT EXISTS " + ix_name + "_text ON " + name + " (" + text_cols + ")");
     }
   }
   return out;

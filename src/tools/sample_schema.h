@@ -37,4 +37,8 @@ bool IsPadded(ColumnKind kind);
 std::vector<std::string> CreateStatements(const TableDef& table, std::string_view prefix, Layout layout,
                                           bool with_optional_columns);
 
+// The table's CREATE INDEX IF NOT EXISTS statements alone: a char column's index follows the
+// column's collation, a key's text twin (SQL Server) names ss_text.
+std::vector<std::string> IndexStatements(const TableDef& table, std::string_view prefix, Layout layout);
+
 }  // namespace nw::tools

@@ -641,6 +641,70 @@ void SecondDatabase(SeedSink& sink) {
                {"SFT", S(s::kSecureSetting), kNull, kNull, kNull, kNull}}});
 }
 
+// Attachments, versions and components of the generated documents (sizes above). Their
+// bookmarks follow the hand-made rows'; stored names lie under "GEN\\", where the image store's
+// counter never names a file.
+void WriteGeneratedAttachments(const GeneratedSizes& sizes, long docs, SeedSink& sink) {
+  static const char* const kSecs[] = {"000001", "000012", "000034", "000056", "000078"};
+  static const char* const kFormats[] = {"DOC", "XLS", "TIFF", "PDF", "EMAIL"};
+  if (sizes.attach_every <= 0) return;
+  struct Attachment {
+    long doc;
+    long no;
+    long versions;
+  };
+  std::vector<Attachment> atts;
+  for (long n = 1; n <= docs; ++n) {
+    long count = n % sizes.attach_every == 0 ? 1 + (n / sizes.attach_every) % 3 : 0;
+    if (n <= sizes.crowded_docs) count += sizes.crowded_attachments;
+    for (long a = 1; a <= count; ++a) atts.push_back({n, a, 1 + (n + a) % 3});
+  }
+  const std::string p(s::kMainPrefix);
+  auto docintno = [](long n) { return Format("%08ld", 10000000 + n); };
+  sink.Table("atts", p,
+             {"atts_docintno", "atts_no", "atts_description", "atts_num_versions", "atts_sec", "atts_date_created",
+              "atts_publication_d", "atts_date_received", "atts_author", "atts_disposal", "atts_record_category",
+              "atts_media_type", "atts_format", "atts_originating_org"});
+  long k = 0;
+  for (const Attachment& a : atts) {
+    const std::string format = kFormats[++k % 5];
+    sink.Row({docintno(a.doc), Format("%04ld", a.no), format + Format(": generated attachment %ld", k),
+              Format("%04ld", a.versions), kSecs[k % 5], "2005-03-01", "2005-03-01", "2005-03-02", "J. Smith", "7Y",
+              "RC1", format == "EMAIL" ? "EMAIL" : "DISK", format, "Head office"});
+  }
+  // Every tenth attachment's files are reports, so a search by name meets some of them.
+  auto filename = [](long k) { return Format(k % 10 == 0 ? "REPORT-G%07ld.DOC" : "GEN-%07ld.DOC", k); };
+  sink.Table("vers", p,
+             {"vers_docintno", "vers_att_no", "vers_no", "vers_description", "vers_date", "vers_time",
+              "vers_num_components", "vers_filesize", "vers_checkout", "vers_checkoutby", "vers_checkoutpath",
+              "vers_filename"});
+  k = 0;
+  for (const Attachment& a : atts) {
+    ++k;
+    for (long v = 1; v <= a.versions; ++v) {
+      sink.Row({docintno(a.doc), Format("%04ld", a.no), Format("%04ld", v), Format("*** Version %ld", v),
+                "2005-03-01", "120000", v == 1 && k % 4 == 0 ? "0002" : "0001", "0000001000", "N", "", "",
+                filename(k)});
+    }
+  }
+  sink.Table("comp", p,
+             {"comp_docintno", "comp_att_no", "comp_ver_no", "comp_no", "comp_filename", "comp_filler1",
+              "comp_orig_filename", "comp_filler2", "comp_filetype", "comp_seq", "comp_volumelabel",
+              "comp_volumeflag", "comp_ISYS_Indexed"});
+  k = 0;
+  long stored = 0;
+  for (const Attachment& a : atts) {
+    ++k;
+    for (long v = 1; v <= a.versions; ++v) {
+      for (long c = 1; c <= (v == 1 && k % 4 == 0 ? 2 : 1); ++c) {
+        sink.Row({docintno(a.doc), Format("%04ld", a.no), Format("%04ld", v), Format("%04ld", c),
+                  Format("GEN\\G%07ld.DOC", ++stored), "", "C:\\DOCS\\" + filename(k), "", "0001",
+                  Format("%04ld", c), "", "", "N"});
+      }
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> SampleDatabasePrefixes() {
@@ -706,6 +770,7 @@ void WriteGeneratedSeed(const GeneratedSizes& sizes, SeedSink& sink) {
                       kAuthors[n % 3], "ORG", "", "", kAos[n % 3], "", date(n), date(n), "7Y", kSecs[n % 5],
                       "0000", "LET", abstract, kNull}));
   }
+  WriteGeneratedAttachments(sizes, docs, sink);
   sink.Table("dm", p,
              {"dm_internal_no", "dm_date", "dm_time", "dm_registration", "dm_type", "dm_move_to", "dm_source"});
   for (long n = 1; n <= docs; ++n) {

@@ -34,6 +34,12 @@ struct GeneratedSizes {
   int docs_per_file = 0;  // every generated document also gets one movement
   int boxes = 0;          // boxes of the shared store, each with one movement
   int spaces = 0;         // shelf spaces the boxes stand on
+  // Attachments of the generated documents: every attach_every-th document has one to three,
+  // each with one to three versions of one component (the first version of every fourth
+  // attachment has two); the first crowded_docs documents have crowded_attachments more each.
+  int attach_every = 0;   // 0: no generated attachments
+  int crowded_docs = 0;
+  int crowded_attachments = 0;
 };
 
 // Generated regular rows; keys never meet those of the hand-made rows.

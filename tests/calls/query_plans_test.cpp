@@ -1,8 +1,8 @@
 // The query plans of the golden statements: every statement the built methods send runs,
-// as the provider translates it, under EXPLAIN QUERY PLAN on the sample registry of each
-// engine, and a table whose indexed key the statement filters or joins on must not be read
-// whole. The registry has no statistics (no ANALYZE), so SQLite plans from the schema alone
-// and the small registry plans as the demo one does.
+// as the provider translates it, under EXPLAIN QUERY PLAN on the demo registry of each
+// engine, and a table whose key the statement filters or joins on must not be read whole,
+// nor a table without keys that it looks up by a column. The registry has no statistics (no
+// ANALYZE), so SQLite plans from the schema alone: the plans are those of any size.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -28,23 +28,37 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Statements that read an indexed table whole on purpose, by a fragment of the statement
-// as sent and the table, with why.
+// Statements that read a table whole on purpose, by a fragment of the statement as sent and
+// the table, with why.
 struct MustScan {
   char engine;
   const char* fragment;
   const char* table;
   const char* why;
 };
+constexpr const char* kBoxTypes =
+    "the store's few box types keep no key: the listing of them all asks for no order and gives them as "
+    "stored, which a key would change";
 const MustScan kMustScan[] = {
-    {'S', "where ABC_doc.doc_internal_no = ABC_ext.ext_internal_no and exists (select 1 from ABC_note", "abc_ext",
-     "ext rows are asked for in key order and filtered on texts and numbers no index holds: ext is walked in "
-     "its key index's order up to the second match, each document found by key"},
-    {'S', "SELECT distinct TOP 5 ext_internal_no from ABC_ext INNER JOIN ABC_note", "abc_ext",
-     "the filters on ext name no indexed key: ext is walked, its notes and files found by key"},
-    {'O', "from ABC_doc, ABC_ext where ABC_doc.doc_internal_no = ABC_ext.ext_internal_no and ext_type", "abc_doc",
-     "the first five by registration number: documents are walked in that index's order up to the fifth "
-     "with an ext row, found by key"},
+    {'S', "WHERE act_complete is null ORDER BY", "abc_act",
+     "every open action: act is walked for its completion date, which no key holds; documents found by key"},
+    {'O', "D.doc_no (+) and act_complete is null ORDER BY", "abc_act",
+     "every open action: act is walked for its completion date, which no key holds; documents found by key"},
+    {'S', "From ABC_doc, ABC_atts Where", "abc_doc",
+     "attachments by security code and profile fields, which no key holds: documents are walked in "
+     "registration order, their attachments found by key"},
+    {'O', "From ABC_doc, ABC_atts Where", "abc_doc",
+     "attachments by security code and profile fields, which no key holds: documents are walked in "
+     "registration order, their attachments found by key"},
+    {'S', "From ABC_vers Join ABC_doc on (vers_docintno = doc_internal_no)", "abc_vers",
+     "every checked-out version: vers is walked for its check-out flag, which no key holds; the rest found by key"},
+    {'O', "From ABC_doc, ABC_vers,ABC_comp,ABC_atts  where", "abc_vers",
+     "every checked-out version: vers is walked for its check-out flag, which no key holds; the rest found by key"},
+    {'S', "std_boxt", "std_boxt", kBoxTypes},
+    {'O', "std_boxt", "std_boxt", kBoxTypes},
+    {'S', "FROM std_uid INNER JOIN std_udb ON uid_id = udb_uid WHERE convert(char(30), uid_id) =", "std_udb",
+     "the user is compared through a conversion of uid_id, which no index holds: one of the two small "
+     "user tables is walked, the other found by key"},
 };
 
 // A statement line of the golden file back as sent: \\ and \xHH undone, Windows-1252.
@@ -114,15 +128,33 @@ std::vector<std::vector<std::string>> Rows(sqlite3* db, const std::string& sql) 
   return out;
 }
 
-// Each indexed table (lower case) with the leading columns of its indexes.
-std::map<std::string, std::set<std::string>> IndexedKeys(sqlite3* db) {
-  std::map<std::string, std::set<std::string>> out;
+// A table's columns and the leading columns of its indexes (its keys), all in lower case.
+struct TableKeys {
+  std::set<std::string> keys;
+  std::vector<std::string> columns;
+};
+
+// Every table of the registry by its name in lower case.
+std::map<std::string, TableKeys> Tables(sqlite3* db) {
+  std::map<std::string, TableKeys> out;
+  for (const auto& t : Rows(db, "SELECT name FROM sqlite_schema WHERE type = 'table'")) {
+    TableKeys& table = out[LCase(t[0])];
+    for (const auto& col : Rows(db, "SELECT name FROM pragma_table_info('" + t[0] + "')")) {
+      table.columns.push_back(LCase(col[0]));
+    }
+  }
   for (const auto& ix : Rows(db, "SELECT tbl_name, name FROM sqlite_schema WHERE type = 'index'")) {
     for (const auto& col : Rows(db, "SELECT name FROM pragma_index_info('" + ix[1] + "') WHERE seqno = 0")) {
-      out[LCase(ix[0])].insert(LCase(col[0]));
+      out[LCase(ix[0])].keys.insert(LCase(col[0]));
     }
   }
   return out;
+}
+
+// One value of a query with no parameters, as text.
+std::string Value(sqlite3* db, const std::string& sql) {
+  const auto rows = Rows(db, sql);
+  return rows.empty() || rows[0].empty() ? std::string() : rows[0][0];
 }
 
 // The tables a plan reads whole: "SCAN t", "SCAN t AS a", "SCAN t USING INDEX i", as the
@@ -141,9 +173,9 @@ std::vector<std::string> WholeScans(sqlite3* db, const std::string& sql) {
 
 // The table an alias of the statement names, or the name itself.
 std::string TableOf(const std::string& lower_sql, const std::string& name,
-                    const std::map<std::string, std::set<std::string>>& indexed) {
-  if (indexed.count(name)) return name;
-  for (const auto& [table, keys] : indexed) {
+                    const std::map<std::string, TableKeys>& tables) {
+  if (tables.count(name)) return name;
+  for (const auto& [table, keys] : tables) {
     for (const std::string& form : {table + " " + name + " ", table + " " + name + ",", table + " as " + name + " "}) {
       if (lower_sql.find(form) != std::string::npos) return table;
     }
@@ -156,20 +188,29 @@ std::string TableOf(const std::string& lower_sql, const std::string& name,
   return name;
 }
 
-TEST(QueryPlans, GoldenStatementsUseTheIndexesOfTheKeysTheyFilterOn) {
+TEST(QueryPlans, GoldenStatementsSearchTheKeysTheyFilterOn) {
   ScopedEnv eventlog("NW_EVENTLOG", "off");
   CallFile file = ReadCallFile(fs::path(NW_TESTS_DIR) / "calls/golden_statements.calls");
   ASSERT_TRUE(file.errors.empty());
   std::vector<bool> exception_used(std::size(kMustScan), false);
   for (char engine : {'S', 'O'}) {
+    // The demo registry, whose attachments, versions and components are at the scale of its
+    // documents: the plans read here are those of the registry a page meets.
     TempDir dir;
     tools::RegistryOptions options;
     options.dir = dir.str();
     options.engine = engine;
+    options.demo = true;
     tools::CreateRegistry(options);
     sql::Database db((dir.path() / tools::sample::kDatabaseFile).string(),
                      engine == 'S' ? sql::Dialect::kSqlServer : sql::Dialect::kOracle);
-    const auto indexed = IndexedKeys(db.handle());
+    EXPECT_GT(std::stol(Value(db.handle(), "SELECT count(*) FROM ABC_atts")), 10000) << engine;
+    EXPECT_GT(std::stol(Value(db.handle(), "SELECT count(*) FROM ABC_comp")), 20000) << engine;
+    EXPECT_GT(std::stol(Value(db.handle(), "SELECT max(n) FROM (SELECT count(*) AS n FROM ABC_atts "
+                                           "GROUP BY atts_docintno)")),
+              100)
+        << engine;
+    const auto tables = Tables(db.handle());
     std::set<std::string> seen;
     size_t planned = 0;
     for (const CallFile::Item& item : file.items) {
@@ -190,12 +231,17 @@ TEST(QueryPlans, GoldenStatementsUseTheIndexesOfTheKeysTheyFilterOn) {
         const std::string conditions = Conditions(lower);
         if (conditions.empty()) continue;
         for (const std::string& name : WholeScans(db.handle(), sql)) {
-          const std::string table = TableOf(lower, name, indexed);
-          auto keys = indexed.find(table);
-          if (keys == indexed.end()) continue;
+          const std::string table = TableOf(lower, name, tables);
+          auto found = tables.find(table);
+          if (found == tables.end()) continue;
+          // A keyed table is searched by the keys the statement compares; a table without keys
+          // that the statement looks up by a column lacks one.
+          const TableKeys& t = found->second;
+          const std::vector<std::string> searched =
+              t.keys.empty() ? t.columns : std::vector<std::string>(t.keys.begin(), t.keys.end());
           std::string filtered;
-          for (const std::string& key : keys->second) {
-            if (Compares(conditions, key)) filtered = key;
+          for (const std::string& column : searched) {
+            if (Compares(conditions, column)) filtered = column;
           }
           if (filtered.empty()) continue;
           bool allowed = false;
@@ -207,8 +253,9 @@ TEST(QueryPlans, GoldenStatementsUseTheIndexesOfTheKeysTheyFilterOn) {
             }
           }
           if (!allowed) {
-            ADD_FAILURE() << engine << ": reads " << table << " whole though it filters on " << filtered
-                          << "\n  sent: " << statement << "\n  runs: " << sql;
+            ADD_FAILURE() << engine << ": reads " << table << (t.keys.empty() ? ", which has no key," : "")
+                          << " whole though it filters on " << filtered << "\n  sent: " << statement
+                          << "\n  runs: " << sql;
           }
         }
       }

@@ -414,6 +414,45 @@ int RunCommand(const std::string& command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A registry made before the keys were declared gets them from "nwregistry keys", as new
+// registries have them, and answers as before.
+TEST(SampleRegistryCommand, KeysAreAddedToARegistryMadeWithoutThem) {
+  for (char engine : {'S', 'O'}) {
+    test::TempDir dir;
+    RegistryOptions o;
+    o.dir = dir.str();
+    o.engine = engine;
+    CreateRegistry(o);
+    const std::string path = dir.str() + "/" + std::string(s::kDatabaseFile);
+    const std::string indexes = "SELECT name FROM sqlite_schema WHERE type = 'index'";
+    const std::string count = "SELECT count(*) FROM ABC_comp WHERE comp_docintno = '00001234' AND comp_att_no = '0002'";
+    const std::set<std::string> declared = Db(path).Set(indexes);
+    {
+      sqlite3* w = nullptr;
+      ASSERT_EQ(sqlite3_open_v2(path.c_str(), &w, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+      for (const std::string& name : declared) {
+        if (name.find("_key") != std::string::npos) {
+          EXPECT_EQ(sqlite3_exec(w, ("DROP INDEX " + name).c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << name;
+        }
+      }
+      sqlite3_close(w);
+    }
+    const std::string before = Db(path).One(count);
+    ASSERT_LT(Db(path).Set(indexes).size(), declared.size()) << engine;
+    EXPECT_EQ(RunCommand(test::BuildDir() + "/bin/nwregistry keys " + dir.str()), 0);
+    Db db(path);
+    EXPECT_EQ(db.Set(indexes), declared) << engine;
+    EXPECT_EQ(db.One(count), before);
+    EXPECT_EQ(before, "2");
+    const auto plan = db.Rows("EXPLAIN QUERY PLAN " + count);
+    ASSERT_FALSE(plan.empty());
+    EXPECT_NE(plan[0].at(3).find("ABC_comp_key"), std::string::npos) << plan[0].at(3);
+    EXPECT_EQ(AddRegistryKeys(dir.str()), 0) << engine;
+  }
+  test::TempDir empty;
+  EXPECT_NE(RunCommand(test::BuildDir() + "/bin/nwregistry keys " + empty.str()), 0);
+}
+
 TEST(SampleRegistryCommand, DemoThenSmallReplacesTheDatabase) {
   test::TempDir dir;
   const std::string bin = test::BuildDir() + "/bin/nwregistry create " + dir.str() + "/reg";
