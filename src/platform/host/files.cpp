@@ -244,23 +244,6 @@ bool MoveFileNoReplace(std::string_view from, std::string_view to) {
   return true;
 }
 
-int RemoveStaleCopies(std::string_view folder, int64_t max_age_seconds,
-                      const std::function<bool(std::string_view name)>& stale_by_name) {
-  const std::string local = LocalName(folder);
-  const std::time_t now = std::time(nullptr);
-  int removed = 0;
-  std::error_code ec;
-  for (fs::directory_iterator it(local.empty() ? "." : local, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    struct stat st {};
-    if (name.find(kCopyMarker) == std::string::npos || ::lstat(it->path().c_str(), &st) != 0 ||
-        !S_ISREG(st.st_mode) || (now - st.st_ctim.tv_sec <= max_age_seconds && !stale_by_name(name)))
-      continue;
-    if (::unlink(it->path().c_str()) == 0) ++removed;
-  }
-  return removed;
-}
-
 void DeleteFile(std::string_view path) {
   std::string local = LocalName(path);
   struct stat st {};

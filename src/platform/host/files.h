@@ -5,7 +5,6 @@
 // starts with "." counts as hidden. Relative paths are taken from the thread's current
 // location (location.h), never from the process's working directory.
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -71,13 +70,6 @@ void EnsureFolderPath(std::string_view path);
 // from: false, with from left in place, when to exists already. Raises 53 for a missing
 // from, 70 when the folder refuses.
 bool MoveFileNoReplace(std::string_view from, std::string_view to);
-
-// Deletes the files of folder whose names hold kCopyMarker and that are stale: their last
-// change (not their last-write time, which a copy takes from its source) lies more than
-// max_age_seconds back, or stale_by_name says so of their name. A missing folder, and a file
-// that cannot be deleted, are skipped. Answers how many went.
-int RemoveStaleCopies(std::string_view folder, int64_t max_age_seconds,
-                      const std::function<bool(std::string_view name)>& stale_by_name);
 
 // Deletes a file without forcing: a read-only file is refused (70).
 void DeleteFile(std::string_view path);

@@ -132,19 +132,5 @@ TEST(Files, MoveWithoutReplacingAndWholePathsOfFolders) {
   }
 }
 
-// Only copies are swept, and only stale ones: by their last change, or as their name says.
-TEST(Files, StaleCopiesAreRemoved) {
-  test::TempDir dir;
-  for (const char* name : {"00000001.DOC", "00000002.DOC.nwcopy-fresh", "00000003.DOC.nwcopy-old"})
-    std::ofstream(dir.path() / name) << name;
-  auto old_by_name = [](std::string_view name) { return name.find("-old") != std::string_view::npos; };
-  EXPECT_EQ(RemoveStaleCopies(dir.str(), 600, old_by_name), 1);
-  EXPECT_TRUE(std::filesystem::exists(dir.path() / "00000002.DOC.nwcopy-fresh"));
-  EXPECT_FALSE(std::filesystem::exists(dir.path() / "00000003.DOC.nwcopy-old"));
-  EXPECT_EQ(RemoveStaleCopies(dir.str(), -1, old_by_name), 1);  // every change lies in the past
-  EXPECT_TRUE(std::filesystem::exists(dir.path() / "00000001.DOC"));
-  EXPECT_EQ(RemoveStaleCopies(dir.str() + "\\missing", 0, old_by_name), 0);
-}
-
 }  // namespace
 }  // namespace nw::host
