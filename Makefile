@@ -43,8 +43,10 @@ fuzz:
 	@$(MAKE) --no-print-directory build BUILD=$(FUZZ_BUILD) SANITIZE=ON CONFIG=Debug COMPILER=clang FUZZ=ON
 	@scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-# make bench: every benchmark, then one table of component / direct ratios.
+# make bench: every benchmark (built for it only: no test runs them), then one table of
+# component / direct ratios.
 bench: build
+	@cmake --build $(BUILD) -j $(JOBS) --target nw_benchmarks
 	@scripts/bench $(BUILD)
 
 clean:

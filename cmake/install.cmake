@@ -1,13 +1,16 @@
 # cmake --install: the library with its soname, the public headers, nwcall and nwregistry, and
-# a package file, so another project's find_package(calvexinary) gives calvexinary::calvexinary.
+# a package file, so another project's find_package(calvexinary) gives calvexinary::calvexinary
+# and calvexinary::client (the static client side that creates objects by ProgID and calls them).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-target_include_directories(calvexinary INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-target_compile_features(calvexinary INTERFACE cxx_std_20)
+foreach(target calvexinary nw_automation)
+  target_include_directories(${target} INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  target_compile_features(${target} INTERFACE cxx_std_20)
+endforeach()
 
-install(TARGETS calvexinary EXPORT calvexinaryTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(TARGETS calvexinary nw_automation EXPORT calvexinaryTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS nwcall nwregistry RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/calvexinary DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 

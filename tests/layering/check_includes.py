@@ -39,6 +39,7 @@ LAYERS = {
 
 # The public headers and the layer each belongs to.
 PUBLIC = {
+    'client.h': 'automation',
     'error.h': 'automation',
     'identity.h': 'automation',
     'object.h': 'automation',

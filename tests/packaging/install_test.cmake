@@ -1,5 +1,7 @@
 # cmake -P: installs BUILD_DIR into a fresh prefix under WORK, checks what a packager expects
-# there, then configures, builds and runs the CONSUMER project against it.
+# there, then configures, builds and runs the CONSUMER project against it, and the example
+# program of README's installing section (its C++ and CMake blocks, taken as they stand) on a
+# sample registry made and registered with the installed tools.
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
@@ -14,15 +16,16 @@ run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --config ${CONFIG
 
 foreach(expected
     bin/nwcall bin/nwregistry include/calvexinary/buslogic.h include/calvexinary/server_abi.h
-    include/calvexinary/buslogic_slots.inc)
+    include/calvexinary/buslogic_slots.inc include/calvexinary/client.h)
   if(NOT EXISTS ${prefix}/${expected})
     message(FATAL_ERROR "not installed: ${expected}")
   endif()
 endforeach()
 file(GLOB_RECURSE soname ${prefix}/lib*/libcalvexinary.so.5)
 file(GLOB_RECURSE config ${prefix}/lib*/cmake/calvexinary/calvexinaryConfigVersion.cmake)
-if(NOT soname OR NOT config)
-  message(FATAL_ERROR "the library's soname link or the package's version file is missing")
+file(GLOB_RECURSE client ${prefix}/lib*/libcalvexinary_client.a)
+if(NOT soname OR NOT config OR NOT client)
+  message(FATAL_ERROR "the library's soname link, the client library or the package's version file is missing")
 endif()
 
 run(${CMAKE_COMMAND} -S ${CONSUMER} -B ${WORK}/consumer -DCMAKE_PREFIX_PATH=${prefix}
@@ -35,5 +38,36 @@ endif()
 file(READ ${WORK}/registry registered)
 if(NOT registered MATCHES "QuorvixNWBO.BusLogic\t{[0-9A-F-]+}\t${prefix}/lib[^/]*/libcalvexinary.so")
   message(FATAL_ERROR "the registration does not name the installed library:\n${registered}")
+endif()
+
+# The README's example: its blocks from the installing section, a sample registry, the installed
+# library registered by the installed nwcall.
+file(READ ${README} readme)
+string(FIND "${readme}" "### Installing" begin)
+string(SUBSTRING "${readme}" ${begin} -1 section)
+string(FIND "${section}" "\n## " end)
+string(SUBSTRING "${section}" 0 ${end} section)
+foreach(block cpp cmake)
+  if(NOT section MATCHES "```${block}\n([^`]*)```")
+    message(FATAL_ERROR "README's installing section has no ```${block} block")
+  endif()
+  set(${block}_text "${CMAKE_MATCH_1}")
+endforeach()
+if(NOT cmake_text MATCHES "add_executable\\(([^ )]+) ([^ )]+)\\)")
+  message(FATAL_ERROR "README's CMakeLists.txt builds no program of one source")
+endif()
+set(program ${WORK}/example/build/${CMAKE_MATCH_1})
+file(WRITE ${WORK}/example/${CMAKE_MATCH_2} "${cpp_text}")
+file(WRITE ${WORK}/example/CMakeLists.txt "${cmake_text}")
+run(${CMAKE_COMMAND} -S ${WORK}/example -B ${WORK}/example/build -DCMAKE_PREFIX_PATH=${prefix}
+    -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" -DCMAKE_BUILD_TYPE=Debug)
+run(${CMAKE_COMMAND} --build ${WORK}/example/build)
+run(${prefix}/bin/nwregistry create ${WORK}/app --engine S)
+file(GLOB_RECURSE library ${prefix}/lib*/libcalvexinary.so)
+set(env ${CMAKE_COMMAND} -E env NW_REGISTRY=${WORK}/example/registry NW_APP_PATH=${WORK}/app NW_EVENTLOG=stderr)
+run(${env} ${prefix}/bin/nwcall --register ${library})
+run(${env} ${program})
+if(NOT out STREQUAL "5.0.0I\n0010\n")
+  message(FATAL_ERROR "the README's example answered:\n${out}")
 endif()
 file(REMOVE_RECURSE ${WORK})

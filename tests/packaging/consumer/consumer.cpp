@@ -1,7 +1,6 @@
 // Registers the linked library into NW_REGISTRY, finds QuorvixNWBO.BusLogic's class there by
-// ProgID, as a client's activation does, and creates an object through the class factory. Prints
-// the class's name, then "released" once the library may be unloaded again.
-#include <cstdio>
+// ProgID (the CLSID the client library knows), and creates an object through the class
+// factory. Prints the class's name, then "released" once the library may be unloaded again.
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -17,20 +16,6 @@ extern "C" NwResult DllGetClassObject(const nw::Guid* clsid, const nw::Guid* iid
 extern "C" NwResult DllCanUnloadNow(void);
 
 namespace {
-
-constexpr nw::Guid kIidIClassFactory = {0x00000001, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-
-bool ParseClsid(const std::string& text, nw::Guid& g) {
-  unsigned d[11];
-  if (std::sscanf(text.c_str(), "{%8x-%4x-%4x-%2x%2x-%2x%2x%2x%2x%2x%2x}", &d[0], &d[1], &d[2], &d[3], &d[4], &d[5],
-                  &d[6], &d[7], &d[8], &d[9], &d[10]) != 11)
-    return false;
-  g.data1 = d[0];
-  g.data2 = static_cast<uint16_t>(d[1]);
-  g.data3 = static_cast<uint16_t>(d[2]);
-  for (int i = 0; i < 8; ++i) g.data4[i] = static_cast<uint8_t>(d[3 + i]);
-  return true;
-}
 
 int Fail(const std::string& why) {
   std::cerr << "consumer: " << why << '\n';
@@ -51,11 +36,11 @@ int main() {
     std::string progid, text;
     std::getline(fields, progid, '\t');
     std::getline(fields, text, '\t');
-    found = progid == "QuorvixNWBO.BusLogic" && ParseClsid(text, clsid);
+    found = progid == "QuorvixNWBO.BusLogic" && nw::ParseGuid(text, clsid) && clsid == nw::kClsidBusLogic;
   }
   if (!found) return Fail("QuorvixNWBO.BusLogic is not registered");
   void* raw = nullptr;
-  if (DllGetClassObject(&clsid, &kIidIClassFactory, &raw) != nw::kS_OK) return Fail("no class factory");
+  if (DllGetClassObject(&clsid, &nw::kIidIClassFactory, &raw) != nw::kS_OK) return Fail("no class factory");
   auto* factory = static_cast<NwClassFactory*>(raw);
   void* made = nullptr;
   const NwResult hr = factory->vtbl->CreateInstance(factory, &made);
