@@ -265,6 +265,7 @@ TEST(EngineSwitch, PasswordReachesNeitherTraceNorEventLog) {
 // call answers error 67 with its cause, on the engine's own provider, and the set-up keeps the
 // dialect it had rather than fall back to another.
 TEST(EngineSwitch, OutOfDescriptorsAnswersTooManyFilesAndKeepsTheDialect) {
+  if (test::kTypeChecksNeedDescriptors) GTEST_SKIP() << "the sanitizer's type checks need descriptors";
   for (char engine : {'S', 'O'}) {
     SCOPED_TRACE(engine);
     test::SampleRegistry reg(engine);
