@@ -35,10 +35,11 @@ struct ColumnDef {
 struct IndexDef {
   std::string_view table;
   std::string_view suffix;  // index name after the table prefix: "doc_ind2" gives ABC_doc_ind2
-  std::string_view column_names[3];
+  std::string_view column_names[4];
   // Its keys also meet char columns holding the same values (doc_internal_no and the
-  // *_docintno columns), which SQL Server compares as texts: the SQL Server layout gives
-  // it a twin under the text collation so that those comparisons find rows by index too.
+  // *_docintno columns, an officer number and the officer columns), which SQL Server compares
+  // as texts: the SQL Server layout gives it a twin under the text collation so that those
+  // comparisons find rows by index too.
   bool text_twin = false;
   // The indexed columns, in order.
   constexpr std::span<const std::string_view> columns() const {
@@ -448,19 +449,65 @@ inline constexpr ColumnDef kColumns[] = {
     {"note", "note_content2", kChar, 255},
 };
 
+// The *_ind indexes are those the statements' server hints name; the *_key ones the keys the
+// statements look up and join on, which a registry of any size needs (no statement names
+// them, so a registry made without them answers the same, only slower).
 inline constexpr IndexDef kIndexes[] = {
+    {"std_db", "db_key", {"db_name"}},
+    {"std_bxct", "bxct_key_box", {"bxct_box_no"}},
+    {"std_bxct", "bxct_key_file", {"bxct_file_no", "bxct_part_no"}},
+    {"std_bxct", "bxct_key_doc", {"bxct_doc_regno"}},
     {"std_space", "space_ind1", {"space_no"}},
     {"std_space", "space_ind5", {"space_barcode_no"}},
+    {"std_cont", "cont_key", {"cont_box_no", "cont_sect_no"}},
+    {"std_rpst", "rpst_key", {"rpst_id"}},
     {"std_box", "box_ind1", {"box_number"}},
     {"std_box", "box_ind4", {"box_barcode_no"}},
+    {"std_box", "box_key_internal", {"box_internal_no"}},
+    {"std_box", "box_key_space", {"box_space_no"}},
+    {"std_bm", "bm_key", {"bm_box_no"}},
+    {"std_ao", "ao_key", {"ao_no"}, true},
+    {"std_dept", "dept_key", {"dept_no"}, true},
+    {"std_sers", "sers_key", {"sers_code"}, true},
+    {"std_code", "code_key", {"code_key"}},
+    {"std_conf", "conf_key", {"conf_key"}},
+    {"std_sec", "sec_key", {"sec_code"}, true},
+    {"std_asec", "asec_key", {"asec_orgao"}, true},
+    {"std_udb", "udb_key", {"udb_uid"}},
+    {"std_uid", "uid_key", {"uid_id"}, true},
     {"file", "file_ind1", {"file_no", "file_part_no"}, true},
     {"file", "file_ind4", {"file_barcode_no"}},
     {"file", "file_ind6", {"file_old_no"}},
+    {"file", "file_key_internal", {"file_internal_no"}},
     {"doc", "doc_ind2", {"doc_internal_no"}, true},
     {"doc", "doc_ind3", {"doc_registration"}},
     {"doc", "doc_ind4", {"doc_barcode_no"}},
+    {"doc", "doc_key_file", {"doc_file_no", "doc_file_part_no", "doc_no"}},
+    {"doc", "doc_key_lfile", {"doc_lfile_no"}},
+    {"code", "code_key", {"code_key"}, true},
+    {"dept", "dept_key", {"dept_no"}},
+    {"locn", "locn_key", {"locn_no"}},
     {"ao", "ao_ind1", {"ao_name"}},
+    {"ao", "ao_key", {"ao_no"}, true},
+    {"move", "move_key", {"move_file_no", "move_file_part_no"}},
+    {"dm", "dm_key", {"dm_internal_no"}},
+    {"act", "act_key", {"act_file_no", "act_file_part_no", "act_doc_no"}},
+    {"act", "act_key_ao", {"act_ao_no"}},
+    {"bup", "bup_key", {"bup_file_no", "bup_file_part_no"}},
+    {"bup", "bup_key_ao", {"bup_ao_no"}},
+    {"dwfl", "dwfl_key", {"dwfl_internal_no"}},
+    {"sndr", "sndr_key", {"sndr_internal_no"}},
+    {"atts", "atts_key", {"atts_docintno", "atts_no"}},
+    {"vers", "vers_key", {"vers_docintno", "vers_att_no", "vers_no"}},
+    {"vers", "vers_key_no", {"vers_no"}},
+    {"comp", "comp_key", {"comp_docintno", "comp_att_no", "comp_ver_no", "comp_no"}},
+    {"comp", "comp_key_filename", {"comp_filename"}},
+    {"org", "org_key", {"org_no"}},
+    {"conf", "conf_key", {"conf_key"}},
+    {"asec", "asec_key", {"asec_orgao"}, true},
+    {"ssec", "ssec_key", {"ssec_orgao"}, true},
     {"ext", "ext_ind1", {"ext_internal_no", "ext_type"}},
+    {"ext", "ext_key_type", {"ext_type", "ext_internal_no"}},
     {"note", "note_ind1", {"note_internal_no", "note_type", "note_sect_no"}},
 };
 

@@ -37,14 +37,23 @@ struct MustScan {
   const char* why;
 };
 const MustScan kMustScan[] = {
-    {'S', "where ABC_doc.doc_internal_no = ABC_ext.ext_internal_no and exists (select 1 from ABC_note", "abc_ext",
-     "ext rows are asked for in key order and filtered on texts and numbers no index holds: ext is walked in "
-     "its key index's order up to the second match, each document found by key"},
-    {'S', "SELECT distinct TOP 5 ext_internal_no from ABC_ext INNER JOIN ABC_note", "abc_ext",
-     "the filters on ext name no indexed key: ext is walked, its notes and files found by key"},
-    {'O', "from ABC_doc, ABC_ext where ABC_doc.doc_internal_no = ABC_ext.ext_internal_no and ext_type", "abc_doc",
-     "the first five by registration number: documents are walked in that index's order up to the fifth "
-     "with an ext row, found by key"},
+    {'S', "WHERE act_complete is null ORDER BY", "abc_act",
+     "every open action: act is walked for its completion date, which no key holds; documents found by key"},
+    {'O', "D.doc_no (+) and act_complete is null ORDER BY", "abc_act",
+     "every open action: act is walked for its completion date, which no key holds; documents found by key"},
+    {'S', "From ABC_doc, ABC_atts Where", "abc_doc",
+     "attachments by security code and profile fields, which no key holds: documents are walked in "
+     "registration order, their attachments found by key"},
+    {'O', "From ABC_doc, ABC_atts Where", "abc_doc",
+     "attachments by security code and profile fields, which no key holds: documents are walked in "
+     "registration order, their attachments found by key"},
+    {'S', "From ABC_vers Join ABC_doc on (vers_docintno = doc_internal_no)", "abc_vers",
+     "every checked-out version: vers is walked for its check-out flag, which no key holds; the rest found by key"},
+    {'O', "From ABC_doc, ABC_vers,ABC_comp,ABC_atts  where", "abc_vers",
+     "every checked-out version: vers is walked for its check-out flag, which no key holds; the rest found by key"},
+    {'S', "FROM std_uid INNER JOIN std_udb ON uid_id = udb_uid WHERE convert(char(30), uid_id) =", "std_udb",
+     "the user is compared through a conversion of uid_id, which no index holds: one of the two small "
+     "user tables is walked, the other found by key"},
 };
 
 // A statement line of the golden file back as sent: \\ and \xHH undone, Windows-1252.
