@@ -190,12 +190,12 @@ struct Side {
 using Call = std::function<nw::RecordsetPtr(Side&, int size)>;
 
 // The search form of SearchAttachProfile: e-mail attachments since 2003 whose description holds
-// "report", of security code INTERNAL.
+// "report". No security code: the code's number is read on a connection of its own, and
+// opening one (reading the schema) would be most of the call.
 nw::Variant SearchForm() {
   const nw::tools::ObjectMaker make = [](std::string_view progid) { return nw::CreateObject(progid); };
   return nw::tools::ParseCallArg(
-      R"(arr:[["",">=","","","Contains","","","",""],["EMAIL","2003-01-01","","","report","","INTERNAL","",""]])",
-      make);
+      R"(arr:[["",">=","","","Contains","","","",""],["EMAIL","2003-01-01","","","report","","","",""]])", make);
 }
 
 const Call kGetAttachName = [](Side& side, int) {

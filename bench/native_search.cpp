@@ -6,6 +6,7 @@
 // version changes.
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -194,6 +195,18 @@ void ReadPage(sqlite3_stmt* read, std::span<const int32_t> docs, const std::stri
   }
 }
 
+// Page faults of the process so far: a row's count per iteration shows memory taken fresh.
+long Faults() {
+  struct rusage use {};
+  getrusage(RUSAGE_SELF, &use);
+  return use.ru_minflt + use.ru_majflt;
+}
+
+void CountFaults(benchmark::State& state, long before) {
+  state.counters["faults"] =
+      benchmark::Counter(static_cast<double>(Faults() - before), benchmark::Counter::kAvgIterations);
+}
+
 // Word "w<k>": w3 is in about 15% of the documents, w60 in about 2%.
 std::string Word(const benchmark::State& state) { return "w" + std::to_string(state.range(0)); }
 
@@ -201,12 +214,14 @@ void BM_StoreEstimateFirstPage(benchmark::State& state) {
   World& w = TheWorld();
   const std::string word = Word(state);
   int64_t hits = 0;
+  const long faults = Faults();
   for (auto _ : state) {
     hits += w.Estimate(word);
     Variant need(int16_t{kPage}), user, db("BIGDB"), total, elim, page, prev, next, sort, ok, message;
     w.z->GetDocSearchResults(need, user, db, w.criteria, total, elim, page, prev, next, sort, ok, message);
     if (!(ok == Variant(true)) || nw::CInt(total) != kPage) state.SkipWithError("page");
   }
+  CountFaults(state, faults);
   state.counters["hits"] = benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kAvgIterations);
 }
 
@@ -332,6 +347,7 @@ void BM_DirectEstimateFirstPage(benchmark::State& state) {
   std::vector<int32_t> hits;
   std::vector<Row> rows;
   int64_t found = 0;
+  const long faults = Faults();
   for (auto _ : state) {
     store.SameFile();
     sqlite3_exec(store.db, "BEGIN", nullptr, nullptr, nullptr);
@@ -341,6 +357,7 @@ void BM_DirectEstimateFirstPage(benchmark::State& state) {
     sqlite3_exec(store.db, "COMMIT", nullptr, nullptr, nullptr);
     benchmark::DoNotOptimize(rows);
   }
+  CountFaults(state, faults);
   state.counters["hits"] = benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
 }
 
