@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -51,6 +52,43 @@ inline sqlite3* OpenLikeComponent(const std::string& path) {
 // Steps the statement through its rows, reading each.
 inline void ReadAll(sqlite3_stmt* stmt) {
   while (sqlite3_step(stmt) == SQLITE_ROW) ReadRow(stmt);
+}
+
+// The plan SQLite makes of a statement, one detail per line.
+inline std::string Plan(sqlite3* db, const std::string& sql) {
+  sqlite3_stmt* stmt = nullptr;
+  std::string plan;
+  sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &stmt, nullptr);
+  while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
+    plan += reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3));
+    plan += '\n';
+  }
+  sqlite3_finalize(stmt);
+  return plan;
+}
+
+// The benchmark loop of a direct side: the statements prepared once (as a caller keeps them
+// with their values bound, and as the component's connection keeps its own), then each
+// iteration steps every one of them through its rows.
+inline void RunPrepared(benchmark::State& state, sqlite3* db, const std::vector<std::string>& statements) {
+  std::vector<sqlite3_stmt*> stmts;
+  for (const std::string& sql : statements) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+      state.SkipWithError(sqlite3_errmsg(db));
+      break;
+    }
+    stmts.push_back(stmt);
+  }
+  if (stmts.size() == statements.size()) {
+    for (auto _ : state) {
+      for (sqlite3_stmt* stmt : stmts) {
+        ReadAll(stmt);
+        sqlite3_reset(stmt);
+      }
+    }
+  }
+  for (sqlite3_stmt* stmt : stmts) sqlite3_finalize(stmt);
 }
 
 }  // namespace nw::bench

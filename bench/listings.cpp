@@ -6,7 +6,6 @@
 // extended-metadata search by internal number over a kind "D" ext row of every extra document,
 // nine in ten of which meet its text slot. The statements page by key and index, so neither
 // page should cost more on the larger table.
-#include <malloc.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -21,10 +20,10 @@
 
 #include "calvexinary/buslogic.h"
 #include "direct_read.h"
+#include "registries.h"
 #include "platform/ado/statement_log.h"
 #include "platform/sql/database.h"
 #include "platform/sql/functions.h"
-#include "tools/registry_builder.h"
 #include "tools/sample_registry.h"
 
 namespace {
@@ -41,12 +40,7 @@ constexpr int kPartsPerFile = 4;
 struct Registry {
   std::string dir;
   Registry(char engine, int docs) {
-    dir = (fs::temp_directory_path() / ("nwbench-listings-" + std::string(1, engine) + std::to_string(docs))).string();
-    fs::remove_all(dir);
-    nw::tools::RegistryOptions o;
-    o.dir = dir;
-    o.engine = engine;
-    nw::tools::CreateRegistry(o);
+    dir = nw::bench::MakeRegistry("listings-" + std::string(1, engine) + std::to_string(docs), engine);
     sqlite3* db = nullptr;
     sqlite3_open((dir + "/" + std::string(s::kDatabaseFile)).c_str(), &db);
     nw::sql::RegisterFunctions(db);  // the text collation its columns and indexes are declared with
@@ -155,16 +149,6 @@ void Component(benchmark::State& state, Listing listing, char engine, bool deep)
   }
 }
 
-// The plan SQLite makes of a statement, one detail per line.
-std::string Plan(sqlite3* db, const std::string& sql) {
-  sqlite3_stmt* stmt = nullptr;
-  std::string plan;
-  sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &stmt, nullptr);
-  while (sqlite3_step(stmt) == SQLITE_ROW) plan += reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3));
-  sqlite3_finalize(stmt);
-  return plan;
-}
-
 void Direct(benchmark::State& state, Listing listing, char engine, bool deep) {
   const int docs = static_cast<int>(state.range(0));
   Page page(listing, engine, docs, deep);
@@ -177,36 +161,15 @@ void Direct(benchmark::State& state, Listing listing, char engine, bool deep) {
     for (const std::string& text : log.Take()) translated.push_back(page.conn->database().Prepare(text)->sql());
   }
   sqlite3* db = nw::bench::OpenLikeComponent(RegistryFor(engine, docs).dir + "/" + std::string(s::kDatabaseFile));
-  const std::string plan = Plan(db, translated.back());
+  const std::string plan = nw::bench::Plan(db, translated.back());
   // A sort of the rows of one file number (the right part of the order) stays within the page.
   if (plan.find("INDEX") == std::string::npos || plan.find("TEMP B-TREE FOR ORDER BY") != std::string::npos) {
     state.SkipWithError(("the page is not read through the key index: " + plan).c_str());
   }
-  // Prepared once, as a direct caller keeps a page's statements with the boundary bound: the
-  // component reuses its cached statements too.
-  std::vector<sqlite3_stmt*> stmts;
-  for (const std::string& sql : translated) {
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
-    stmts.push_back(stmt);
-  }
-  for (auto _ : state) {
-    for (sqlite3_stmt* stmt : stmts) {
-      nw::bench::ReadAll(stmt);
-      sqlite3_reset(stmt);
-    }
-  }
-  for (sqlite3_stmt* stmt : stmts) sqlite3_finalize(stmt);
+  // The component reuses its cached statements too.
+  nw::bench::RunPrepared(state, db, translated);
   sqlite3_close(db);
 }
-
-// SQLite frees the page cache of every temporary table a statement used (an IN list, a
-// sort) when the statement ends. Where that memory lies at the top of the heap, glibc hands
-// it back to the system and takes it again at the next statement, and each shrink interrupts
-// every CPU the process runs on to drop its cached translations: a millisecond and a half a page
-// on this machine, on whichever side the heap happens to end that way. Both sides keep
-// their freed memory, so the figures compare the statements and not the heap's layout.
-[[maybe_unused]] const bool kHeapKept = mallopt(M_TRIM_THRESHOLD, 256 << 20) == 1;
 
 #define NW_PAGES(name, listing, engine)                                                              \
   BENCHMARK_CAPTURE(Component, name##_first, listing, engine, false)->Arg(1000)->Arg(100000);    \

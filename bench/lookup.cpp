@@ -9,7 +9,6 @@
 // class activated by ProgID and called by name) and the engine switch alone.
 #include <sqlite3.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -21,12 +20,12 @@
 #include "automation/activation.h"
 #include "calvexinary/buslogic.h"
 #include "direct_read.h"
+#include "registries.h"
 #include "component/sql_frame.h"
 #include "platform/ado/statement_log.h"
 #include "platform/sql/database.h"
 #include "platform/sql/functions.h"
 #include "tools/call_args.h"
-#include "tools/registry_builder.h"
 #include "tools/sample_registry.h"
 
 namespace {
@@ -44,15 +43,7 @@ std::string BoxTypeKey(int i) {
 struct Registry {
   std::string dir;
   Registry(char engine) {
-    // Named per process: other runs of the benchmark may share the machine.
-    dir = (fs::temp_directory_path() / ("nwbench-lookup-" + std::string(1, engine) + "-" + std::to_string(getpid())))
-              .string();
-    fs::remove_all(dir);
-    nw::tools::RegistryOptions o;
-    o.dir = dir;
-    o.engine = engine;
-    o.demo = true;
-    nw::tools::CreateRegistry(o);
+    dir = nw::bench::MakeRegistry("lookup-" + std::string(1, engine), engine, true);
     // The demo registry has two box types; the varied row needs as many as it walks.
     sqlite3* db = nullptr;
     sqlite3_open_v2(database().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);

@@ -6,6 +6,8 @@
 // version changes.
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +29,7 @@
 #include "platform/recfile/fixture.h"
 #include "platform/recfile/io.h"
 #include "platform/wordindex/builder.h"
+#include "platform/wordindex/tokenize.h"
 #include "platform/wordindex/word_index.h"
 
 namespace {
@@ -160,17 +163,48 @@ Row Decode(int32_t number, const char* rec) {
   return r;
 }
 
-// The documents of the list read by internal number and decoded.
-void ReadPage(sqlite3_stmt* read, std::span<const int32_t> docs, std::vector<Row>& rows) {
+// Whether the criteria restrict anything: every text slot "*ALL" and every date bound open,
+// found once a page as the component finds it.
+bool OpenCriteria(const std::vector<std::string>& slots) {
+  for (size_t i = 0; i < slots.size(); ++i) {
+    if (slots[i] != (i < 3 ? "*ALL" : " ")) return false;
+  }
+  return true;
+}
+
+// Whether the abstract still holds the word: a record changed since it was indexed is left
+// out, as the component's row check leaves it out.
+bool StillHolds(const Row& row, const std::string& upper) {
+  for (const nw::wordindex::Token& t : nw::wordindex::Tokenize(row.abstract)) {
+    if (t.word == upper) return true;
+  }
+  return false;
+}
+
+// The documents of the list read by internal number, decoded and checked against the word.
+void ReadPage(sqlite3_stmt* read, std::span<const int32_t> docs, const std::string& upper, std::vector<Row>& rows) {
   rows.clear();
   for (int32_t doc : docs) {
     const std::string key = nw::bench::Digits(doc, 8);
     sqlite3_bind_blob(read, 1, key.data(), 8, SQLITE_STATIC);
     if (sqlite3_step(read) == SQLITE_ROW) {
       rows.push_back(Decode(doc, static_cast<const char*>(sqlite3_column_blob(read, 0))));
+      if (!StillHolds(rows.back(), upper)) rows.pop_back();
     }
     sqlite3_reset(read);
   }
+}
+
+// Page faults of the process so far: a row's count per iteration shows memory taken fresh.
+long Faults() {
+  struct rusage use {};
+  getrusage(RUSAGE_SELF, &use);
+  return use.ru_minflt + use.ru_majflt;
+}
+
+void CountFaults(benchmark::State& state, long before) {
+  state.counters["faults"] =
+      benchmark::Counter(static_cast<double>(Faults() - before), benchmark::Counter::kAvgIterations);
 }
 
 // Word "w<k>": w3 is in about 15% of the documents, w60 in about 2%.
@@ -180,12 +214,14 @@ void BM_StoreEstimateFirstPage(benchmark::State& state) {
   World& w = TheWorld();
   const std::string word = Word(state);
   int64_t hits = 0;
+  const long faults = Faults();
   for (auto _ : state) {
     hits += w.Estimate(word);
     Variant need(int16_t{kPage}), user, db("BIGDB"), total, elim, page, prev, next, sort, ok, message;
     w.z->GetDocSearchResults(need, user, db, w.criteria, total, elim, page, prev, next, sort, ok, message);
     if (!(ok == Variant(true)) || nw::CInt(total) != kPage) state.SkipWithError("page");
   }
+  CountFaults(state, faults);
   state.counters["hits"] = benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kAvgIterations);
 }
 
@@ -206,7 +242,7 @@ void BM_DirectPostingsTableEstimateFirstPage(benchmark::State& state) {
     sqlite3_reset(list);
     hits += static_cast<int64_t>(docs.size());
     docs.resize(std::min<size_t>(docs.size(), kPage + 1));
-    ReadPage(read, docs, rows);
+    ReadPage(read, docs, word, rows);
     benchmark::DoNotOptimize(rows);
   }
   state.counters["hits"] = benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kAvgIterations);
@@ -250,7 +286,7 @@ void BM_DirectPostingsTableDeepPage(benchmark::State& state) {
     std::vector<int32_t> docs;
     while (sqlite3_step(after) == SQLITE_ROW) docs.push_back(sqlite3_column_int(after, 0));
     sqlite3_reset(after);
-    ReadPage(read, docs, rows);
+    ReadPage(read, docs, word, rows);
     benchmark::DoNotOptimize(rows);
   }
   sqlite3_finalize(after);
@@ -260,17 +296,25 @@ void BM_DirectPostingsTableDeepPage(benchmark::State& state) {
 // The baseline: the same work read straight from the store's own SQLite file with SQLite,
 // as the fastest direct reader of those records would: the word's number from WORD, its
 // packed postings (125 to a MATR record) decoded in place, the page's DOCS records by
-// internal number, all in one read transaction.
+// internal number, all in one read transaction. It does what the component must for a
+// page: it sees a store file replaced since the last call (one stat, as the component's opens
+// of the search files share one), finds whether the criteria restrict, and checks each row
+// against the word.
 struct StoreReader {
+  std::string path;
   sqlite3* db = nullptr;
   std::unique_ptr<nw::bench::StorePostings> postings;
   sqlite3_stmt* doc = nullptr;
+  ino_t inode = 0;
+  std::vector<std::string> criteria;
 
-  explicit StoreReader(const fs::path& root) {
-    db = nw::bench::OpenStoreFile((root / "data" / "big" / "big.zdb").string());
+  explicit StoreReader(const fs::path& root) : path((root / "data" / "big" / "big.zdb").string()) {
+    db = nw::bench::OpenStoreFile(path);
     postings = std::make_unique<nw::bench::StorePostings>(db);
     sqlite3_prepare_v2(db, "SELECT rec FROM f_DOCS WHERE k1 = ?1", -1, &doc, nullptr);
     if (!doc) Fail(std::string("the store's DOCS table: ") + sqlite3_errmsg(db));
+    inode = Inode();
+    for (int i = 0; i < 17; ++i) criteria.push_back(i < 3 ? "*ALL" : " ");
   }
   ~StoreReader() {
     sqlite3_finalize(doc);
@@ -278,10 +322,21 @@ struct StoreReader {
     sqlite3_close(db);
   }
 
-  // The first kPage + 1 hits from `first` on, read by internal number and decoded.
-  void Page(const std::vector<int32_t>& hits, size_t first, std::vector<Row>& rows) {
+  ino_t Inode() const {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) Fail("the store file is gone");
+    return st.st_ino;
+  }
+  void SameFile() const {
+    if (Inode() != inode) Fail("the store file was replaced");
+  }
+
+  // The first kPage + 1 hits from `first` on, read by internal number, decoded and checked.
+  void Page(const std::vector<int32_t>& hits, size_t first, const std::string& upper, std::vector<Row>& rows) {
+    SameFile();
+    if (!OpenCriteria(criteria)) Fail("the criteria restrict");
     first = std::min(first, hits.size());
-    ReadPage(doc, std::span(hits).subspan(first, std::min(hits.size() - first, size_t{kPage} + 1)), rows);
+    ReadPage(doc, std::span(hits).subspan(first, std::min(hits.size() - first, size_t{kPage} + 1)), upper, rows);
   }
 };
 
@@ -292,14 +347,17 @@ void BM_DirectEstimateFirstPage(benchmark::State& state) {
   std::vector<int32_t> hits;
   std::vector<Row> rows;
   int64_t found = 0;
+  const long faults = Faults();
   for (auto _ : state) {
+    store.SameFile();
     sqlite3_exec(store.db, "BEGIN", nullptr, nullptr, nullptr);
     store.postings->Hits(word, hits);
     found += static_cast<int64_t>(hits.size());
-    store.Page(hits, 0, rows);
+    store.Page(hits, 0, word, rows);
     sqlite3_exec(store.db, "COMMIT", nullptr, nullptr, nullptr);
     benchmark::DoNotOptimize(rows);
   }
+  CountFaults(state, faults);
   state.counters["hits"] = benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
 }
 
@@ -308,13 +366,14 @@ void BM_DirectDeepPage(benchmark::State& state) {
   World& w = TheWorld();
   const int32_t deep = DeepPosition(w, Word(state));
   StoreReader store(w.root);
+  const std::string word = "W" + std::to_string(state.range(0));
   std::vector<int32_t> hits;
-  store.postings->Hits("W" + std::to_string(state.range(0)), hits);
+  store.postings->Hits(word, hits);
   const size_t first = static_cast<size_t>(std::upper_bound(hits.begin(), hits.end(), deep) - hits.begin());
   std::vector<Row> rows;
   for (auto _ : state) {
     sqlite3_exec(store.db, "BEGIN", nullptr, nullptr, nullptr);
-    store.Page(hits, first, rows);
+    store.Page(hits, first, word, rows);
     sqlite3_exec(store.db, "COMMIT", nullptr, nullptr, nullptr);
     benchmark::DoNotOptimize(rows);
   }

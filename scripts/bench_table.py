@@ -6,7 +6,11 @@ Benchmarks pair by name: the component side is named Component/<work> or <Side><
 Side Store or Engine (BM_ prefix allowed), the direct side Direct/<work> or Direct<Work> or
 Xapian<Work>. Where a work has a Component row and an Engine row as well (the full-text
 methods over the engine calls they make), both pairs are printed. With repetitions, the
-median is taken."""
+median is taken.
+
+A work run at several sizes (its name ends in /<rows>) gets a row in a second table: how many
+times its cost grew from the smallest size to the largest, on each side. A keyed call stays
+near 1 however large the table grows; a call that reads the whole table grows with it."""
 import json
 import re
 import sys
@@ -67,14 +71,42 @@ def pair_row(label, c, d):
             f"{c[0] / d[0]:.2f}" if both else "—", f"{c[1] / d[1]:.2f}" if both else "—")
 
 
+def growth_rows(program, pairs):
+    """Per work run at several sizes: the cost at the smallest and largest size and the growth."""
+    sizes = {}
+    for work, sides in pairs.items():
+        m = re.match(r"^(.*)/(\d+)$", work)
+        # A row count; a smaller number is an argument of another kind (a word number).
+        if m and int(m.group(2)) >= 1000:
+            sizes.setdefault(m.group(1), {})[int(m.group(2))] = sides
+    out = []
+    for base, by_size in sorted(sizes.items()):
+        if len(by_size) < 2:
+            continue
+        small, large = min(by_size), max(by_size)
+        cells = [f"{program}: {base}", f"{small:,} → {large:,}"]
+        for side in ("component", "direct"):
+            a, b = by_size[small].get(side), by_size[large].get(side)
+            if a is None and side == "component":
+                a, b = by_size[small].get("engine"), by_size[large].get("engine")
+            if a is None or b is None:
+                cells += ["—", "—"]
+            else:
+                cells += [f"{show(a[0])} → {show(b[0])}", f"{b[0] / a[0]:.2f}"]
+        out.append(tuple(cells))
+    return out
+
+
 def main(paths):
     rows = []
+    growth = []
     for path in paths:
         program = Path(path).stem.removeprefix("bench_")
         pairs = {}
         for run, times in runs(path).items():
             side, work = side_and_work(run)
             pairs.setdefault(work, {})[side or "component"] = times
+        growth += growth_rows(program, pairs)
         # Interleaved repetitions leave the runs in random order: the table goes by name.
         for work, sides in sorted(pairs.items()):
             c, e, d = sides.get("component"), sides.get("engine"), sides.get("direct")
@@ -92,6 +124,12 @@ def main(paths):
     print("|---|---|---|---|---|")
     for row in rows:
         print("| " + " | ".join(row) + " |")
+    if growth:
+        print()
+        print("| work at two sizes (CPU time) | rows | component | growth | direct | growth |")
+        print("|---|---|---|---|---|---|")
+        for row in growth:
+            print("| " + " | ".join(row) + " |")
     return 0
 
 

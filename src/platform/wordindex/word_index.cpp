@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -45,9 +46,55 @@ struct Node {
   std::shared_ptr<const Node> right;
 };
 
+using SharedHits = std::shared_ptr<const Hits>;
+
+// The buffers of released hit lists, handed to the next searches: a search fills memory
+// already faulted in and hands its list on without a copy, instead of fresh pages (a common
+// word's list is over half a megabyte) at every estimate. A list may be released on any thread.
+class SpareBuffers {
+ public:
+  static Hits Take() {
+    SpareBuffers& s = Get();
+    const std::lock_guard lock(s.mutex_);
+    if (s.spare_.empty()) return {};
+    Hits h = std::move(s.spare_.back());
+    s.spare_.pop_back();
+    h.clear();
+    return h;
+  }
+  static void Give(Hits&& h) {
+    // An estimate holds a list and the next one's is gathered before it is released: two
+    // cover a search; huge ones are let go.
+    constexpr size_t kKept = 2;
+    constexpr size_t kKeptPostings = size_t{1} << 22;
+    if (h.capacity() == 0 || h.capacity() > kKeptPostings) return;
+    SpareBuffers& s = Get();
+    const std::lock_guard lock(s.mutex_);
+    if (s.spare_.size() < kKept) s.spare_.push_back(std::move(h));
+  }
+
+ private:
+  // Never destroyed: lists may be released while the process ends.
+  static SpareBuffers& Get() {
+    static auto* s = new SpareBuffers;
+    return *s;
+  }
+  std::mutex mutex_;
+  std::vector<Hits> spare_;
+};
+
+// A list shared by the search stack and the hit lists made from it; its buffer goes back to
+// the spares when the last holder lets it go.
+SharedHits Share(Hits&& h) {
+  return std::shared_ptr<Hits>(new Hits(std::move(h)), [](Hits* p) {
+    SpareBuffers::Give(std::move(*p));
+    delete p;
+  });
+}
+
 struct Result {
   std::shared_ptr<const Node> node;
-  Hits hits;
+  SharedHits hits;
 };
 
 // The settings that make a word significant: it is important, or neither a stop word nor
@@ -164,12 +211,7 @@ void AddPostings(int32_t number, int field, Hits* out) {
 }
 
 Hits TermHits(const Term& term, int field) {
-  // Postings are gathered in a buffer the thread keeps, so that a common word's list does not
-  // grow by doubling, copying and faulting in fresh memory at every search; the answer is
-  // one copy of the exact size.
-  constexpr size_t kKeptPostings = size_t{1} << 22;
-  thread_local Hits gathered;
-  gathered.clear();
+  Hits gathered = SpareBuffers::Take();
   for (const std::string& alt : term.alternatives) {
     for (int32_t number : WordNumbers(alt, term.prefix)) AddPostings(number, field, &gathered);
   }
@@ -178,13 +220,11 @@ Hits TermHits(const Term& term, int field) {
     std::sort(gathered.begin(), gathered.end());
     gathered.erase(std::unique(gathered.begin(), gathered.end()), gathered.end());
   }
-  Hits hits(gathered.begin(), gathered.end());
-  if (gathered.capacity() > kKeptPostings) Hits().swap(gathered);
-  return hits;
+  return gathered;
 }
 
 Hits Intersect(const Hits& a, const Hits& b) {
-  Hits out;
+  Hits out = SpareBuffers::Take();
   std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
   return out;
 }
@@ -213,17 +253,17 @@ int16_t Combine(Node::Kind kind) {
   node->kind = kind;
   node->left = left.node;
   node->right = right.node;
-  Result out{node, {}};
-  const Hits& a = left.hits;
-  const Hits& b = right.hits;
+  const Hits& a = *left.hits;
+  const Hits& b = *right.hits;
+  Hits out = SpareBuffers::Take();
   if (kind == Node::kAnd) {
-    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out.hits));
+    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
   } else if (kind == Node::kOr) {
-    std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out.hits));
+    std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
   } else {
-    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out.hits));
+    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
   }
-  t.stack.push_back(std::move(out));
+  t.stack.push_back(Result{node, Share(std::move(out))});
   return 0;
 }
 
@@ -275,7 +315,9 @@ bool Matches(const Node& node, const std::vector<std::string> (&parts)[4], const
 
 struct HitList {
   std::shared_ptr<const Node> request;
-  Hits hits;
+  // The hits from `first` on: the search's own list, shared rather than copied.
+  SharedHits all;
+  size_t first = 0;
   Significance words;
 };
 
@@ -341,10 +383,10 @@ int16_t index_search(const std::string& text, int16_t field, int16_t phrase) {
     node->terms.push_back(std::move(term));
   }
   if (node->terms.empty()) {
-    t.stack.push_back(Result{std::make_shared<Node>(), {}});
+    t.stack.push_back(Result{std::make_shared<Node>(), Share({})});
     return 0;
   }
-  Result result;
+  Hits found;
   try {
     if (t.synonyms != 0 && !node->phrase) {
       for (Term& term : node->terms) {
@@ -359,14 +401,20 @@ int16_t index_search(const std::string& text, int16_t field, int16_t phrase) {
     }
     for (size_t i = 0; i < node->terms.size(); ++i) {
       Hits hits = TermHits(node->terms[i], field);
-      result.hits = i == 0 ? std::move(hits) : Intersect(result.hits, hits);
-      if (result.hits.empty()) break;
+      if (i == 0) {
+        found = std::move(hits);
+      } else {
+        Hits both = Intersect(found, hits);
+        SpareBuffers::Give(std::move(found));
+        SpareBuffers::Give(std::move(hits));
+        found = std::move(both);
+      }
+      if (found.empty()) break;
     }
   } catch (const StoreFailure& failure) {
     return failure.code();
   }
-  result.node = node;
-  t.stack.push_back(std::move(result));
+  t.stack.push_back(Result{node, Share(std::move(found))});
   return 0;
 }
 
@@ -385,9 +433,10 @@ int16_t index_estimate(int32_t& count) {
   }
   const Result& top = t.stack.back();
   list->request = top.node;
-  auto first = std::lower_bound(top.hits.begin(), top.hits.end(), t.start);
-  list->hits.assign(first, top.hits.end());
-  count = static_cast<int32_t>(list->hits.size());
+  list->all = top.hits;
+  const Hits& hits = *list->all;
+  list->first = static_cast<size_t>(std::lower_bound(hits.begin(), hits.end(), t.start) - hits.begin());
+  count = static_cast<int32_t>(hits.size() - list->first);
   t.current = std::move(list);
   return 0;
 }
@@ -399,7 +448,7 @@ int16_t index_check(const std::string& text) { return index_check(t.current, tex
 HitListPtr index_hits() { return t.current; }
 
 int16_t index_next(const HitListPtr& list, int32_t& pos) {
-  if (!list) {
+  if (!list || !list->all) {
     pos = 0;
     return 0;
   }
@@ -411,13 +460,15 @@ int16_t index_next(const HitListPtr& list, int32_t& pos) {
     size_t next = 0;
   };
   thread_local Walk walk;
-  const std::vector<int32_t>& hits = list->hits;
+  const std::vector<int32_t>& hits = *list->all;
+  const size_t first = list->first;
   size_t i;
-  if (walk.list == list.get() && walk.next > 0 && walk.next <= hits.size() && hits[walk.next - 1] == pos) {
+  if (walk.list == list.get() && walk.next > first && walk.next <= hits.size() && hits[walk.next - 1] == pos) {
     i = walk.next;
     while (i < hits.size() && hits[i] <= pos) ++i;
   } else {
-    i = static_cast<size_t>(std::upper_bound(hits.begin(), hits.end(), pos) - hits.begin());
+    i = static_cast<size_t>(std::upper_bound(hits.begin() + static_cast<std::ptrdiff_t>(first), hits.end(), pos) -
+                            hits.begin());
   }
   pos = i == hits.size() ? 0 : hits[i];
   walk = {list.get(), i + 1};

@@ -278,6 +278,26 @@ TEST_F(WordIndexTest, HitListOutlivesCloseButNotTheNextEstimate) {
   EXPECT_EQ(pos, 103);
 }
 
+// Searches gather into the memory of lists released before them: a list still held, with a
+// start number cutting it, keeps its hits through later estimates of every shape.
+TEST_F(WordIndexTest, AHeldListKeepsItsHitsThroughLaterEstimates) {
+  std::vector<int32_t> hits;
+  ASSERT_EQ(Estimate({S("budget")}, Options().Start(102), &hits), 0);
+  const HitListPtr held = index_hits();
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(Estimate({S("holiday")}, {}, &hits), 0);
+    ASSERT_EQ(Estimate({S("budget"), S("holiday"), kOr}, {}, &hits), 0);
+    ASSERT_EQ(Estimate({S("annual budget")}, {}, &hits), 0);
+    ASSERT_EQ(Estimate({S("the")}, {}, &hits), -1);
+  }
+  std::vector<int32_t> walked;
+  for (int32_t pos = 0; index_next(held, pos), pos > 0;) walked.push_back(pos);
+  EXPECT_EQ(walked, (std::vector<int32_t>{102, 104}));
+  int32_t pos = 101;
+  index_next(held, pos);
+  EXPECT_EQ(pos, 102) << "a position before the start number goes on from the start";
+}
+
 TEST_F(WordIndexTest, RequestsBelongToTheirThread) {
   std::vector<int32_t> hits;
   ASSERT_EQ(Estimate({S("budget")}, {}, &hits), 0);
