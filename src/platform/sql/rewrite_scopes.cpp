@@ -15,15 +15,6 @@ bool Deduplicates(const Select& sel, size_t index) {
                      [](const std::string& op) { return op != "UNION ALL"; });
 }
 
-// The select item an ORDER BY term names by its alias, or -1.
-int ResultItem(const SelectCore& core, const Expr& term) {
-  if (term.type != ExprType::kColumn || !term.qualifier.empty()) return -1;
-  for (size_t i = 0; i < core.items.size(); ++i) {
-    if (!core.items[i].alias.empty() && IEquals(core.items[i].alias, term.text)) return static_cast<int>(i);
-  }
-  return -1;
-}
-
 // Adds a source to the end of the lookup order, leaving out what the sources before it
 // already answer.
 void AppendSource(DerivedColumns& sources, const ColumnSource& source) {
@@ -46,6 +37,14 @@ void AppendSource(DerivedColumns& sources, const ColumnSource& source) {
 }
 
 }  // namespace
+
+int ResultItem(const SelectCore& core, const Expr& term) {
+  if (term.type != ExprType::kColumn || !term.qualifier.empty()) return -1;
+  for (size_t i = 0; i < core.items.size(); ++i) {
+    if (!core.items[i].alias.empty() && IEquals(core.items[i].alias, term.text)) return static_cast<int>(i);
+  }
+  return -1;
+}
 
 bool MatchesQualifier(const Entry& entry, std::string_view q) {
   if (!entry.alias.empty()) return IEquals(entry.alias, q);
@@ -117,6 +116,7 @@ std::vector<Kind> Rewriter::RewriteSelect(Select& sel, const Scope* parent, std:
       first_scope = std::move(scope);
     }
   }
+  OrderThroughJoin(sel, first_scope);
   for (auto& o : sel.order_by) {
     const int item = ResultItem(sel.cores[0], *o.expr);
     Kind k = RewriteExpr(o.expr, first_scope);

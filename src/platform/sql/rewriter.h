@@ -90,6 +90,9 @@ struct Scope {
 
 bool MatchesQualifier(const Entry& entry, std::string_view qualifier);
 
+// The select item an ORDER BY term names by its alias, or -1.
+int ResultItem(const SelectCore& core, const Expr& term);
+
 // Reshapes one statement in place; one Rewriter per statement.
 class Rewriter {
  public:
@@ -114,6 +117,9 @@ class Rewriter {
   int ClaimOuterTable(const SelectCore& core, const Scope& scope, const Expr& col, int table) const;
   int MarkedTableOfOperator(Expr& condition, const SelectCore& core, const Scope& scope) const;
   int MarkedTableOfColumns(Expr& condition, const SelectCore& core, const Scope& scope) const;
+
+  // the order of a join (rewrite_join_order.cpp)
+  void OrderThroughJoin(Select& sel, const Scope& scope) const;
 
   // row limits (rewrite_row_limits.cpp)
   void ApplyRowLimits(Select& sel, size_t index);
