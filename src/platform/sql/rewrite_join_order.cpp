@@ -23,6 +23,11 @@ void Conjuncts(const Expr& e, std::vector<const Expr*>& out) {
 
 bool IsEquality(const Expr& e) { return e.type == ExprType::kBinary && e.text == "=" && e.args.size() == 2; }
 
+// A column compared byte for byte.
+bool IsBinaryColumn(const Expr& e) {
+  return e.type == ExprType::kColumn && (e.collate.empty() || IEquals(e.collate, "BINARY"));
+}
+
 bool IsConstant(const Expr& e) {
   switch (e.type) {
     case ExprType::kString:
@@ -76,7 +81,7 @@ void Rewriter::OrderThroughJoin(Select& sel, const Scope& scope) const {
 
   const auto kind = EntryColumn(scope.entries[static_cast<size_t>(sorted_table)], sorted->text);
   for (const Expr* c : conjuncts) {
-    if (!IsEquality(*c) || c->args[0]->type != ExprType::kColumn || c->args[1]->type != ExprType::kColumn) continue;
+    if (!IsEquality(*c) || !IsBinaryColumn(*c->args[0]) || !IsBinaryColumn(*c->args[1])) continue;
     for (int side = 0; side < 2; ++side) {
       const Expr& mine = *c->args[static_cast<size_t>(side)];
       const Expr& other = *c->args[static_cast<size_t>(1 - side)];
