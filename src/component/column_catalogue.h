@@ -500,6 +500,7 @@ inline constexpr IndexDef kIndexes[] = {
     {"atts", "atts_key", {"atts_docintno", "atts_no"}},
     {"vers", "vers_key", {"vers_docintno", "vers_att_no", "vers_no"}},
     {"vers", "vers_key_no", {"vers_no"}},
+    {"vers", "vers_key_filename", {"vers_no", "vers_filename"}},
     {"comp", "comp_key", {"comp_docintno", "comp_att_no", "comp_ver_no", "comp_no"}},
     {"comp", "comp_key_filename", {"comp_filename"}},
     {"org", "org_key", {"org_no"}},

@@ -61,6 +61,20 @@ const MustScan kMustScan[] = {
      "user tables is walked, the other found by key"},
 };
 
+// Statements whose name pattern starts with plain characters: the versions are found by the
+// version number and the name's range that the provider adds beside the LIKE, not walked.
+struct MustSearch {
+  char engine;
+  const char* fragment;
+};
+const MustSearch kMustSearch[] = {
+    {'S', "where vers_filename LIKE 'report%' and vers_no = '0001' and"},
+    {'O', "WHERE vers_filename LIKE '5245504F5254%%'  AND vers_no = HEXTORAW('30303031')"},
+    {'S', "Where vers_filename LIKE 'r%' AND vers_no = '0001'"},
+    {'O', "Where vers_filename LIKE '52%%'  AND vers_no = HEXTORAW('30303031')"},
+};
+constexpr const char* kNameRange = "using index abc_vers_key_filename (vers_no=? and vers_filename>? and vers_filename<?)";
+
 // A statement line of the golden file back as sent: \\ and \xHH undone, Windows-1252.
 std::string Unescaped(const std::string& line) {
   std::string out;
@@ -193,6 +207,7 @@ TEST(QueryPlans, GoldenStatementsSearchTheKeysTheyFilterOn) {
   CallFile file = ReadCallFile(fs::path(NW_TESTS_DIR) / "calls/golden_statements.calls");
   ASSERT_TRUE(file.errors.empty());
   std::vector<bool> exception_used(std::size(kMustScan), false);
+  std::vector<bool> search_seen(std::size(kMustSearch), false);
   for (char engine : {'S', 'O'}) {
     // The demo registry, whose attachments, versions and components are at the scale of its
     // documents: the plans read here are those of the registry a page meets.
@@ -228,6 +243,13 @@ TEST(QueryPlans, GoldenStatementsSearchTheKeysTheyFilterOn) {
         if (sql.empty()) continue;
         ++planned;
         const std::string lower = LCase(sql);
+        for (size_t i = 0; i < std::size(kMustSearch); ++i) {
+          if (kMustSearch[i].engine != engine || statement.find(kMustSearch[i].fragment) == std::string::npos) continue;
+          search_seen[i] = true;
+          std::string plan;
+          for (const auto& row : Rows(db.handle(), "EXPLAIN QUERY PLAN " + sql)) plan += LCase(row[3]) + "\n";
+          EXPECT_NE(plan.find(kNameRange), std::string::npos) << engine << ": " << statement << "\n" << plan;
+        }
         const std::string conditions = Conditions(lower);
         if (conditions.empty()) continue;
         for (const std::string& name : WholeScans(db.handle(), sql)) {
@@ -261,6 +283,9 @@ TEST(QueryPlans, GoldenStatementsSearchTheKeysTheyFilterOn) {
       }
     }
     EXPECT_GT(planned, 100u) << engine;
+  }
+  for (size_t i = 0; i < std::size(kMustSearch); ++i) {
+    EXPECT_TRUE(search_seen[i]) << "no golden statement holds: " << kMustSearch[i].fragment;
   }
   for (size_t i = 0; i < std::size(kMustScan); ++i) {
     EXPECT_TRUE(exception_used[i]) << "no statement scans as listed: " << kMustScan[i].fragment;

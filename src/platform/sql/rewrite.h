@@ -8,7 +8,8 @@
 // rules (binary against binary byte for byte; where a text takes part, and wherever texts
 // are sorted or grouped, neither letter case nor trailing blanks count). Oracle: "(+)" outer joins, ROWNUM limits, HEXTOCHAR,
 // RAWTOHEX, HEXTORAW, decode, to_date, NVL, SYSDATE, sequences, the implicit conversions
-// between RAW and hex text, and the empty text as NULL.
+// between RAW and hex text, and the empty text as NULL. Both: a LIKE whose pattern starts with
+// plain characters gets a range on its column beside it, which the column's index serves.
 #include <vector>
 
 #include "platform/sql/ast.h"

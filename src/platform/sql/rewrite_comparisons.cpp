@@ -154,6 +154,7 @@ Kind Rewriter::RewriteInSelect(ExprPtr& e, const Scope& scope) {
 Kind Rewriter::RewriteLike(ExprPtr& e, const Scope& scope) {
   Kind vk = RewriteExpr(e->args[0], scope);
   for (size_t i = 1; i < e->args.size(); ++i) RewriteExpr(e->args[i], scope);
+  std::vector<ExprPtr> range = LikePrefixRange(*e, vk, scope);
   if (IsRawColumn(*e->args[0], vk)) {
     // Oracle reads a RAW column as its hex text where a text is expected.
     e->args[0] = Call1("RAWTOHEX", std::move(e->args[0]));
@@ -165,6 +166,9 @@ Kind Rewriter::RewriteLike(ExprPtr& e, const Scope& scope) {
     n->text = "NOT";
     n->args.push_back(std::move(call));
     e = std::move(n);
+  } else if (!range.empty()) {
+    range.insert(range.begin(), std::move(call));
+    e = AndChain(std::move(range));
   } else {
     e = std::move(call);
   }

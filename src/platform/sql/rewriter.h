@@ -136,6 +136,10 @@ class Rewriter {
   Kind RewriteInSelect(ExprPtr& e, const Scope& scope);
   Kind RewriteLike(ExprPtr& e, const Scope& scope);
 
+  // a range beside a LIKE with a plain prefix (rewrite_like_prefix.cpp)
+  bool IsStoredColumn(const Expr& col, const Scope& scope) const;
+  std::vector<ExprPtr> LikePrefixRange(const Expr& like, Kind value_kind, const Scope& scope) const;
+
   // expressions (rewrite_expressions.cpp)
   Kind RewriteExpr(ExprPtr& e, const Scope& scope);
   Kind RewriteColumn(ExprPtr& e, const Scope& scope);
