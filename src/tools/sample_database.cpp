@@ -10,6 +10,7 @@
 #include <charconv>
 #include <filesystem>
 
+#include "automation/convert.h"
 #include "calvexinary/error.h"
 #include "platform/sql/error.h"
 #include "platform/sql/functions.h"
@@ -231,11 +232,6 @@ void Build(Database& db, const SampleDatabaseOptions& o) {
   db.Exec("PRAGMA journal_mode=WAL");
 }
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // The first column of a query's rows, as text.
 std::vector<std::string> Names(Database& db, const std::string& sql) {
   std::vector<std::string> out;
@@ -257,7 +253,7 @@ int AddSampleKeys(const std::string& path, Layout layout) {
   if (!fs::is_regular_file(path)) Fail(path + " is not a registry database");
   Database db(path);
   std::vector<std::string> tables = Names(db, "SELECT name FROM sqlite_schema WHERE type = 'table'");
-  for (std::string& t : tables) t = Lower(t);  // names ignore case
+  for (std::string& t : tables) t = LCase(t);  // names ignore case
   const std::vector<std::string> before = Names(db, "SELECT name FROM sqlite_schema WHERE type = 'index'");
   // The prefixes as stored (blank-padded char(3)); compared byte-wise, so no collation is needed.
   std::vector<std::string> prefixes;
@@ -265,7 +261,7 @@ int AddSampleKeys(const std::string& path, Layout layout) {
     if (!p.empty()) prefixes.push_back(p);
   }
   auto holds = [&](const std::string& name) {
-    return std::find(tables.begin(), tables.end(), Lower(name)) != tables.end();
+    return std::find(tables.begin(), tables.end(), LCase(name)) != tables.end();
   };
   db.Exec("BEGIN");
   for (const TableDef& t : SampleTables()) {

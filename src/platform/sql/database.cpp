@@ -18,8 +18,7 @@ namespace {
 
 // A failure to open or set up the database: one for want of a file descriptor is told apart,
 // since the file is there and opens once descriptors are free again.
-[[noreturn]] void ThrowOpenFailure(sqlite3* db, const std::string& what) {
-  const int err = db ? sqlite3_system_errno(db) : 0;
+[[noreturn]] void ThrowOpenFailure(int err, const std::string& what) {
   if (OutOfDescriptors(err)) throw Error(ErrorCode::kNoDescriptors, DescriptorShortage(err));
   throw Error(ErrorCode::kDataSource, what);
 }
@@ -157,8 +156,7 @@ Database::Database(const std::string& path, Dialect dialect, OpenMode mode) : di
     const int err = db_ ? sqlite3_system_errno(db_) : 0;
     sqlite3_close(db_);
     db_ = nullptr;
-    if (OutOfDescriptors(err)) throw Error(ErrorCode::kNoDescriptors, DescriptorShortage(err));
-    throw Error(ErrorCode::kDataSource, "cannot open the database: " + message);
+    ThrowOpenFailure(err, "cannot open the database: " + message);
   }
   // A double-quoted name that matches no column must fail, not turn into a text.
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
@@ -172,7 +170,7 @@ Database::Database(const std::string& path, Dialect dialect, OpenMode mode) : di
       std::string message = error ? error : sqlite3_errmsg(db_);
       sqlite3_free(error);
       if (mode == OpenMode::kCreate || !NoRoomToShare(sqlite3_extended_errcode(db_)) || !ReopenForReading(path)) {
-        ThrowOpenFailure(db_, "cannot set up the database: " + message);
+        ThrowOpenFailure(sqlite3_system_errno(db_), "cannot set up the database: " + message);
       }
     }
     RegisterFunctions(db_);
@@ -182,7 +180,7 @@ Database::Database(const std::string& path, Dialect dialect, OpenMode mode) : di
     // counts on automatic indexes over small tables and walks a large one whole in the
     // order an ORDER BY asks, rather than look it up by its key: off on both engines.
     if (sqlite3_exec(db_, "PRAGMA automatic_index = OFF", nullptr, nullptr, nullptr) != SQLITE_OK) {
-      ThrowOpenFailure(db_, std::string("cannot set up the database: ") + sqlite3_errmsg(db_));
+      ThrowOpenFailure(sqlite3_system_errno(db_), std::string("cannot set up the database: ") + sqlite3_errmsg(db_));
     }
     const std::pair<const char*, sqlite3_stmt**> fixed[] = {{"PRAGMA schema_version", &schema_version_},
                                                             {"BEGIN", &begin_},
@@ -191,7 +189,7 @@ Database::Database(const std::string& path, Dialect dialect, OpenMode mode) : di
                                                             {"ROLLBACK", &rollback_}};
     for (const auto& [sql, stmt] : fixed) {
       if (sqlite3_prepare_v2(db_, sql, -1, stmt, nullptr) != SQLITE_OK) {
-        ThrowOpenFailure(db_, std::string("cannot read the database: ") + sqlite3_errmsg(db_));
+        ThrowOpenFailure(sqlite3_system_errno(db_), std::string("cannot read the database: ") + sqlite3_errmsg(db_));
       }
     }
     statements_.reserve(kStatementCacheSize + 1);  // putting a statement back never rehashes

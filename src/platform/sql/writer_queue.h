@@ -35,7 +35,6 @@ class WriterQueue {
   bool WaitTurn(LockWait& wait);
   // Gives the ticket back: the next writer's turn.
   void Leave() noexcept;
-  bool has_turn() const { return ticket_.has_value(); }
 
  private:
   bool Open();
