@@ -13,8 +13,8 @@ namespace nw {
 inline constexpr size_t kMaxPrefixLength = 30;
 
 // Raises error 5 ("Invalid database prefix") unless prefix is non-empty, no longer than
-// kMaxPrefixLength, starts with an ASCII letter
-// or "_" and holds only ASCII letters, digits and "_".
+// kMaxPrefixLength, starts with an ASCII letter or "_" and holds only ASCII letters, digits
+// and "_".
 void CheckPrefix(std::string_view prefix);
 
 // A prefix compared as a value with a database's (std_db.db_prefix), unchanged: error 5

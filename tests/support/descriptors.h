@@ -5,22 +5,14 @@
 
 #include <vector>
 
+#include "support/sanitizer.h"
+
 namespace nw::test {
 
 // The sanitizer build (AddressSanitizer with UBSan) checks an object's dynamic type through a
 // pipe the first time it meets it: without free descriptors that check reports a false error.
 // Tests whose code runs such checks while descriptors are out skip that part there.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kTypeChecksNeedDescriptors = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr bool kTypeChecksNeedDescriptors = true;
-#else
-inline constexpr bool kTypeChecksNeedDescriptors = false;
-#endif
-#else
-inline constexpr bool kTypeChecksNeedDescriptors = false;
-#endif
+inline constexpr bool kTypeChecksNeedDescriptors = kAddressSanitizer;
 
 class NoFreeDescriptors {
  public:

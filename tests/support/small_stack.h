@@ -4,21 +4,13 @@
 #include <cstddef>
 #include <functional>
 
+#include "support/sanitizer.h"
+
 namespace nw::test {
 
 // AddressSanitizer's unoptimised frames are several times larger than a release build's; the
 // plain builds check the real 1 MB, the sanitizer build keeps the same headroom.
-#if defined(__SANITIZE_ADDRESS__)
-#define NW_TEST_STACK_SCALE 4
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define NW_TEST_STACK_SCALE 4
-#endif
-#endif
-#ifndef NW_TEST_STACK_SCALE
-#define NW_TEST_STACK_SCALE 1
-#endif
-constexpr size_t kWorkerStack = (size_t{1} << 20) * NW_TEST_STACK_SCALE;
+constexpr size_t kWorkerStack = (size_t{1} << 20) * (kAddressSanitizer ? 4 : 1);
 
 // Runs body to its end on a new thread with stack_bytes of stack; exceptions stay inside body.
 void RunOnSmallStack(const std::function<void()>& body, size_t stack_bytes = kWorkerStack);

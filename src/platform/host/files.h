@@ -1,8 +1,8 @@
 #pragma once
 // File operations in the platform's terms, on product paths ("\" allowed). Failures raise
-// the classic errors: 53 file not found, 76 path not found, 70 permission denied, 61 disk full, 52 bad
-// file name. A file whose owner may not write it counts as read-only, and a name that
-// starts with "." counts as hidden. Relative paths are taken from the thread's current
+// the classic errors: 53 file not found, 76 path not found, 70 permission denied, 61 disk
+// full, 52 bad file name. A file whose owner may not write it counts as read-only, and a name
+// that starts with "." counts as hidden. Relative paths are taken from the thread's current
 // location (location.h), never from the process's working directory.
 #include <cstdint>
 #include <string>

@@ -26,7 +26,8 @@ struct SetupRecord {
 
 // Fills rec from the record file in folder (a product path; "\" allowed). Answers 1 when the
 // record was read, 0 when it is missing, unreadable, of the wrong size or open to others;
-// rec is then left as it was. Error 67 when no file descriptor is left to read it. The mode selects nothing here: both modes read the same record.
+// rec is then left as it was. Error 67 when no file descriptor is left to read it. The mode
+// selects nothing here: both modes read the same record.
 int16_t copyp(int32_t reserved, std::string_view folder, SetupRecord& rec, int32_t mode);
 
 // What tells one content of a record file from another without reading it: identity, size,
