@@ -31,7 +31,6 @@ const Xapian::Database& Instance::Db() const {
 }
 
 void Instance::DropResults() {
-  enquire_.reset();
   found_ = Xapian::MSet();
   order_.clear();
   hits_ = HitPattern();
@@ -81,9 +80,7 @@ std::int32_t Instance::Find(std::string_view query, bool english, bool conflate)
   if (!parsed) throw EngineError(error);
   Xapian::Enquire enquire(*db_);
   enquire.set_query(parsed->query);
-  Xapian::MSet found = enquire.get_mset(0, db_->get_doccount());
-  enquire_ = std::move(enquire);
-  found_ = std::move(found);
+  found_ = enquire.get_mset(0, db_->get_doccount());
   order_.resize(found_.size());
   std::iota(order_.begin(), order_.end(), Xapian::doccount{0});
   hits_ = std::move(parsed->hits);
@@ -92,7 +89,7 @@ std::int32_t Instance::Find(std::string_view query, bool english, bool conflate)
 
 void Instance::Sort(std::int16_t sort_type) {
   Db();
-  if (!enquire_) return;
+  if (found_.empty()) return;
   Xapian::valueno slot = kPathSlot;
   bool descending = false;
   switch (static_cast<SortType>(sort_type)) {

@@ -56,7 +56,6 @@ class Instance {
 
   std::mutex mu_;
   std::optional<Xapian::Database> db_;
-  std::optional<Xapian::Enquire> enquire_;
   Xapian::MSet found_;  // in relevance order
   std::vector<Xapian::doccount> order_;  // positions in found_, in the order asked for
   HitPattern hits_;

@@ -26,6 +26,13 @@ using testing::WriteFile;
 
 std::string Hit(std::string_view word) { return kHitStart + std::string(word) + kRunEnd; }
 
+// n pieces, with between between each two.
+std::string Repeat(std::string_view piece, std::string_view between, int n) {
+  std::string out(piece);
+  for (int i = 1; i < n; ++i) (out += between) += piece;
+  return out;
+}
+
 // An instance opened for one test and closed again, whatever the test did meanwhile.
 class ScopedInstance {
  public:
@@ -384,15 +391,10 @@ TEST_F(EngineTest, BadQueryGivesMessageAndEmptyFoundList) {
 // Queries come straight from a search page: nesting past the limit is a parse failure, on a
 // worker's small stack too, and a run of NOTs of any length only counts its parity.
 TEST_F(EngineTest, DeepQueriesFailCleanly) {
-  auto repeat = [](std::string_view piece, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += piece;
-    return out;
-  };
   const std::vector<std::string> too_deep = {
-      repeat("(", 20000) + "cat" + repeat(")", 20000),
-      repeat("(", 2000) + "cat",
-      repeat("(cat OR ", 5000) + "cat" + repeat(")", 5000),
+      Repeat("(", "", 20000) + "cat" + Repeat(")", "", 20000),
+      Repeat("(", "", 2000) + "cat",
+      Repeat("(cat OR ", "", 5000) + "cat" + Repeat(")", "", 5000),
   };
   ScopedInstance shared;
   OpenIndex();
@@ -406,8 +408,8 @@ TEST_F(EngineTest, DeepQueriesFailCleanly) {
       EXPECT_EQ(Message(error), "The query nests parentheses too deeply.");
       EXPECT_EQ(found.FoundCount, 0);
     }
-    EXPECT_EQ(Find((repeat("NOT ", 100000) + "cat").c_str(), 0), std::vector<std::string>({k102}));
-    EXPECT_EQ(Find((repeat("(", 100) + "cat" + repeat(")", 100)).c_str(), 0), std::vector<std::string>({k102}));
+    EXPECT_EQ(Find((Repeat("NOT ", "", 100000) + "cat").c_str(), 0), std::vector<std::string>({k102}));
+    EXPECT_EQ(Find((Repeat("(", "", 100) + "cat" + Repeat(")", "", 100)).c_str(), 0), std::vector<std::string>({k102}));
   };
   check();
   test::RunOnSmallStack(check);
@@ -416,21 +418,16 @@ TEST_F(EngineTest, DeepQueriesFailCleanly) {
 // A query holds at most 1,000 words (a phrase or a compound counts its words): at the limit
 // it runs, past it the search fails as a bad query does, with nothing found.
 TEST_F(EngineTest, QueriesHoldAtMostAThousandWords) {
-  auto repeat = [](std::string_view piece, std::string_view between, int n) {
-    std::string out(piece);
-    for (int i = 1; i < n; ++i) (out += between) += piece;
-    return out;
-  };
   ScopedInstance instance;
   OpenIndex();
-  EXPECT_EQ(Find(repeat("cat", " OR ", 1000).c_str(), 0), std::vector<std::string>({k102}));
-  EXPECT_EQ(Find(repeat("cat", " ", 1000).c_str(), 2), std::vector<std::string>({k102, k103}));
-  EXPECT_EQ(Find(repeat("cat", "-", 1000).c_str(), 0), std::vector<std::string>());
+  EXPECT_EQ(Find(Repeat("cat", " OR ", 1000).c_str(), 0), std::vector<std::string>({k102}));
+  EXPECT_EQ(Find(Repeat("cat", " ", 1000).c_str(), 2), std::vector<std::string>({k102, k103}));
+  EXPECT_EQ(Find(Repeat("cat", "-", 1000).c_str(), 0), std::vector<std::string>());
   const std::string too_many[] = {
-      repeat("cat", " OR ", 1001), repeat("cat", " AND ", 1001), repeat("cat", " ", 1001),
-      repeat("\"cat sat\"", " OR ", 501), repeat("cat", " OR ", 100000),
-      repeat("cat", "-", 1001), repeat("cat.sat", " OR ", 501), repeat("cat", "-", 100000) + "*",
-      repeat("ta*", " OR ", 501),
+      Repeat("cat", " OR ", 1001), Repeat("cat", " AND ", 1001), Repeat("cat", " ", 1001),
+      Repeat("\"cat sat\"", " OR ", 501), Repeat("cat", " OR ", 100000),
+      Repeat("cat", "-", 1001), Repeat("cat.sat", " OR ", 501), Repeat("cat", "-", 100000) + "*",
+      Repeat("ta*", " OR ", 501),
   };
   for (const std::string& query : too_many) {
     SCOPED_TRACE(query.substr(0, 20));
@@ -443,7 +440,7 @@ TEST_F(EngineTest, QueriesHoldAtMostAThousandWords) {
   }
   ErrorRecord error{};
   ISYSFoundList found{};
-  for (const std::string& query : {repeat("cats", " ", 1001), repeat("cats", "-", 1001)}) {
+  for (const std::string& query : {Repeat("cats", " ", 1001), Repeat("cats", "-", 1001)}) {
     Perform_English_Find(query.c_str(), 0, found, error);
     EXPECT_EQ(Message(error), "The query has more than 1000 words to search for.");
     EXPECT_EQ(found.FoundCount, 0);
@@ -452,21 +449,16 @@ TEST_F(EngineTest, QueriesHoldAtMostAThousandWords) {
 
 // A part repeated is searched once: the same documents in the same order as the part alone.
 TEST_F(EngineTest, RepeatedPartsGiveTheSameAnswer) {
-  auto repeat = [](std::string_view piece, std::string_view between, int n) {
-    std::string out(piece);
-    for (int i = 1; i < n; ++i) (out += between) += piece;
-    return out;
-  };
   struct Case {
     std::string once, repeated;
     std::int32_t mode;
   };
   const Case cases[] = {
-      {"cat", repeat("cat", " OR ", 1000), 0},
-      {"cat", repeat("cat", " ", 1000), 2},
+      {"cat", Repeat("cat", " OR ", 1000), 0},
+      {"cat", Repeat("cat", " ", 1000), 2},
       {"cat OR tax", "tax OR cat OR (cat OR tax) OR CAT", 0},
-      {"\"cat sat\"", repeat("\"cat sat\"", " OR ", 500), 0},
-      {"tax*", repeat("tax*", " OR ", 300), 0},
+      {"\"cat sat\"", Repeat("\"cat sat\"", " OR ", 500), 0},
+      {"tax*", Repeat("tax*", " OR ", 300), 0},
       {"(cat OR tax) AND form", "(cat OR tax) AND form AND (tax OR cat) AND form", 0},
       {"NOT cat", "NOT cat NOT cat OR NOT cat", 0},
       {"dog NOT cat", "dog dog NOT cat NOT cat", 2},
@@ -483,7 +475,7 @@ TEST_F(EngineTest, RepeatedPartsGiveTheSameAnswer) {
     EXPECT_EQ(Message(error), "");
     return Records(found.FoundCount);
   };
-  EXPECT_EQ(english(repeat("cats", ".", 1000)), english("cats"));
+  EXPECT_EQ(english(Repeat("cats", ".", 1000)), english("cats"));
   EXPECT_EQ(english("cats tax cats taxes"), english("cats tax"));
 }
 
