@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "automation/convert.h"
+#include "calvexinary/error.h"
 #include "component/engine_setup.h"
 #include "component/globals.h"
 #include "component/host_services.h"
@@ -125,6 +126,16 @@ int16_t SetUpThreadEngine() {
     memo.valid = true;
   }
   return db_type;
+}
+
+std::optional<int16_t> TrySetUpThreadEngine() {
+  try {
+    return SetUpThreadEngine();
+  } catch (const ComError& e) {
+    if (e.number() == kErrTooManyFiles) throw;
+  } catch (...) {
+  }
+  return std::nullopt;
 }
 
 }  // namespace nw

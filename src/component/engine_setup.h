@@ -3,6 +3,7 @@
 // letter come from the protected setup record, and the thread's connection string and engine
 // flag follow from them. Each class wraps these in its own failure rule.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,5 +27,11 @@ int16_t SetThreadEngine(std::string_view letter, std::string_view password);
 // same and neither record file has changed, so a repeated set-up reads no file, only stats
 // both; a change written by any process before the set-up starts is read by it.
 int16_t SetUpThreadEngine();
+
+// SetUpThreadEngine for the classes' set-up methods: nothing when the records cannot be read,
+// so that each class applies its own fallback. Out of descriptors (67) the records are there
+// but unread: that raises, so the engine stays as it was and the caller hears why, rather
+// than run on another dialect.
+std::optional<int16_t> TrySetUpThreadEngine();
 
 }  // namespace nw

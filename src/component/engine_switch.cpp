@@ -8,16 +8,11 @@
 namespace nw {
 
 void BusLogic::setupDBType() {
-  ThreadGlobals& g = Globals();
-  try {
-    setDatabaseType(SetUpThreadEngine());
+  if (const std::optional<int16_t> db_type = TrySetUpThreadEngine()) {
+    setDatabaseType(*db_type);
     return;
-  } catch (const ComError& e) {
-    // Out of descriptors the records are there but unread: the engine stays as it was and the
-    // caller hears why, rather than run on another dialect.
-    if (e.number() == kErrTooManyFiles) throw;
-  } catch (...) {
   }
+  ThreadGlobals& g = Globals();
   setDatabaseType(0);
   g.gstrConnectionString = "error";
   g.gintDBType = 0;

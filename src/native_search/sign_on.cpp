@@ -116,15 +116,8 @@ void clsZELOLE::SetDirectory(Variant& vntDbDir, Variant& vntDbPref, Variant& vnt
 }
 
 void clsZELOLE::setupDBType() {
-  try {
-    SetUpThreadEngine();
-    return;
-  } catch (const ComError& e) {
-    if (e.number() == kErrTooManyFiles) throw;  // the records are there but unread: as BusLogic's
-  } catch (...) {
-  }
   // Unlike BusLogic's, this set-up keeps the connection string it had.
-  Globals().gintDBType = 0;
+  if (!TrySetUpThreadEngine()) Globals().gintDBType = 0;
 }
 
 std::string clsZELOLE::getDBEngine() { return SetupRecordEngineLetter(); }
