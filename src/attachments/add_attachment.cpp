@@ -104,7 +104,7 @@ std::string BusLogic::addAttachment(std::string strUserID, std::string dbPrefix,
     OnExit discard([&] {
       if (committed) return;
       DiscardStoredFile(staged->file, staged->sent, store.ftp, handles);
-      staged->owner->Release();
+      staged->owner.Release();
     });
     TraceMsg(FileDateLine(*this, staged->written));
     RunRowWriteHook("staged");
@@ -182,7 +182,7 @@ std::string BusLogic::addAttachment(std::string strUserID, std::string dbPrefix,
     result = "True";
     RunRowWriteHook("committed");
 
-    FinishAdd(*this, zelole_, conConnection, store, add, &staged->sent, handles, *staged->owner, pending_row);
+    FinishAdd(*this, zelole_, conConnection, store, add, &staged->sent, handles, staged->owner, pending_row);
     handles.Close();
     TraceMsg("AddAttachment: End");
   } catch (...) {

@@ -183,6 +183,8 @@ RecordsetPtr BusLogic::GetAttsRecord(std::string strDBPrefix, std::string strDoc
             " AS atts_author,     " + RawAsText("atts_sec") + " AS atts_sec,     " + RawAsText("atts_originating_org") +
             " AS atts_originating_org, bookmark  From " + table + " Where atts_docintno = " +
             RawKey(d, strDocInternalNo, 8, Fit::kPadded) + " and atts_no = " + RawKey(d, strcompno, 4, Fit::kPadded);
+      CheckKeyLength(strDocInternalNo, 8, "strDocInternalNo");
+      CheckKeyLength(strcompno, 4, "strcompno");
     } else {
       // The blanks after each key are ignored by the fixed-width comparison.
       sql = " SELECT atts_format,     atts_date_created,     atts_publication_d,     atts_date_received,     "
@@ -190,10 +192,6 @@ RecordsetPtr BusLogic::GetAttsRecord(std::string strDBPrefix, std::string strDoc
             "bookmark  From " +
             table + " Where atts_docintno = " + QuotedText(strDocInternalNo, 11, Fit::kFilled) +
             " and atts_no = " + QuotedText(strcompno, 7, Fit::kFilled);
-    }
-    if (frame.oracle()) {
-      CheckKeyLength(strDocInternalNo, 8, "strDocInternalNo");
-      CheckKeyLength(strcompno, 4, "strcompno");
     }
     return OpenStandardRecordset(sql, conConnection);
   } catch (...) {

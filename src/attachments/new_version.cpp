@@ -71,7 +71,7 @@ std::string BusLogic::moveFtpToImg(std::string dbPrefix, std::string vers_docint
     OnExit discard([&] {
       if (committed) return;
       DiscardStoredFile(staged->file, staged->sent, store.ftp, handles);
-      staged->owner->Release();
+      staged->owner.Release();
     });
     SendUpload(*this, *staged, store.ftp, store.secure, handles);
 
@@ -135,7 +135,7 @@ std::string BusLogic::moveFtpToImg(std::string dbPrefix, std::string vers_docint
     }
     transaction.Commit();
     committed = true;
-    FinishAdd(*this, zelole_, conConnection, store, add, &staged->sent, handles, *staged->owner, pending_row);
+    FinishAdd(*this, zelole_, conConnection, store, add, &staged->sent, handles, staged->owner, pending_row);
     handles.Close();
     result = Format(Variant(staged->file.number + 1), "00000000");
   } catch (...) {

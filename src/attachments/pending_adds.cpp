@@ -37,9 +37,13 @@ std::string SelectSql(sql::Dialect d, const std::string& table_prefix) {
   return "select " + SelectList(d, kPendColumns) + " from " + Table(table_prefix);
 }
 
+std::string SuffixEquals(sql::Dialect d, const std::string& suffix) {
+  return TextEquals(d, "pend_suffix", PadRight(suffix, ColumnWidth("pend", "pend_suffix")));
+}
+
 std::string KeyCondition(sql::Dialect d, const PendingAdd& add) {
   return " where " + TextEquals(d, "pend_name", PadRight(add.stored_name, ColumnWidth("pend", "pend_name"))) +
-         " and " + TextEquals(d, "pend_suffix", PadRight(add.suffix, ColumnWidth("pend", "pend_suffix")));
+         " and " + SuffixEquals(d, add.suffix);
 }
 
 std::vector<PendingAdd> ReadPending(BusLogic& self, const ConnectionPtr& conn, const std::string& table_prefix,
@@ -83,9 +87,7 @@ std::string PendingInsertSql(sql::Dialect d, const std::string& table_prefix, co
 bool PendingRowNames(BusLogic& self, const ConnectionPtr& conn, const std::string& table_prefix,
                      const std::string& suffix) {
   SqlFrame frame(self);
-  const std::string condition =
-      " where " + TextEquals(frame.dialect(), "pend_suffix", PadRight(suffix, ColumnWidth("pend", "pend_suffix")));
-  return !ReadPending(self, conn, table_prefix, condition).empty();
+  return !ReadPending(self, conn, table_prefix, " where " + SuffixEquals(frame.dialect(), suffix)).empty();
 }
 
 bool HasPendingTable(BusLogic& self, const ConnectionPtr& conn, const std::string& table_prefix) {
@@ -139,12 +141,16 @@ Found StoredFileFound(const ReservedFile& file, const SentFile& target, Transfer
   }
   if (handles.connection() == 0) return Found::kUnknown;
   if (transfer::FtpFileSize(handles.connection(), target.final_name) >= 0) return Found::kYes;
-  // A missing file and a server that stopped answering look alike to SIZE; a listing tells.
+  // A missing file, a server without SIZE and one that stopped answering look alike to SIZE;
+  // a listing tells.
   std::vector<std::string> names;
   const std::string folder = target.final_name.substr(0, target.final_name.rfind('\\'));
   if (!transfer::FtpListNames(handles.connection(), folder, &names)) return Found::kUnknown;
-  const std::string sent_copy = target.temporary.substr(folder.size() + 1);
-  return std::find(names.begin(), names.end(), sent_copy) != names.end() ? Found::kUnknown : Found::kNo;
+  const auto listed = [&](const std::string& path) {
+    return std::find(names.begin(), names.end(), path.substr(folder.size() + 1)) != names.end();
+  };
+  if (listed(target.final_name)) return Found::kYes;
+  return listed(target.temporary) ? Found::kUnknown : Found::kNo;
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ struct StagedUpload {
   int64_t size = 0;      // bytes
   Date written;          // the staged file's last-write time (the upload's own: the copy keeps it)
   SentFile sent;         // where the send put it (road kNone until sent, or when it was not)
-  std::optional<CopyOwner> owner;  // this process's, from before the staging copy was made
+  CopyOwner owner;       // this process's, from before the staging copy was made
 };
 
 // What the callers raise when the upload could not be copied: there is no current error, so

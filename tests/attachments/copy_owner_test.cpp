@@ -284,6 +284,28 @@ TEST_P(CopyOwners, TheSweepSparesCopiesAPendingRowNames) {
   ExpectAllFinished("lost copies");
 }
 
+// A killed add's row finished on a server without SIZE: the listing shows its file named,
+// and no error calls it lost.
+TEST_P(CopyOwners, ARowFinishedOnAServerWithoutSizeFindsItsFile) {
+  test::FtpServer no_size(test::kFtpUser, test::kFtpPassword, "size502");
+  const fs::path store = no_size.root() / "store/00000001";
+  fs::create_directories(no_size.root() / "store");
+  PointFtpAt(no_size.port());
+  Upload("Plan.rev.xls", "pending");
+  EXPECT_EQ(ChildAdd(bus().GetConnectionString(), "committed", true).Wait(), -SIGKILL);
+  host::EventLogCapture log;
+  Upload("Other.xls", "after");
+  Variant error;
+  EXPECT_EQ(Add("Other.xls", error), "True") << CStr(error);
+  for (const host::EventEntry& e : log.entries()) ADD_FAILURE() << e.text;
+  EXPECT_EQ(Count("ABC_pend", "1 = 1"), "0");
+  EXPECT_EQ(AuditEntries(), 2);
+  Strings contents;
+  for (const std::string& name : test::FileNames(store)) contents.push_back(ReadAll(store / name));
+  std::sort(contents.begin(), contents.end());
+  EXPECT_EQ(contents, (Strings{"after", "pending"}));
+}
+
 // A database busy past CommandTimeout while the next add finishes a killed add's row: the
 // file is named all the same, and the row, whose entry is marked written, ends with one entry
 // once the database is free again.
