@@ -1,7 +1,7 @@
 # cmake -P: installs BUILD_DIR into a fresh prefix under WORK, checks what a packager expects
 # there, then configures, builds and runs the CONSUMER project against it, and the example
-# program of README's installing section (its C++ and CMake blocks, taken as they stand) on a
-# sample registry made and registered with the installed tools.
+# program of README's installing section (its C++ and CMake blocks, taken as they stand) and the
+# consumer's recordset client on a sample registry made and registered with the installed tools.
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
@@ -14,18 +14,35 @@ file(REMOVE_RECURSE ${WORK})
 set(prefix ${WORK}/prefix)
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --config ${CONFIG})
 
-foreach(expected
-    bin/nwcall bin/nwregistry include/calvexinary/buslogic.h include/calvexinary/server_abi.h
-    include/calvexinary/buslogic_slots.inc include/calvexinary/client.h)
+foreach(expected bin/nwcall bin/nwregistry)
   if(NOT EXISTS ${prefix}/${expected})
     message(FATAL_ERROR "not installed: ${expected}")
   endif()
 endforeach()
+# The client's headers and no other: the classes' own headers declare members the library does
+# not export, and a client including them would not link.
+file(GLOB headers RELATIVE ${prefix}/include ${prefix}/include/*/*)
+list(SORT headers)
+set(client_headers calvexinary/client.h calvexinary/error.h calvexinary/identity.h calvexinary/object.h
+    calvexinary/server_abi.h calvexinary/variant.h)
+if(NOT headers STREQUAL client_headers)
+  message(FATAL_ERROR "installed headers: ${headers}\nthe client's: ${client_headers}")
+endif()
 file(GLOB_RECURSE soname ${prefix}/lib*/libcalvexinary.so.5)
 file(GLOB_RECURSE config ${prefix}/lib*/cmake/calvexinary/calvexinaryConfigVersion.cmake)
 file(GLOB_RECURSE client ${prefix}/lib*/libcalvexinary_client.a)
 if(NOT soname OR NOT config OR NOT client)
   message(FATAL_ERROR "the library's soname link, the client library or the package's version file is missing")
+endif()
+# The library exports its four entry points and nothing else (a sanitizer build adds its own).
+if(NM AND NOT CXX_FLAGS)
+  run(${NM} -D --defined-only --format=just-symbols ${soname})
+  string(REGEX REPLACE "\n$" "" exported "${out}")
+  string(REPLACE "\n" ";" exported "${exported}")
+  list(SORT exported)
+  if(NOT exported STREQUAL "DllCanUnloadNow;DllGetClassObject;DllRegisterServer;DllUnregisterServer")
+    message(FATAL_ERROR "the library exports: ${exported}")
+  endif()
 endif()
 
 run(${CMAKE_COMMAND} -S ${CONSUMER} -B ${WORK}/consumer -DCMAKE_PREFIX_PATH=${prefix}
@@ -69,5 +86,15 @@ run(${env} ${prefix}/bin/nwcall --register ${library})
 run(${env} ${program})
 if(NOT out STREQUAL "5.0.0I\n0010\n")
   message(FATAL_ERROR "the README's example answered:\n${out}")
+endif()
+
+# A client of the installed headers reads a returned recordset by name, to its end.
+run(${env} ${WORK}/consumer/recordset_client)
+if(NOT out MATCHES "^RecordCount ([0-9]+)\nFields 14: SPACE_NO space_rc_no [a-z_ ]+ space_box_type\n")
+  message(FATAL_ERROR "the recordset client answered:\n${out}")
+endif()
+set(rows ${CMAKE_MATCH_1})
+if(rows LESS 3 OR NOT out MATCHES "\nwalked ${rows}, the first space_capacity [0-9]+\nGetRows 14 x 2\n$")
+  message(FATAL_ERROR "the recordset client answered (its walk should match RecordCount):\n${out}")
 endif()
 file(REMOVE_RECURSE ${WORK})

@@ -1,6 +1,7 @@
 #include "platform/host/sink.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -8,29 +9,66 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace nw::host::detail {
 
 namespace {
 
-// Writes all of data: a short write goes on where it stopped. What cannot be written (a full
-// disk) is given up; the next line ends the torn one first.
-void WriteAll(int fd, std::string_view data) {
+// Writes all of data: a short write goes on where it stopped. False when the rest cannot be
+// written (a full disk, the file-size limit).
+bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
     const ssize_t n = ::write(fd, data.data(), data.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n <= 0) return false;
     data.remove_prefix(static_cast<size_t>(n));
   }
+  return true;
 }
 
-// Whether the file ends inside a line: a writer killed half-way through an entry (this process
-// before, or another one) left it without its line end.
-bool EndsInsideALine(int fd) {
+// The file's advisory lock for one entry: every process that writes the file checks its end
+// and appends under it, so none reads the end of an append still under way. Held only for
+// that local write; a writer that dies holding it loses it with its descriptor.
+class AppendLock {
+ public:
+  explicit AppendLock(int fd) : fd_(fd) {
+    int rc;
+    while ((rc = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    held_ = rc == 0;
+  }
+  ~AppendLock() {
+    if (held_) ::flock(fd_, LOCK_UN);
+  }
+  AppendLock(const AppendLock&) = delete;
+  AppendLock& operator=(const AppendLock&) = delete;
+
+ private:
+  int fd_;
+  bool held_ = false;
+};
+
+// Cuts off a last line left without its end: an entry whose writer was killed (or ran out of
+// room) half-way, so that a reader meets only whole entries, one to a line. False when the file
+// still ends inside a line (it could not be cut).
+bool DropTornTail(int fd) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return false;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return true;
   char last = '\n';
-  return ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n';
+  if (::pread(fd, &last, 1, st.st_size - 1) != 1 || last == '\n') return true;
+  std::vector<char> chunk(64 * 1024);
+  off_t end = st.st_size - 1;
+  while (end > 0) {
+    const off_t begin = end > static_cast<off_t>(chunk.size()) ? end - static_cast<off_t>(chunk.size()) : 0;
+    const auto size = static_cast<size_t>(end - begin);
+    if (::pread(fd, chunk.data(), size, begin) != static_cast<ssize_t>(size)) return false;
+    for (size_t i = size; i-- > 0;) {
+      if (chunk[i] == '\n') return ::ftruncate(fd, begin + static_cast<off_t>(i) + 1) == 0;
+    }
+    end = begin;
+  }
+  return ::ftruncate(fd, 0) == 0;
 }
 
 }  // namespace
@@ -52,9 +90,7 @@ void LineSink::open() {
   if (target_ == "stderr") {
     fd_ = 2;
   } else if (target_ != "off" && target_ != "syslog") {
-    // Read as well, to see whether the last line was left without its end.
-    fd_ = ::open(target_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd_ < 0) fd_ = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    openFile();
   }
 }
 
@@ -65,12 +101,29 @@ void LineSink::write(std::string_view line, int syslog_priority) {
   if (target_ == "syslog") {
     ::syslog(LOG_USER | syslog_priority, "%.*s", static_cast<int>(line.size()), line.data());
   } else if (fd_ >= 0) {
-    // A torn line before this one is ended first, so that every entry starts a line of its own.
-    std::string out = EndsInsideALine(fd_) ? "\n" : "";
-    out.append(line);
+    std::string out(line);
     out += '\n';
-    WriteAll(fd_, out);
+    // Standard error is a stream other programs write too: the line goes out as it stands.
+    if (fd_ == 2) {
+      WriteAll(fd_, out);
+      return;
+    }
+    // A forked child shares its parent's open file, and with it the lock: it opens its own.
+    if (opener_ != ::getpid()) openFile();
+    if (fd_ < 0) return;
+    AppendLock append(fd_);
+    // A torn line that cannot be cut off is at least ended: no entry joins it.
+    if (!DropTornTail(fd_)) out.insert(out.begin(), '\n');
+    if (!WriteAll(fd_, out)) DropTornTail(fd_);
   }
+}
+
+void LineSink::openFile() {
+  if (fd_ >= 0) ::close(fd_);
+  opener_ = ::getpid();
+  // Read as well, to find a last line left without its end.
+  fd_ = ::open(target_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd_ < 0) fd_ = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
 }
 
 bool LineSink::wanted() {

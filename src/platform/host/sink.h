@@ -2,8 +2,11 @@
 // Where a line-oriented host channel (trace, event log) writes: chosen once from an
 // environment variable ("off", "stderr", "syslog" or a file path). Where there is no syslog
 // socket, syslog lines would vanish: they go to standard error, which the sink says once.
-// A line goes out whole (short writes continue), and a line a killed writer left without its
-// end is ended before the next one, so that every line stands alone.
+// A line goes out whole (short writes continue). In a file, every line is one whole entry
+// whatever other processes write there at the same time: each appends under the file's
+// advisory lock, and first cuts off a last line that a killed writer left without its end.
+#include <sys/types.h>
+
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -24,6 +27,8 @@ class LineSink {
 
  private:
   void open();
+  // Opens the file target for this process.
+  void openFile();
   const char* env_var_;
   const char* default_target_;
   const char* syslog_socket_;
@@ -31,6 +36,7 @@ class LineSink {
   bool opened_ = false;
   std::string target_;
   int fd_ = -1;
+  pid_t opener_ = 0;  // the process that opened fd_ (a file target)
   int captures_ = 0;
   std::vector<std::string> lines_;
 };
