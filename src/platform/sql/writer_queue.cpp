@@ -25,13 +25,13 @@ constexpr uint64_t kLastTicket = uint64_t{1} << 60;
 
 // A waiter sleeps until the file is closed, which its holder does as it leaves; it looks
 // again this often for a holder that let its ticket go without closing (a build before this
-// one, a file system whose closes go unseen). Without close events it looks every
-// millisecond.
+// one, a file system whose closes go unseen). Without close events (the user has no
+// inotify instance left) it looks every 2 ms.
 constexpr std::chrono::microseconds kWatchedPace{200000};
 // The kernel tells of a close before it drops the file's locks: a holder unlocks before it
 // closes, but one that dies does not, so after a close a waiter looks again soon.
 constexpr std::chrono::microseconds kAfterClose{1000};
-constexpr std::chrono::microseconds kUnwatchedPace{1000};
+constexpr std::chrono::microseconds kUnwatchedPace{2000};
 constexpr std::chrono::microseconds kCounterPace{100};
 
 std::atomic<QueueNotice> g_notice{nullptr};
