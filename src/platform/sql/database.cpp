@@ -35,9 +35,9 @@ std::string FileProblem(const std::string& path, int err) {
   if (folder) return path + ": " + std::strerror(EISDIR);
   for (const char* side : {"-shm", "-wal"}) {
     const std::string made = path + side;
-    if (::access(made.c_str(), F_OK) == 0) continue;
+    if (::faccessat(AT_FDCWD, made.c_str(), F_OK, AT_EACCESS) == 0) continue;
     const std::string dir = fs::path(path).parent_path().string();
-    if (::access(dir.empty() ? "." : dir.c_str(), W_OK) != 0) {
+    if (::faccessat(AT_FDCWD, dir.empty() ? "." : dir.c_str(), W_OK, AT_EACCESS) != 0) {
       return "cannot make " + made + ": " + std::strerror(errno) + " (its folder " + dir + " is read-only to this user)";
     }
   }
