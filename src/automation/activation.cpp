@@ -27,7 +27,13 @@ void* LoadLibrary(const std::string& path) {
 }  // namespace
 
 ObjectPtr CreateObject(std::string_view progid) {
-  auto reg = FindRegistration(progid);
+  std::optional<Registration> reg;
+  try {
+    reg = FindRegistration(progid);
+  } catch (const ComError& e) {
+    if (e.number() == kErrTooManyFiles) throw;
+    CantCreate(e.description());
+  }
   if (!reg) {
     const char* set = std::getenv("NW_REGISTRY");
     CantCreate(std::string(progid) + " is not registered in " + RegistryPath() +
@@ -68,7 +74,16 @@ int32_t RegisterServerLibrary(const std::string& path, bool unregister) {
   if (!lib) RaiseError(kErrFileNotFound, "register", std::string("Cannot load the library: ") + ::dlerror());
   auto fn = reinterpret_cast<NwDllFn>(::dlsym(lib, unregister ? "DllUnregisterServer" : "DllRegisterServer"));
   if (!fn) RaiseError(kErrCantCreateObject, "register", "The library exports no registration entry point");
-  return fn();
+  const int32_t hr = fn();
+  // The entry point answers only a number; what stood in its way is looked up here.
+  if (hr != kS_OK) {
+    const std::string problem = RegistryWriteProblem();
+    if (!problem.empty()) {
+      RaiseError(kErrPermissionDenied, "register",
+                 std::string(unregister ? "DllUnregisterServer" : "DllRegisterServer") + " failed: " + problem);
+    }
+  }
+  return hr;
 }
 
 }  // namespace nw

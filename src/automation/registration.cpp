@@ -6,8 +6,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "automation/descriptors.h"
@@ -24,19 +24,29 @@ bool SameText(std::string_view a, std::string_view b) {
   return true;
 }
 
+[[noreturn]] void RaiseFileError(const char* doing, const std::string& path, int err) {
+  RaiseIfOutOfDescriptors(err, "registration");
+  RaiseError(kErrPermissionDenied, "registration", std::string(doing) + " the registration file " + path + ": " +
+                                                       std::strerror(err));
+}
+
 void WriteAll(const std::vector<Registration>& all) {
-  std::filesystem::path path = RegistryPath();
+  const std::string path = RegistryPath();
   std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  std::filesystem::path tmp = path;
-  tmp += ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    for (const auto& r : all) out << r.progid << '\t' << GuidToString(r.clsid) << '\t' << r.library << '\n';
-    if (!out) RaiseError(kErrPermissionDenied, "registration", "Cannot write the registration file");
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  const std::string tmp = path + ".tmp" + std::to_string(::getpid());
+  std::string text;
+  for (const auto& r : all) text += r.progid + '\t' + GuidToString(r.clsid) + '\t' + r.library + '\n';
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) RaiseFileError("Cannot write", path, errno);
+  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  const int err = errno;
+  ::close(fd);
+  if (!written || ::rename(tmp.c_str(), path.c_str()) != 0) {
+    const int why = written ? errno : err;
+    ::unlink(tmp.c_str());
+    RaiseFileError("Cannot write", path, why);
   }
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) RaiseError(kErrPermissionDenied, "registration", "Cannot write the registration file");
 }
 
 // Serialises writers of the registration file between processes.
@@ -72,9 +82,21 @@ std::string RegistryPath() {
 
 std::vector<Registration> ReadRegistrations() {
   std::vector<Registration> out;
-  std::ifstream in(RegistryPath());
-  // No file means nothing registered; no descriptor left must not look the same.
-  if (!in) RaiseIfOutOfDescriptors(errno, "registration");
+  const std::string path = RegistryPath();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    // No file means nothing registered; one that is there but unread must not look the same.
+    if (errno == ENOENT) return out;
+    RaiseFileError("Cannot read", path, errno);
+  }
+  std::string text;
+  char buf[4096];
+  ssize_t got;
+  while ((got = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(got));
+  const int err = errno;
+  ::close(fd);
+  if (got < 0) RaiseFileError("Cannot read", path, err);  // a folder, an I/O error
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     std::istringstream fields(line);
@@ -85,6 +107,21 @@ std::vector<Registration> ReadRegistrations() {
     if (ParseGuid(clsid, r.clsid)) out.push_back(std::move(r));
   }
   return out;
+}
+
+std::string RegistryWriteProblem() {
+  const std::string path = RegistryPath();
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return "Cannot write the registration file " + path + ": " + ec.message();
+  if (std::filesystem::is_directory(path, ec)) return "Cannot write the registration file " + path + ": " + std::strerror(EISDIR);
+  const std::string probe = path + ".probe" + std::to_string(::getpid());
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return "Cannot write the registration file " + path + ": " + std::strerror(errno);
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return "";
 }
 
 void Register(const std::vector<Registration>& entries) {

@@ -18,7 +18,12 @@ struct Registration {
 };
 
 std::string RegistryPath();
+// Nothing when there is no file; error 70 naming the file and the reason when it is there but
+// cannot be read (a folder, a mode that shuts this user out).
 std::vector<Registration> ReadRegistrations();
+// Why the registration file could not be written now, naming it and the system's reason; ""
+// when nothing stands in the way. For a caller that only heard that registering failed.
+std::string RegistryWriteProblem();
 // Adds or replaces the entries (by ProgID); the file is replaced atomically.
 void Register(const std::vector<Registration>& entries);
 // Removes the entries served by that library.

@@ -132,7 +132,7 @@ std::optional<int16_t> TrySetUpThreadEngine() {
   try {
     return SetUpThreadEngine();
   } catch (const ComError& e) {
-    if (e.number() == kErrTooManyFiles) throw;
+    if (e.number() == kErrTooManyFiles || e.number() == kErrPermissionDenied) throw;
   } catch (...) {
   }
   return std::nullopt;

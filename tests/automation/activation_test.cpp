@@ -17,6 +17,7 @@
 #include "automation/activation.h"
 #include "automation/registration.h"
 #include "calvexinary/server_abi.h"
+#include "support/command.h"
 #include "support/nested_array.h"
 #include "support/small_stack.h"
 #include "support/temp_dir.h"
@@ -142,14 +143,7 @@ TEST_F(Activation, DeeplyNestedArgumentsReachMembersOnASmallStack) {
   });
 }
 
-std::string RunCommand(const std::string& cmd, int& status) {
-  std::string out;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  std::array<char, 4096> buf;
-  while (size_t n = std::fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
-  status = WEXITSTATUS(::pclose(p));
-  return out;
-}
+using test::RunCommand;
 
 TEST_F(Activation, NwcallAnswersInJson) {
   std::string nwcall = test::BuildDir() + "/bin/nwcall";

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/command.h"
 #include "support/temp_dir.h"
 
 namespace nw {
@@ -21,14 +22,7 @@ namespace {
 
 using nlohmann::json;
 
-std::string RunCommand(const std::string& cmd, int& status) {
-  std::string out;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  std::array<char, 4096> buf;
-  while (size_t n = std::fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
-  status = WEXITSTATUS(::pclose(p));
-  return out;
-}
+using test::RunCommand;
 
 json String(const std::string& s) { return {{"type", "String"}, {"value", s}}; }
 

@@ -7,6 +7,8 @@
 #include "calvexinary/recordset.h"
 #include "platform/ado/data_source.h"
 #include "platform/ado/errors.h"
+#include "platform/host/event_log.h"
+#include "platform/host/trace.h"
 #include "platform/sql/database.h"
 
 namespace nw::ado {
@@ -18,6 +20,12 @@ std::string Upper(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return out;
+}
+
+// Writers left out of the line are a deployment's fault to mend: told once per file.
+void TellUnqueued(const std::string& text) {
+  host::Trace(text);
+  host::LogEvent(host::EventType::kWarning, text);
 }
 
 }  // namespace
@@ -46,6 +54,7 @@ void Connection::Open(std::string_view connection_string, std::string_view, std:
     RaiseError(kErrProviderFailed, ProviderSource(dialect), "Data source name not found and no default driver specified");
   }
   const std::string path = ResolveDataSource(*name);
+  sql::SetQueueNotice(&TellUnqueued);
   try {
     database_ = std::make_unique<sql::Database>(path, dialect);
     database_->set_wait_limit(std::chrono::seconds(command_timeout_));
@@ -58,7 +67,7 @@ void Connection::Open(std::string_view connection_string, std::string_view, std:
     const char* app_path = std::getenv("NW_APP_PATH");
     const std::string missing = MissingDataSourceFile(*name);
     RaiseError(kErrProviderFailed, ProviderSource(dialect),
-               "Cannot open the data source '" + *name + "'" + (missing.empty() ? "" : ": " + missing) +
+               "Cannot open the data source '" + *name + "': " + (missing.empty() ? std::string(e.what()) : missing) +
                    (app_path && *app_path ? "" : " (NW_APP_PATH is not set: the component directory is the library's folder)"));
   }
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include <string>
 #include <unordered_map>
@@ -65,6 +66,16 @@ bool Acceptable(const struct stat& st) {
          st.st_size == static_cast<off_t>(kSetupRecordSize);
 }
 
+// A record that is there but cannot be read: an error, never a record that reads as empty (an
+// engine letter of NUL would choose Oracle for a SQL Server registry).
+[[noreturn]] void RaiseUnreadable(const std::string& path, int err) {
+  RaiseIfOutOfDescriptors(err, "setup record");
+  RaiseError(kErrPermissionDenied, "setup record", "Cannot read the setup record " + path + ": " + std::strerror(err));
+}
+
+// Whether a failed look at the record says it is not there at all.
+bool Absent(int err) { return err == ENOENT || err == ENOTDIR; }
+
 // The last record read from each path on this thread with the stamp it had.
 struct CachedRecord {
   RecordStamp stamp;
@@ -91,7 +102,10 @@ int16_t copyp(int32_t, std::string_view folder, SetupRecord& rec, int32_t) {
   thread_local std::unordered_map<std::string, CachedRecord> cache;
   std::string path = RecordPath(folder);
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !Acceptable(st)) {
+  const bool there = ::stat(path.c_str(), &st) == 0;
+  if (!there && !Absent(errno)) RaiseUnreadable(path, errno);
+  if (there && S_ISDIR(st.st_mode)) RaiseUnreadable(path, EISDIR);
+  if (!there || !Acceptable(st)) {
     cache.erase(path);
     return 0;
   }
@@ -101,14 +115,16 @@ int16_t copyp(int32_t, std::string_view folder, SetupRecord& rec, int32_t) {
   }
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    RaiseIfOutOfDescriptors(errno, "setup record");  // the record is there: no read is no answer
-    return 0;
+    if (Absent(errno)) return 0;  // removed meanwhile
+    RaiseUnreadable(path, errno);  // the record is there: no read is no answer
   }
   std::array<char, kSetupRecordSize> buf{};
-  bool ok = ::fstat(fd, &st) == 0 && Acceptable(st) &&
-            ::read(fd, buf.data(), buf.size()) == static_cast<ssize_t>(buf.size());
+  bool ok = ::fstat(fd, &st) == 0 && Acceptable(st);
+  const ssize_t got = ok ? ::read(fd, buf.data(), buf.size()) : 0;
+  const int err = errno;
   ::close(fd);
-  if (!ok) return 0;
+  if (got < 0) RaiseUnreadable(path, err);
+  if (!ok || got != static_cast<ssize_t>(buf.size())) return 0;
   if (ChangedLongEnoughAgo(st)) cache[path] = CachedRecord{StampOf(st), buf};
   else cache.erase(path);
   rec.bytes = buf;

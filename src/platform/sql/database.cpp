@@ -3,7 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cctype>
+#include <cstring>
+#include <filesystem>
 #include <random>
 #include <thread>
 
@@ -11,16 +15,41 @@
 #include "platform/sql/dialect_rules.h"
 #include "platform/sql/error.h"
 #include "platform/sql/functions.h"
+#include "platform/sql/side_file.h"
 #include "platform/sql/tokenizer.h"
 
 namespace nw::sql {
 namespace {
 
+namespace fs = std::filesystem;
+
+// Which file of the database a failure to open it is about, and the system's reason: the
+// database file itself, or the log and shared-memory files that its folder must let SQLite
+// make. "" when no file is at fault (the file holds no database).
+std::string FileProblem(const std::string& path, int err) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return path + ": " + std::strerror(errno);
+  struct stat file {};
+  const bool folder = ::fstat(fd, &file) == 0 && S_ISDIR(file.st_mode);
+  ::close(fd);
+  if (folder) return path + ": " + std::strerror(EISDIR);
+  for (const char* side : {"-shm", "-wal"}) {
+    const std::string made = path + side;
+    if (::faccessat(AT_FDCWD, made.c_str(), F_OK, AT_EACCESS) == 0) continue;
+    const std::string dir = fs::path(path).parent_path().string();
+    if (::faccessat(AT_FDCWD, dir.empty() ? "." : dir.c_str(), W_OK, AT_EACCESS) != 0) {
+      return "cannot make " + made + ": " + std::strerror(errno) + " (its folder " + dir + " is read-only to this user)";
+    }
+  }
+  return err ? path + ": " + std::strerror(err) : "";
+}
+
 // A failure to open or set up the database: one for want of a file descriptor is told apart,
 // since the file is there and opens once descriptors are free again.
-[[noreturn]] void ThrowOpenFailure(int err, const std::string& what) {
+[[noreturn]] void ThrowOpenFailure(int err, const std::string& path, const std::string& what) {
   if (OutOfDescriptors(err)) throw Error(ErrorCode::kNoDescriptors, DescriptorShortage(err));
-  throw Error(ErrorCode::kDataSource, what);
+  const std::string problem = FileProblem(path, err);
+  throw Error(ErrorCode::kDataSource, problem.empty() ? what : problem + " (" + what + ")");
 }
 
 // The failures of a reader that needs room for the WAL's shared-memory file and finds none.
@@ -156,7 +185,7 @@ Database::Database(const std::string& path, Dialect dialect, OpenMode mode) : di
     const int err = db_ ? sqlite3_system_errno(db_) : 0;
     sqlite3_close(db_);
     db_ = nullptr;
-    ThrowOpenFailure(err, "cannot open the database: " + message);
+    ThrowOpenFailure(err, path, message);
   }
   // A double-quoted name that matches no column must fail, not turn into a text.
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
@@ -170,7 +199,7 @@ Database::Database(const std::string& path, Dialect dialect, OpenMode mode) : di
       std::string message = error ? error : sqlite3_errmsg(db_);
       sqlite3_free(error);
       if (mode == OpenMode::kCreate || !NoRoomToShare(sqlite3_extended_errcode(db_)) || !ReopenForReading(path)) {
-        ThrowOpenFailure(sqlite3_system_errno(db_), "cannot set up the database: " + message);
+        ThrowOpenFailure(sqlite3_system_errno(db_), path, message);
       }
     }
     RegisterFunctions(db_);
@@ -180,7 +209,7 @@ Database::Database(const std::string& path, Dialect dialect, OpenMode mode) : di
     // counts on automatic indexes over small tables and walks a large one whole in the
     // order an ORDER BY asks, rather than look it up by its key: off on both engines.
     if (sqlite3_exec(db_, "PRAGMA automatic_index = OFF", nullptr, nullptr, nullptr) != SQLITE_OK) {
-      ThrowOpenFailure(sqlite3_system_errno(db_), std::string("cannot set up the database: ") + sqlite3_errmsg(db_));
+      ThrowOpenFailure(sqlite3_system_errno(db_), path, sqlite3_errmsg(db_));
     }
     const std::pair<const char*, sqlite3_stmt**> fixed[] = {{"PRAGMA schema_version", &schema_version_},
                                                             {"BEGIN", &begin_},
@@ -189,7 +218,7 @@ Database::Database(const std::string& path, Dialect dialect, OpenMode mode) : di
                                                             {"ROLLBACK", &rollback_}};
     for (const auto& [sql, stmt] : fixed) {
       if (sqlite3_prepare_v2(db_, sql, -1, stmt, nullptr) != SQLITE_OK) {
-        ThrowOpenFailure(sqlite3_system_errno(db_), std::string("cannot read the database: ") + sqlite3_errmsg(db_));
+        ThrowOpenFailure(sqlite3_system_errno(db_), path, sqlite3_errmsg(db_));
       }
     }
     statements_.reserve(kStatementCacheSize + 1);  // putting a statement back never rehashes
@@ -205,7 +234,7 @@ Database::Database(const std::string& path, Dialect dialect, OpenMode mode) : di
 // read-only and the shared-memory file is there to be opened for reading: an empty one will
 // do, and making it takes no room on a full disk. Every write then fails.
 bool Database::ReopenForReading(const std::string& path) {
-  const int fd = ::open((path + "-shm").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+  const int fd = OpenBesideDatabase(path, path + "-shm", O_RDONLY);
   if (fd < 0) return false;
   ::close(fd);
   std::string uri = "file:";

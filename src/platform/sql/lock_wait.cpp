@@ -1,5 +1,7 @@
 #include "platform/sql/lock_wait.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <thread>
@@ -41,6 +43,19 @@ LockWait::LockWait(std::chrono::milliseconds limit) {
 void LockWait::Pause(std::chrono::microseconds pause) {
   const auto start = Clock::now();
   std::this_thread::sleep_until(std::min(deadline_, start + pause));
+  if (Clock::duration* waited = WaitedInCall()) *waited += Clock::now() - start;
+}
+
+void LockWait::Sleep(int fd, std::chrono::microseconds pause) {
+  if (fd < 0) return Pause(pause);
+  const auto start = Clock::now();
+  const auto end = std::min(deadline_, start + pause);
+  if (end > start) {
+    pollfd ready{fd, POLLIN, 0};
+    // Rounded up, so a wait never ends just short of its deadline and spins.
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(end - start).count();
+    ::poll(&ready, 1, static_cast<int>(std::min<int64_t>(ms, INT32_MAX)));
+  }
   if (Clock::duration* waited = WaitedInCall()) *waited += Clock::now() - start;
 }
 

@@ -15,6 +15,9 @@ class LockWait {
   // Sleeps for the pause, or until the deadline when that comes first, and counts the time
   // slept to the call.
   void Pause(std::chrono::microseconds pause);
+  // Sleeps until fd is readable, for at most the pause and never past the deadline, and counts
+  // the time slept to the call; a plain pause when fd is negative.
+  void Sleep(int fd, std::chrono::microseconds pause);
 
  private:
   std::chrono::steady_clock::time_point deadline_;

@@ -1,26 +1,40 @@
 #include "platform/sql/writer_queue.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <set>
 #include <utility>
+
+#include "automation/descriptors.h"
+#include "platform/sql/side_file.h"
 
 namespace nw::sql {
 namespace {
 
-// The next ticket is kept in bytes [0, 8), which its lock guards; ticket t locks byte
-// kFirstTicket + t.
+// Ticket taking is one at a time under a lock on bytes [0, 8) (where earlier builds kept a
+// counter); ticket t locks byte kFirstTicket + t.
 constexpr off_t kCounterBytes = 8;
 constexpr off_t kFirstTicket = off_t{1} << 20;
 constexpr uint64_t kLastTicket = uint64_t{1} << 60;
 
-// The next in line looks often, so the lock changes hands at once; the writers behind it
-// only need to notice in time that they are next.
-constexpr std::chrono::microseconds kNextPace{300};
-constexpr std::chrono::microseconds kBehindPace{3000};
+// A waiter sleeps until the file is closed, which its holder does as it leaves; it looks
+// again this often for a holder that let its ticket go without closing (a build before this
+// one, a file system whose closes go unseen). Without close events (the user has no
+// inotify instance left) it looks every 2 ms.
+constexpr std::chrono::microseconds kWatchedPace{200000};
+// The kernel tells of a close before it drops the file's locks: a holder unlocks before it
+// closes, but one that dies does not, so after a close a waiter looks again soon.
+constexpr std::chrono::microseconds kAfterClose{1000};
+constexpr std::chrono::microseconds kUnwatchedPace{2000};
 constexpr std::chrono::microseconds kCounterPace{100};
+
+std::atomic<QueueNotice> g_notice{nullptr};
 
 bool LockBytes(int fd, short type, off_t start, off_t length) {
   struct flock lock {};
@@ -34,7 +48,38 @@ bool LockBytes(int fd, short type, off_t start, off_t length) {
   }
 }
 
+// Close events of the file, while a writer waits; none (fd -1) where they cannot be watched
+// (no inotify instance left to this user).
+class CloseWatch {
+ public:
+  explicit CloseWatch(const std::string& file) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0 && ::inotify_add_watch(fd_, file.c_str(), IN_CLOSE | IN_DONT_FOLLOW) < 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~CloseWatch() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  CloseWatch(const CloseWatch&) = delete;
+  CloseWatch& operator=(const CloseWatch&) = delete;
+
+  int fd() const { return fd_; }
+  // Reads the events come so far, so the next sleep waits for a new one; whether there were any.
+  bool Drain() const {
+    alignas(inotify_event) char events[4096];
+    bool any = false;
+    while (fd_ >= 0 && ::read(fd_, events, sizeof events) > 0) any = true;
+    return any;
+  }
+
+ private:
+  int fd_;
+};
+
 }  // namespace
+
+void SetQueueNotice(QueueNotice notice) { g_notice.store(notice, std::memory_order_relaxed); }
 
 WriterQueue::WriterQueue(std::string database_path) : path_(std::move(database_path)) {
   // An in-memory or temporary database has no one to queue with.
@@ -45,75 +90,114 @@ WriterQueue::~WriterQueue() {
   if (fd_ >= 0) ::close(fd_);  // drops the ticket with the file's locks
 }
 
+void WriterQueue::GoUnqueued(const std::string& what, int err) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  unusable_ = true;
+  static std::mutex mutex;
+  static std::set<std::string> told;
+  const std::string file = path_ + "-writers";
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!told.insert(file).second) return;
+  }
+  if (QueueNotice notice = g_notice.load(std::memory_order_relaxed)) {
+    notice("Writers of " + path_ + " wait as SQLite lets them, not in the order they asked: " + what + " " + file +
+           ": " + std::strerror(err));
+  }
+}
+
 bool WriterQueue::Open() {
   if (fd_ >= 0) return true;
   if (unusable_) return false;
-  // Whoever may write the database may queue for it.
-  struct stat database {};
-  const mode_t mode = ::stat(path_.c_str(), &database) == 0 ? (database.st_mode & 0666) : 0644;
-  fd_ = ::open((path_ + "-writers").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, mode);
-  unusable_ = fd_ < 0;
-  return !unusable_;
+  fd_ = OpenBesideDatabase(path_, path_ + "-writers", O_RDWR);
+  if (fd_ < 0) {
+    const int err = errno;
+    // Short of descriptors for a moment: unqueued this once only.
+    if (!OutOfDescriptors(err)) GoUnqueued("cannot open", err);
+    return false;
+  }
+  if (!checked_) {
+    MatchDatabase(fd_, path_);
+    checked_ = true;
+  }
+  return true;
 }
 
-std::optional<uint64_t> WriterQueue::TakeTicket(LockWait& wait) {
-  // The counter is held for a moment only; still, a writer never waits for it past its time.
-  while (!LockBytes(fd_, F_WRLCK, 0, kCounterBytes)) {
-    if (errno != EAGAIN && errno != EACCES) {
-      unusable_ = true;  // no open-file locks here
-      ::close(fd_);
-      fd_ = -1;
-      return std::nullopt;
-    }
-    if (wait.Expired()) return std::nullopt;
-    wait.Pause(kCounterPace);
-  }
-  uint64_t next = 0;
-  if (::pread(fd_, &next, sizeof next, 0) != static_cast<ssize_t>(sizeof next) || next > kLastTicket) next = 0;
-  // A counter set back (a file made anew, a failed write) hands out a number still held: skip it.
-  std::optional<uint64_t> ticket;
-  for (int tries = 0; tries < 1000 && !ticket; ++tries, ++next) {
-    if (LockBytes(fd_, F_WRLCK, kFirstTicket + static_cast<off_t>(next), 1)) ticket = next;
-  }
-  const uint64_t after = next;
-  if (ticket && ::pwrite(fd_, &after, sizeof after, 0) != static_cast<ssize_t>(sizeof after)) {
-    // Not kept: the next writer takes this number, finds it held and skips it.
-  }
-  LockBytes(fd_, F_UNLCK, 0, kCounterBytes);
-  return ticket;
-}
-
-std::optional<uint64_t> WriterQueue::Ahead(uint64_t from, uint64_t to) const {
-  if (from >= to) return std::nullopt;
+bool WriterQueue::Held(uint64_t from, uint64_t to) const {
+  if (from >= to) return false;
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   lock.l_start = kFirstTicket + static_cast<off_t>(from);
   lock.l_len = static_cast<off_t>(to - from);
-  if (::fcntl(fd_, F_OFD_GETLK, &lock) != 0 || lock.l_type == F_UNLCK) return std::nullopt;
-  return static_cast<uint64_t>(lock.l_start - kFirstTicket);
+  return ::fcntl(fd_, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+}
+
+std::optional<uint64_t> WriterQueue::TakeTicket(LockWait& wait) {
+  // Ticket taking is held for a moment only; still, a writer never waits for it past its time.
+  while (!LockBytes(fd_, F_WRLCK, 0, kCounterBytes)) {
+    if (errno != EAGAIN && errno != EACCES) {
+      GoUnqueued("cannot lock", errno);
+      return std::nullopt;
+    }
+    if (wait.Expired()) return std::nullopt;
+    wait.Pause(kCounterPace);
+  }
+  // One past the highest ticket held, found by halving: every writer in line asked before.
+  uint64_t next = 0;
+  if (Held(0, kLastTicket)) {
+    uint64_t low = 0, high = kLastTicket;  // one is held in [low, last), none in [high, last)
+    while (high - low > 1) {
+      const uint64_t mid = low + (high - low) / 2;
+      (Held(mid, kLastTicket) ? low : high) = mid;
+    }
+    next = low + 1;
+  }
+  // A number taken by a writer that skips this lock (an earlier build) is passed over.
+  std::optional<uint64_t> ticket;
+  for (int tries = 0; tries < 1000 && !ticket && next < kLastTicket; ++tries, ++next) {
+    if (LockBytes(fd_, F_WRLCK, kFirstTicket + static_cast<off_t>(next), 1)) ticket = next;
+  }
+  LockBytes(fd_, F_UNLCK, 0, kCounterBytes);
+  return ticket;
 }
 
 bool WriterQueue::WaitTurn(LockWait& wait) {
   if (ticket_) return true;
   if (!Open()) return true;
   ticket_ = TakeTicket(wait);
-  if (!ticket_) return fd_ < 0 || !wait.Expired();
+  if (!ticket_) {
+    const bool unqueued = fd_ < 0;
+    Leave();
+    return unqueued || !wait.Expired();
+  }
+  if (!Held(0, *ticket_)) return true;
+  // Watched from before the next look, so a close between the look and the sleep still wakes.
+  const CloseWatch closes(path_ + "-writers");
+  std::chrono::microseconds pace = kWatchedPace;
   for (;;) {
-    const std::optional<uint64_t> ahead = Ahead(0, *ticket_);
-    if (!ahead) return true;
+    if (!Held(0, *ticket_)) return true;
     if (wait.Expired()) {
       Leave();
       return false;
     }
-    const bool next = !Ahead(0, *ahead) && !Ahead(*ahead + 1, *ticket_);
-    wait.Pause(next ? kNextPace : kBehindPace);
+    if (closes.fd() >= 0) {
+      wait.Sleep(closes.fd(), pace);
+      pace = closes.Drain() ? kAfterClose : kWatchedPace;
+    } else {
+      wait.Pause(kUnwatchedPace);
+    }
   }
 }
 
 void WriterQueue::Leave() noexcept {
-  if (!ticket_) return;
-  LockBytes(fd_, F_UNLCK, kFirstTicket + static_cast<off_t>(*ticket_), 1);
+  if (fd_ >= 0) {
+    // Unlocked first, so the writers behind, woken by the close, find the ticket gone.
+    if (ticket_) LockBytes(fd_, F_UNLCK, kFirstTicket + static_cast<off_t>(*ticket_), 1);
+    ::close(fd_);
+    fd_ = -1;
+  }
   ticket_.reset();
 }
 

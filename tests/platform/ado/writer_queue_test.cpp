@@ -2,11 +2,15 @@
 // run in, with short command timeouts; readers never queue.
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -22,6 +26,8 @@
 #include "calvexinary/object.h"
 #include "calvexinary/recordset.h"
 #include "platform/ado/errors.h"
+#include "platform/host/event_log.h"
+#include "platform/host/trace.h"
 #include "platform/sql/database.h"
 
 namespace nw::ado::writer_queue {
@@ -97,8 +103,32 @@ class WriterQueueTest : public ::testing::Test {
     while (InLine() != n && Clock::now() < end) std::this_thread::sleep_for(milliseconds(2));
   }
 
+  // The file beside the database that holds the line.
+  std::string LineFile() const { return (dir_ / "data" / "queue4.sqlite-writers").string(); }
+
   fs::path dir_;
 };
+
+// Runs body in a child process as the user uid of group gid (no other groups) and answers its
+// exit status; body's own answer is the status.
+template <typename Body>
+pid_t AsUser(uid_t uid, gid_t gid, Body body) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(90);
+  int status = 99;
+  try {
+    status = body();
+  } catch (...) {
+  }
+  ::_exit(status);
+}
+
+int ExitStatus(pid_t pid) {
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
 
 // N processes, each looping over transactions that hold the lock h, with (N-1)·h well below
 // the one-second timeout: none times out, though the lock is never free for long.
@@ -295,6 +325,139 @@ TEST_F(WriterQueueTest, OneCallsWaitsTogetherStayWithinTheTimeout) {
       EXPECT_EQ(e.number(), 0) << e.description();
     }
   }
+}
+
+// A database shared by a group (its folder and files the group's, 0660): the line's file takes
+// the database's mode and group whatever the umask of the one who makes it, and stores
+// nothing (a full disk takes nothing from it), so two other users of the group, one on each
+// engine, queue in it together.
+TEST_F(WriterQueueTest, EveryMemberOfTheDatabasesGroupQueues) {
+  constexpr gid_t kGroup = 47000;
+  constexpr uid_t kFirst = 47001, kSecond = 47002;
+  const fs::path data = dir_ / "data";
+  const std::string database = (data / "queue4.sqlite").string();
+  ASSERT_EQ(::chown(data.c_str(), 0, kGroup), 0);
+  ASSERT_EQ(::chmod(data.c_str(), 02770), 0);
+  ASSERT_EQ(::chown(database.c_str(), 0, kGroup), 0);
+  ASSERT_EQ(::chmod(database.c_str(), 0660), 0);
+  const mode_t umask = ::umask(077);
+  auto maker = Open(kSqlServer);  // kept open, as a server keeps its connections
+  maker->Execute(kUpdate, nullptr, -1);
+  ::umask(umask);
+  struct stat line {};
+  ASSERT_EQ(::stat(LineFile().c_str(), &line), 0);
+  EXPECT_EQ(line.st_mode & 0777, 0660u);
+  EXPECT_EQ(line.st_gid, kGroup);
+  EXPECT_EQ(line.st_uid, 0u);
+
+  int held[2], release[2];
+  ASSERT_EQ(::pipe(held), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  const pid_t first = AsUser(kFirst, kGroup, [&] {
+    auto conn = Open(kSqlServer, 10);
+    conn->BeginTrans();
+    conn->Execute(kUpdate, nullptr, -1);
+    char c = 'h';
+    if (::write(held[1], &c, 1) != 1 || ::read(release[0], &c, 1) != 1) return 2;
+    conn->CommitTrans();
+    return 0;
+  });
+  ASSERT_GT(first, 0);
+  char c = 0;
+  ASSERT_EQ(::read(held[0], &c, 1), 1);
+  const pid_t second = AsUser(kSecond, kGroup, [&] {
+    Open(kOracle, 10)->Execute(kUpdate, nullptr, -1);
+    return 0;
+  });
+  ASSERT_GT(second, 0);
+  AwaitInLine(2);
+  EXPECT_EQ(InLine(), 2) << "the second member does not queue";
+  ASSERT_EQ(::write(release[1], &c, 1), 1);
+  EXPECT_EQ(ExitStatus(first), 0);
+  EXPECT_EQ(ExitStatus(second), 0);
+  for (int fd : {held[0], held[1], release[0], release[1]}) ::close(fd);
+  EXPECT_EQ(Count(kSqlServer), 3);
+  EXPECT_EQ(fs::file_size(LineFile()), 0u);
+}
+
+// Writers whose line cannot be kept (a folder stands where its file goes) still write, and
+// the trace and the event log say once which file and why.
+TEST_F(WriterQueueTest, WritersLeftOutOfTheLineAreToldOnce) {
+  fs::create_directory(LineFile());
+  host::TraceCapture trace;
+  host::EventLogCapture events;
+  for (const char* provider : kProviders) Open(provider)->Execute(kUpdate, nullptr, -1);
+  EXPECT_EQ(Count(kSqlServer), 2);
+  const std::string said = LineFile() + ": Is a directory";
+  int traced = 0;
+  for (const std::string& line : trace.lines()) traced += line.find(said) != std::string::npos;
+  EXPECT_EQ(traced, 1);
+  int logged = 0;
+  for (const host::EventEntry& entry : events.entries()) {
+    logged += entry.type == host::EventType::kWarning && entry.text.find(said) != std::string::npos;
+  }
+  EXPECT_EQ(logged, 1);
+}
+
+// Writers waiting in line sleep until the file is closed: 16 of them waiting a second behind
+// one holder take next to no processor time (looking every few milliseconds took about half
+// a second of it).
+TEST_F(WriterQueueTest, WaitingWritersSleep) {
+  constexpr int kWaiters = 16;
+  auto holder = Open(kSqlServer);
+  holder->BeginTrans();
+  holder->Execute(kUpdate, nullptr, -1);
+  std::vector<std::thread> waiters;
+  std::atomic<int> failed{0};
+  for (int i = 0; i < kWaiters; ++i) {
+    waiters.emplace_back([&, i] {
+      try {
+        Open(i % 2 ? kOracle : kSqlServer, 10)->Execute(kUpdate, nullptr, -1);
+      } catch (const ComError&) {
+        ++failed;
+      }
+    });
+  }
+  AwaitInLine(kWaiters + 1);
+  ASSERT_EQ(InLine(), kWaiters + 1);
+  auto cpu = [] {
+    rusage use {};
+    ::getrusage(RUSAGE_SELF, &use);
+    return std::chrono::seconds(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+           std::chrono::microseconds(use.ru_utime.tv_usec + use.ru_stime.tv_usec);
+  };
+  const auto before = cpu();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const auto used = cpu() - before;
+  holder->CommitTrans();
+  for (auto& t : waiters) t.join();
+  EXPECT_LT(used, milliseconds(100));
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(Count(kSqlServer), 1 + kWaiters);
+}
+
+// A chain of writes that each keep their own connection open, as `conn` in every call of an
+// nwcall chain does: the line's file is open only during a transaction, so 500 of them fit in
+// 1,024 descriptors, as reads do.
+TEST_F(WriterQueueTest, WritingConnectionsHoldNoFileOfTheLineBetweenWrites) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit limit{1024, 1024};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(90);
+    std::vector<std::shared_ptr<Connection>> chain;
+    for (int i = 0; i < 500; ++i) {
+      try {
+        chain.push_back(Open(i % 2 ? kOracle : kSqlServer));
+        chain.back()->Execute(kUpdate, nullptr, -1);
+      } catch (...) {
+        ::_exit(std::min(i, 89) + 1);
+      }
+    }
+    ::_exit(0);
+  }
+  EXPECT_EQ(ExitStatus(child), 0) << "the chain failed at that write (90: no limit set)";
+  EXPECT_EQ(Count(kSqlServer), 500);
 }
 
 }  // namespace
