@@ -455,8 +455,8 @@ std::optional<RemoteFile> Listed(const std::string& line) {
   }
   auto word = [&](size_t i) { return std::string_view(line).substr(words[i].first, words[i].second); };
   auto rest = [&](size_t i) { return line.substr(words[i].first); };
-  if (words.size() == 9 && (line[0] == '-' || line[0] == 'd')) {
-    if (line[0] == 'd') return std::nullopt;
+  if (words.size() == 9 && std::string_view("-dlbcps").find(line[0]) != std::string_view::npos) {
+    if (line[0] != '-') return std::nullopt;  // a folder, link or device
     return RemoteFile{rest(8), Digits(word(4)).value_or(-1)};
   }
   if (words.size() >= 4 && word(0).find('-') != std::string_view::npos) {
@@ -553,6 +553,7 @@ bool ListFolder(InternetHandle connection, std::string_view directory, bool size
   long reply = 0;
   curl_easy_getinfo(c->curl, CURLINFO_RESPONSE_CODE, &reply);
   // Only a server that refuses the command is asked the other way.
+  listing->clear();
   if ((reply != 500 && reply != 502) || !ReadListing(*c, *path, "LIST", listing)) return Fail(refused);
   return true;
 }
