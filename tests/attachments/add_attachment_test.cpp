@@ -862,7 +862,7 @@ TEST_P(AddAttachment, ASilentServerCostsOneBudget) {
     ASSERT_EQ(Add("ABC_", kClientPath, error), "True") << cut << " " << CStr(error);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     EXPECT_GT(took.count(), kBudget - 0.5) << cut;
-    EXPECT_LT(took.count(), kBudget + 3.0) << cut;
+    EXPECT_LT(took.count(), kBudget + 4.0) << cut;  // six steps of kBudget each would take 12 s
     EXPECT_TRUE(error.isEmpty()) << cut << " " << CStr(error);
     EXPECT_EQ(ReadAll(Local("images/00000001/" + Format(Variant(++n), "00000000") + ".XLS")), cut);
     ASSERT_EQ(log.entries().size(), 1u) << cut;

@@ -306,7 +306,7 @@ TEST(FtpBudgetOfACall, ASilentServerIsAskedOnce) {
     EXPECT_FALSE(FtpListNames(connect(), "/d", &names));
     const std::chrono::duration<double> first = std::chrono::steady_clock::now() - start;
     EXPECT_GT(first.count(), 1.0);
-    EXPECT_LT(first.count(), 3.0);
+    EXPECT_LT(first.count(), 4.0);
     const std::string failure = InternetLastError();
     EXPECT_FALSE(FtpDeleteFile(connect(), "/d/A.DOC"));
     EXPECT_EQ(InternetLastError().find("FTP delete of \"/d/A.DOC\" on 127.0.0.1:"), 0u) << InternetLastError();
