@@ -182,7 +182,8 @@ std::string BusLogic::addAttachment(std::string strUserID, std::string dbPrefix,
     result = "True";
     RunRowWriteHook("committed");
 
-    FinishAdd(*this, zelole_, conConnection, store, add, &staged->sent, handles, staged->owner, pending_row);
+    FinishCommittedAdd(*this, zelole_, conConnection, store, add, staged->sent, handles, staged->owner, pending_row,
+                       kErrorLead, strError);
     handles.Close();
     TraceMsg("AddAttachment: End");
   } catch (...) {

@@ -5,6 +5,7 @@
 // checked-out version is freed; last, the stored file takes its name (pending_adds.h).
 #include "attachments/attachment_rows.h"
 #include "attachments/pending_adds.h"
+#include "attachments/row_write_hook.h"
 #include "attachments/write_transaction.h"
 #include "attachments/upload_store.h"
 #include "attachments/version_reads.h"
@@ -135,9 +136,11 @@ std::string BusLogic::moveFtpToImg(std::string dbPrefix, std::string vers_docint
     }
     transaction.Commit();
     committed = true;
-    FinishAdd(*this, zelole_, conConnection, store, add, &staged->sent, handles, staged->owner, pending_row);
-    handles.Close();
     result = Format(Variant(staged->file.number + 1), "00000000");
+    RunRowWriteHook("committed");
+    FinishCommittedAdd(*this, zelole_, conConnection, store, add, staged->sent, handles, staged->owner, pending_row,
+                       kErrorLead, strError);
+    handles.Close();
   } catch (...) {
     ReportFailureText(std::string(kErrorLead) + NumberSourceDescription(std::current_exception()), strError);
   }

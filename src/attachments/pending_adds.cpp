@@ -125,6 +125,10 @@ void WriteAuditEntry(BusLogic& self, ObjectPtr& member, const ConnectionPtr& con
 
 namespace {
 
+constexpr char kNamingStep[] = "naming the stored file";
+constexpr char kAuditStep[] = "the audit entry";
+constexpr char kRowDeleteStep[] = "the pending row's delete";
+
 enum class Found { kYes, kNo, kUnknown };
 
 // Whether a published file lies under its stored name in the image store or where its send
@@ -140,7 +144,7 @@ Found StoredFileFound(const ReservedFile& file, const SentFile& target, Transfer
       break;
   }
   if (handles.connection() == 0) return Found::kUnknown;
-  if (transfer::FtpFileSize(handles.connection(), target.final_name) >= 0) return Found::kYes;
+  if (handles.FileSize(target.final_name) >= 0) return Found::kYes;
   // A missing file, a server without SIZE and one that stopped answering look alike to SIZE;
   // a listing tells.
   std::vector<std::string> names;
@@ -157,7 +161,10 @@ Found StoredFileFound(const ReservedFile& file, const SentFile& target, Transfer
 
 void FinishAdd(BusLogic& self, ObjectPtr& member, const ConnectionPtr& conn, const StoreContext& store,
                const PendingAdd& add, const SentFile* sent, TransferHandles& handles, CopyOwner& owner,
-               bool use_row) {
+               bool use_row, std::string* step) {
+  std::string ignored;
+  std::string& at = step ? *step : ignored;
+  at = kNamingStep;
   const ReservedFile file = ReservedOf(store, add);
   const SentFile target = sent ? *sent : SendTarget(file, store.ftp, store.secure);
   SqlFrame frame(self);
@@ -181,8 +188,10 @@ void FinishAdd(BusLogic& self, ObjectPtr& member, const ConnectionPtr& conn, con
                                                : " of document " + add.docintno) +
                          " is committed but no store holds its file or a copy of it");
   }
+  at = kAuditStep;
   if (!add.docintno.empty() && !owner.Audited())
     WriteAuditEntry(self, member, conn, store, add.docintno, add.user, owner);
+  at = kRowDeleteStep;
   if (use_row) {
     WriteTransaction transaction(conn);
     const std::string sql = "delete from " + Table(store.table_prefix) + KeyCondition(frame.dialect(), add);
@@ -191,6 +200,20 @@ void FinishAdd(BusLogic& self, ObjectPtr& member, const ConnectionPtr& conn, con
     transaction.Commit();
   }
   owner.Release();
+}
+
+void FinishCommittedAdd(BusLogic& self, ObjectPtr& member, const ConnectionPtr& conn, const StoreContext& store,
+                        const PendingAdd& add, const SentFile& sent, TransferHandles& handles, CopyOwner& owner,
+                        bool use_row, std::string_view error_lead, Variant* strError) {
+  std::string step;
+  try {
+    FinishAdd(self, member, conn, store, add, &sent, handles, owner, use_row, &step);
+  } catch (...) {
+    const std::string text = std::string(error_lead) + NumberSourceDescription(std::current_exception()) +
+                             " (the rows are written; " + step + " failed" +
+                             (use_row ? ", left to the next add on the database)" : ")");
+    TraceMsg("ERROR: " + ReportFailureText(text, strError));
+  }
 }
 
 void FinishPendingAdds(BusLogic& self, ObjectPtr& member, const ConnectionPtr& conn, const StoreContext& store,
@@ -202,12 +225,13 @@ void FinishPendingAdds(BusLogic& self, ObjectPtr& member, const ConnectionPtr& c
     return;  // no table: nothing is pending
   }
   for (const PendingAdd& add : adds) {
+    std::string step;
     try {
       std::optional<CopyOwner> owner = CopyOwner::Take(store.root, add.suffix);
-      if (owner) FinishAdd(self, member, conn, store, add, nullptr, handles, *owner, true);
+      if (owner) FinishAdd(self, member, conn, store, add, nullptr, handles, *owner, true, &step);
     } catch (...) {
-      host::LogEvent(host::EventType::kWarning, "Pending add of " + add.stored_name + " not finished: " +
-                                                    AsComError(std::current_exception()).description());
+      host::LogEvent(host::EventType::kWarning, "Pending add of " + add.stored_name + " not finished at " + step +
+                                                    ": " + AsComError(std::current_exception()).description());
     }
   }
 }

@@ -11,12 +11,14 @@
 // written before the record files are closed. A database without the table (made before it
 // existed) works as before: nothing is pending and an add finishes its own work at once.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "attachments/copy_owner.h"
 #include "attachments/send_step.h"
 #include "calvexinary/connection.h"
 #include "calvexinary/object.h"
+#include "calvexinary/variant.h"
 #include "platform/sql/dialect.h"
 
 namespace nw {
@@ -61,10 +63,20 @@ void WriteAuditEntry(BusLogic& self, ObjectPtr& member, const ConnectionPtr& con
 // file must then lie somewhere: an event-log error names an attachment whose copies are gone)
 // and writes its audit entry unless the owner file says it is written; with its row (use_row),
 // deletes the row in a transaction of its own. The write lock is held only for that delete.
-// Then the owner lets go. What the audit step raises passes through, the row staying.
+// Then the owner lets go. What a step raises passes through, the row staying; step (when
+// given) names the step under way ("naming the stored file", "the audit entry", "the
+// pending row's delete").
 void FinishAdd(BusLogic& self, ObjectPtr& member, const ConnectionPtr& conn, const StoreContext& store,
                const PendingAdd& add, const SentFile* sent, TransferHandles& handles, CopyOwner& owner,
-               bool use_row);
+               bool use_row, std::string* step = nullptr);
+
+// FinishAdd for an add's or check-in's own rows, just committed: the member answers as
+// committed whatever happens here. A failure goes to the trace, the event log and strError
+// as error_lead & number, source and description & the step it failed at; the row stays
+// for the next add's finisher. Never raises.
+void FinishCommittedAdd(BusLogic& self, ObjectPtr& member, const ConnectionPtr& conn, const StoreContext& store,
+                        const PendingAdd& add, const SentFile& sent, TransferHandles& handles, CopyOwner& owner,
+                        bool use_row, std::string_view error_lead, Variant* strError);
 
 // Finishes every pending add of the database whose owner is gone (each on its own); a failure
 // is logged as a warning and leaves its row. Never raises.

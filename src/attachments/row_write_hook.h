@@ -1,10 +1,10 @@
 #pragma once
 // A test's hook at the steps of a new attachment where a writer that dies must leave nothing
 // half-written, unnamed or unaudited: "staged" (the upload copied, before the send), "rows"
-// (between the vers and comp inserts), "committed" (the rows committed, the stored file
-// not yet named and the audit entry not yet written) and "audited" (the entry written, the
-// record files not yet closed, the row not yet deleted). Unset outside tests; set before any
-// add runs.
+// (between the vers and comp inserts), "committed" (the rows committed, of a check-in too,
+// the stored file not yet named and the audit entry not yet written) and "audited" (the
+// entry written, the record files not yet closed, the row not yet deleted). Unset outside
+// tests; set before any add runs.
 #include <functional>
 #include <string_view>
 

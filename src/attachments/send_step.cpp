@@ -33,9 +33,32 @@ void ReportPublishFailure(const std::string& target, const std::string& reason) 
 // Deletes a copy on the FTP store; when the session cannot (gone, or left unusable by a
 // transfer given up), once more on a fresh one.
 void DeleteFtpCopy(const std::string& remote, const FtpStoreSettings& ftp, TransferHandles& handles) {
+  handles.Forget(remote);
   if (handles.connection() != 0 && transfer::FtpDeleteFile(handles.connection(), remote)) return;
   handles.Connect(ftp);
   if (handles.connection() != 0) transfer::FtpDeleteFile(handles.connection(), remote);
+}
+
+// The size of a remote file as its folder's listing gives it; -1 with *reason set when the
+// listing fails or misses the file, kSizeNotGiven (and *reason) when it gives no size.
+int64_t ListedSize(TransferHandles& handles, const std::string& remote, std::string* reason) {
+  const size_t sep = remote.find_last_of("\\/");
+  std::vector<transfer::RemoteFile> files;
+  if (!transfer::FtpListFiles(handles.connection(), remote.substr(0, sep), &files)) {
+    *reason = transfer::InternetLastError();
+    return -1;
+  }
+  const std::string name = remote.substr(sep + 1);
+  const auto listed = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.name == name; });
+  if (listed == files.end()) {
+    *reason = "the sent copy is missing from its folder's listing";
+    return -1;
+  }
+  if (listed->size < 0) {
+    *reason = "the server gives no size for the sent copy (SIZE, listing)";
+    return transfer::kSizeNotGiven;
+  }
+  return listed->size;
 }
 
 bool PutToFtpStore(const ReservedFile& file, const SentFile& target, const FtpStoreSettings& ftp,
@@ -51,20 +74,19 @@ bool PutToFtpStore(const ReservedFile& file, const SentFile& target, const FtpSt
   }
   transfer::FtpCreateDirectory(handles.connection(), ftp.path + "\\" + file.name.folder);  // may exist already
   const std::string local = host::ResolvedLocalPath(file.staging_path);
+  handles.Forget(target.temporary);
   bool sent = transfer::FtpPutFile(handles.connection(), local, target.temporary, transfer::kTransferBinary, 0);
   std::string reason = sent ? "" : transfer::InternetLastError();
-  // A transfer cut short can still be reported as done; the size on the server tells, where
-  // the server gives one.
+  // A transfer cut short can still be reported as done: the size on the server tells, from
+  // SIZE or else from the folder's listing. A copy whose size cannot be had does not count.
   if (sent) {
-    const int64_t size = transfer::FtpFileSize(handles.connection(), target.temporary);
+    int64_t size = handles.FileSize(target.temporary);
+    if (size == transfer::kSizeNotGiven) size = ListedSize(handles, target.temporary, &reason);
     const int64_t expected = host::FileLen(file.staging_path);
-    if (size == transfer::kSizeNotGiven) {
-      handles.SayNoSizes();
-    } else if (size != expected) {
-      sent = false;
-      reason = "the server holds " + (size < 0 ? transfer::InternetLastError() : std::to_string(size) + " bytes") +
-               " of " + std::to_string(expected);
-    }
+    if (size == -1 && reason.empty()) reason = transfer::InternetLastError();
+    if (size >= 0 && size != expected)
+      reason = "the server holds " + std::to_string(size) + " bytes of " + std::to_string(expected);
+    sent = size == expected;
   }
   if (!sent) {
     DeleteFtpCopy(target.temporary, ftp, handles);  // a partial copy must not stay
@@ -99,9 +121,8 @@ void RemoveLocal(const std::string& path) {
 // Whether a file lies on the FTP store; where the server gives no sizes, its folder's listing
 // tells.
 bool RemoteExists(TransferHandles& handles, const std::string& remote) {
-  const int64_t size = transfer::FtpFileSize(handles.connection(), remote);
+  const int64_t size = handles.FileSize(remote);
   if (size != transfer::kSizeNotGiven) return size >= 0;
-  handles.SayNoSizes();
   const size_t sep = remote.find_last_of("\\/");
   std::vector<std::string> names;
   if (sep == std::string::npos || !transfer::FtpListNames(handles.connection(), remote.substr(0, sep), &names))
@@ -125,10 +146,13 @@ bool PublishSentCopy(const SentFile& sent, TransferHandles& handles) {
     if (RemoteExists(handles, sent.final_name)) {
       ReportPublishFailure(sent.final_name, "a file of that name exists already");
     } else if (transfer::FtpRenameFile(c, sent.temporary, sent.final_name)) {
+      handles.Forget(sent.temporary);
+      handles.Forget(sent.final_name);
       return true;
     } else {
       ReportPublishFailure(sent.final_name, transfer::InternetLastError());
     }
+    handles.Forget(sent.temporary);
     transfer::FtpDeleteFile(c, sent.temporary);
   } catch (...) {
     ReportPublishFailure(sent.final_name, AsComError(std::current_exception()).description());
@@ -144,12 +168,20 @@ void TransferHandles::Connect(const FtpStoreSettings& ftp) {
   internet_ = transfer::InternetOpen(kInternetAgent, transfer::kOpenTypeDirect, "", "", 0);
   connection_ = transfer::InternetConnect(internet_, ftp.server, FtpPort(ftp.port), ftp.user, ftp.password,
                                           transfer::kServiceFtp, transfer::kConnectActive, 0);
+  if (connection_ != 0) transfer::FtpUseBudget(connection_, budget_);
 }
 
-void TransferHandles::SayNoSizes() {
-  if (no_sizes_said_) return;
-  no_sizes_said_ = true;
-  TraceMsg("FTP server " + where_ + " gives no file sizes (SIZE): a sent copy counts as its transfer reports it");
+int64_t TransferHandles::FileSize(const std::string& remote) {
+  if (no_sizes_) return transfer::kSizeNotGiven;
+  if (const auto known = sizes_.find(remote); known != sizes_.end()) return known->second;
+  const int64_t size = transfer::FtpFileSize(connection_, remote);
+  if (size == transfer::kSizeNotGiven) {
+    no_sizes_ = true;
+    TraceMsg("FTP server " + where_ + " gives no file sizes (SIZE): a sent copy is measured by its folder's listing");
+  } else if (size >= 0) {
+    sizes_[remote] = size;  // a failure or a missing file is asked again
+  }
+  return size;
 }
 
 void TransferHandles::Close() {

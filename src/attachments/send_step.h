@@ -8,6 +8,8 @@
 // trace line (staged file, target, reason; never the password), and the staged copy then takes
 // the stored name in the image store, where a fetch finds it. With an empty FTP path nothing is
 // sent: the image-store copy is the stored file.
+#include <map>
+#include <memory>
 #include <string>
 
 #include "attachments/counter_file.h"
@@ -22,7 +24,9 @@ class BusLogic;
 
 // The FTP handles of a send, handed to the caller, which closes them after its inserts;
 // whatever happens they are closed when the holder goes: the Internet handle first, then
-// the connection, each when not 0.
+// the connection, each when not 0. Every connection they make shares one budget
+// (transfer::FtpBudget): a call's FTP work waits on its server at most the stall limit in
+// all, and contacts it no more once it failed to connect or answer.
 class TransferHandles {
  public:
   TransferHandles() = default;
@@ -38,15 +42,19 @@ class TransferHandles {
   void Connect(const FtpStoreSettings& ftp);
   void Close();
 
-  // Traces, once for this holder, that the store's server gives no file sizes (SIZE not
-  // implemented), so sent copies count as their transfers report them.
-  void SayNoSizes();
+  // transfer::FtpFileSize on the connection, asked once per name in the call (Forget a name
+  // whose file changes) and not at all once the server said it gives no sizes; that is
+  // traced once.
+  int64_t FileSize(const std::string& remote);
+  void Forget(const std::string& remote) { sizes_.erase(remote); }
 
  private:
   transfer::InternetHandle internet_ = 0;
   transfer::InternetHandle connection_ = 0;
   std::string where_;  // server:port of the last Connect
-  bool no_sizes_said_ = false;
+  std::shared_ptr<transfer::FtpBudget> budget_ = std::make_shared<transfer::FtpBudget>();
+  std::map<std::string, int64_t> sizes_;  // the sizes asked, by remote name
+  bool no_sizes_ = false;
 };
 
 // The short fixed name of the component's Internet client.
@@ -65,8 +73,9 @@ struct SentFile {
 SentFile SendTarget(const ReservedFile& file, const FtpStoreSettings& ftp, const SecureSetting& secure);
 
 // Sends the staged copy to SendTarget's temporary name: the FTP store's copy counts once the
-// server reports the staged file's size for it (on a server without SIZE, once the transfer
-// reports success), the secure folder's through self.stdFileCopy
+// server reports the staged file's size for it (on a server without SIZE, the size its
+// folder's listing gives; a copy of no known size does not count), the secure folder's
+// through self.stdFileCopy
 // (which logs its own error). A failed send is reported, leaves nothing at the target and
 // answers a SentFile whose road is kNone; the staged copy stays.
 SentFile SendStagedFile(BusLogic& self, const ReservedFile& file, const FtpStoreSettings& ftp,

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <thread>
 
@@ -791,7 +792,7 @@ TEST_P(AddAttachment, ServersWithoutSize) {
     for (const host::EventEntry& e : log.entries()) ADD_FAILURE() << reply << ": " << e.text;
     const std::vector<std::string> lines = trace.lines();
     const auto said = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-      return line.find("gives no file sizes (SIZE): a sent copy counts as its transfer reports it") != std::string::npos;
+      return line.find("gives no file sizes (SIZE): a sent copy is measured by its folder's listing") != std::string::npos;
     });
     EXPECT_EQ(said, 1) << reply;
   }
@@ -811,6 +812,68 @@ TEST_P(AddAttachment, ServersWithoutSize) {
   EXPECT_EQ(log.entries()[0].type, host::EventType::kWarning);
   EXPECT_NE(log.entries()[0].text.find("Stored file not sent: "), std::string::npos) << log.entries()[0].text;
   EXPECT_NE(log.entries()[0].text.find(": FTP put of "), std::string::npos) << log.entries()[0].text;
+}
+
+// A server that keeps 65,536 bytes of a 300,000-byte upload and answers 226, with SIZE and
+// without it (its listing then gives the size: MLSD, or LIST where MLSD is refused): the send
+// fails, the image store keeps the whole file, nothing stays on the store, and the fetch
+// serves the whole file.
+TEST_P(AddAttachment, ATruncatedUploadIsAFailedSend) {
+  std::string big(300000, 't');
+  for (size_t i = 0; i < big.size(); i += 499) big[i] = static_cast<char>(i);
+  int n = 8;
+  for (const char* cut : {"truncate:65536", "size502,truncate:65536", "size500,truncate:65536"}) {
+    test::FtpServer server(kFtpUser, kFtpPassword, cut);
+    fs::create_directories(server.root() / "store");
+    PointFtpAt(server);
+    Upload("Plan.rev.xls", big);
+    host::EventLogCapture log;
+    Variant error;
+    ASSERT_EQ(Add("ABC_", kClientPath, error), "True") << cut << " " << CStr(error);
+    const std::string file = Format(Variant(++n), "00000000") + ".XLS";
+    EXPECT_EQ(ReadAll(Local("images/00000001/" + file)), big) << cut;
+    EXPECT_EQ(test::FileNames(server.root() / "store/00000001"), Strings{}) << cut;
+    ASSERT_EQ(log.entries().size(), 1u) << cut;
+    EXPECT_NE(log.entries()[0].text.find("the server holds 65536 bytes of 300000"), std::string::npos)
+        << log.entries()[0].text;
+    const std::string local = (Local("fetched") / file).string();
+    EXPECT_EQ(bus().copySecureAttachment("\\00000001\\" + file, local, "ABC"),
+              "True," + AppDir() + "images\\00000001\\" + file + "," + local)
+        << cut;
+    EXPECT_EQ(ReadAll(local), big) << cut;
+  }
+}
+
+// A server that never greets, and one that greets and never answers: the add waits on it
+// once, within the call's FTP budget (the stall limit, shortened here; before, each of six
+// steps waited its own), answers "True" and keeps the file in the image store; the warning
+// gives the first failure as its reason.
+TEST_P(AddAttachment, ASilentServerCostsOneBudget) {
+  constexpr int kBudget = 2;
+  transfer::detail::SetStallSecondsForTests(kBudget);
+  int n = 8;
+  for (const char* cut : {"mute", "deaf"}) {
+    test::FtpServer server(kFtpUser, kFtpPassword, cut);
+    PointFtpAt(server);
+    Upload("Plan.rev.xls", cut);
+    host::EventLogCapture log;
+    Variant error;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(Add("ABC_", kClientPath, error), "True") << cut << " " << CStr(error);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_GT(took.count(), kBudget - 0.5) << cut;
+    EXPECT_LT(took.count(), kBudget + 4.0) << cut;  // six steps of kBudget each would take 12 s
+    EXPECT_TRUE(error.isEmpty()) << cut << " " << CStr(error);
+    EXPECT_EQ(ReadAll(Local("images/00000001/" + Format(Variant(++n), "00000000") + ".XLS")), cut);
+    ASSERT_EQ(log.entries().size(), 1u) << cut;
+    const std::string warning = log.entries()[0].text;
+    EXPECT_EQ(log.entries()[0].type, host::EventType::kWarning);
+    EXPECT_NE(warning.find("not tried: the server failed before in this call (FTP list of \"/store/00000001\" on "),
+              std::string::npos)
+        << warning;
+    EXPECT_NE(warning.find("Timeout was reached"), std::string::npos) << warning;
+  }
+  transfer::detail::SetStallSecondsForTests(0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, AddAttachment, ::testing::Values('S', 'O'), test::EngineName);

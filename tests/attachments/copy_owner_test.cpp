@@ -335,6 +335,59 @@ TEST_P(CopyOwners, ABusyDatabaseFinishesAPendingRowLaterWithOneEntry) {
   ExpectAllFinished("busy database");
 }
 
+// Another writer holding the write lock past CommandTimeout from the commit on: the pending
+// row's delete times out, and the add and the check-in still answer as committed, their error
+// texts and event-log entries naming that step; the next add finishes both rows, so each
+// gives one attachment or version, one file and one audit entry.
+TEST_P(CopyOwners, AFailureAfterTheCommitAnswersAsCommitted) {
+  auto holder = std::make_shared<ado::Connection>();
+  holder->Open(bus().GetConnectionString());
+  SetRowWriteHook([&](std::string_view at) {
+    if (at != "committed") return;
+    holder->BeginTrans();
+    holder->Execute("update std_sec set sec_rank = sec_rank + 1 where bookmark = 1", nullptr, -1);
+  });
+  conn()->SetCommandTimeout(1);
+  const std::string versions = Count("ABC_vers", "vers_docintno = '00001234'");
+  Upload("Plan.rev.xls", "added while busy");
+  Upload("report.doc", "checked in while busy");
+  const std::pair<std::string, std::string> kMembers[] = {{"addAttachment", "VestrolaNW error in addAttachment: "},
+                                                          {"moveFtpToImg", "VestrolaNW error:GetAttsCheckedIn"}};
+  for (const auto& [member, lead] : kMembers) {
+    host::EventLogCapture log;
+    Variant error;
+    const std::string answer =
+        member == "addAttachment"
+            ? Add("Plan.rev.xls", error)
+            : bus().moveFtpToImg("ABC_", "00001234", "0001", "0003", "", "", "C:\\work\\report.doc", conn(), &error);
+    holder->RollbackTrans();
+    EXPECT_EQ(answer, member == "addAttachment" ? "True" : "00000010") << CStr(error);
+    const std::string text = CStr(error);
+    EXPECT_EQ(text.rfind(lead, 0), 0u) << text;
+    EXPECT_NE(text.find("Timeout expired"), std::string::npos) << text;
+    EXPECT_NE(text.find("(the rows are written; the pending row's delete failed, left to the next add"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("Update ABC_doc"), std::string::npos) << text;
+    ASSERT_FALSE(log.entries().empty()) << member;
+    EXPECT_EQ(log.entries().back().text, text);
+  }
+  SetRowWriteHook(nullptr);
+  conn()->SetCommandTimeout(30);
+  EXPECT_EQ(Count("ABC_pend", "1 = 1"), "1");  // the check-in finished the add's row
+  EXPECT_EQ(Count("ABC_vers", "vers_docintno = '00001234'"), std::to_string(std::stoi(versions) + 2));
+  EXPECT_EQ(ReadAll(Store() / "00000010.DOC"), "checked in while busy");
+
+  Upload("Other.xls", "after");
+  Variant error;
+  EXPECT_EQ(Add("Other.xls", error), "True") << CStr(error);
+  EXPECT_TRUE(error.isEmpty()) << CStr(error);
+  EXPECT_EQ(StoredContents(), (Strings{"added while busy", "after"}));
+  EXPECT_EQ(AuditEntries(), 2);
+  EXPECT_EQ(Count("ABC_vers", "vers_docintno = '00001234'"), std::to_string(std::stoi(versions) + 3));
+  ExpectAllFinished("after the commit");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, CopyOwners, ::testing::Values('S', 'O'), test::EngineName);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/transfer/curl_support.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <mutex>
@@ -11,6 +12,22 @@ std::atomic<long> g_stall_seconds{0};
 }  // namespace
 
 void SetStallSecondsForTests(long seconds) { g_stall_seconds = seconds < 0 ? 0 : seconds; }
+
+long StallSeconds() {
+  const long stall = g_stall_seconds.load();
+  return stall > 0 ? stall : kLowSpeedTimeSeconds;
+}
+
+void BoundWaits(CURL* curl, long milliseconds) {
+  const long ms = std::max(1L, milliseconds);
+  const long seconds = (ms + 999) / 1000;  // these two take whole seconds
+  const long stall = StallSeconds();
+  const long response = g_stall_seconds.load() > 0 ? stall : kResponseTimeoutSeconds;
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::min(ms, kConnectTimeoutSeconds * 1000));
+  curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, std::min(ms, kConnectTimeoutSeconds * 1000));
+  curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, std::min(seconds, response));
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::min(seconds, stall));
+}
 
 void InitCurl() {
   static std::once_flag once;
@@ -25,9 +42,8 @@ void SetCommonOptions(CURL* curl, const char* protocol) {
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, kResponseTimeoutSeconds);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  const long stall = g_stall_seconds.load();
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stall > 0 ? stall : kLowSpeedTimeSeconds);
-  if (stall > 0) curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, stall);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, StallSeconds());
+  if (g_stall_seconds.load() > 0) curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, StallSeconds());
 }
 
 std::string UrlHost(std::string_view host) {

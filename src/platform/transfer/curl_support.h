@@ -19,6 +19,13 @@ constexpr long kLowSpeedTimeSeconds = 30;  // as long as a silent reply: one wai
 // ends quickly; 0 brings back kLowSpeedTimeSeconds. Process-wide.
 void SetStallSecondsForTests(long seconds);
 
+// The stall limit in force: kLowSpeedTimeSeconds, or the tests' shorter one.
+long StallSeconds();
+
+// Shortens every wait of the request set up on `curl` (connect, reply, data connection,
+// stall) to at most `milliseconds`.
+void BoundWaits(CURL* curl, long milliseconds);
+
 // Safe to call from any thread, any number of times.
 void InitCurl();
 

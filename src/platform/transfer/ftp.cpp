@@ -56,6 +56,7 @@ struct Connection {
   std::string where;     // "host:port", for error texts
   std::string user;
   std::string password;
+  std::shared_ptr<FtpBudget> budget;  // null: each request waits its own limits
 };
 
 // Process-wide table of the handles given out; an Internet handle lists its connections.
@@ -215,6 +216,55 @@ void PrepareRequest(Connection& c, const std::string& url) {
   curl_easy_setopt(c.curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
 }
 
+// Whether a failure means the server could not be reached or did not answer in time.
+bool IsSilence(CURLcode rc) {
+  switch (rc) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+      return true;
+    default:
+      return false;
+  }
+}
+
+enum class Request { kCommand, kTransfer };
+
+// Runs the request prepared on c within its budget, if it has one; on failure *error says
+// what failed (`what`, e.g. "FTP delete of \"x\" on host:port") and why.
+CURLcode Perform(Connection& c, Request kind, const std::string& what, std::string* error) {
+  FtpBudget* budget = c.budget.get();
+  if (budget != nullptr) {
+    if (const std::string why = budget->stopped(); !why.empty()) {
+      *error = what + " not tried: " + why;
+      return CURLE_OPERATION_TIMEDOUT;
+    }
+    const long left = static_cast<long>(budget->left().count());
+    detail::BoundWaits(c.curl, left);
+    if (kind == Request::kCommand) curl_easy_setopt(c.curl, CURLOPT_TIMEOUT_MS, left);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const CURLcode rc = curl_easy_perform(c.curl);
+  if (rc != CURLE_OK) *error = CurlErrorText(what + " failed", c.curl, rc);
+  if (budget == nullptr) return rc;
+  curl_off_t up = 0, down = 0;
+  curl_easy_getinfo(c.curl, CURLINFO_SIZE_UPLOAD_T, &up);
+  curl_easy_getinfo(c.curl, CURLINFO_SIZE_DOWNLOAD_T, &down);
+  const bool moved = kind == Request::kTransfer && (up > 0 || down > 0);
+  if (moved) {
+    curl_off_t before = 0;  // microseconds until the data began to move
+    curl_easy_getinfo(c.curl, CURLINFO_PRETRANSFER_TIME_T, &before);
+    budget->Spend(std::chrono::milliseconds(before / 1000));
+  } else {
+    budget->Spend(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start));
+  }
+  if (rc != CURLE_OK && !moved && IsSilence(rc)) budget->Stop(*error);
+  return rc;
+}
+
 bool CheckLocalName(std::string_view local, std::string* error) {
   if (local.empty() || HasLineBreakOrNul(local)) {
     *error = "local name " + Quoted(local) + " is empty or holds a line break or NUL";
@@ -327,16 +377,93 @@ bool RunCommands(Connection& c, const std::vector<std::string>& commands, const 
   PrepareRequest(c, c.base_url);
   curl_easy_setopt(c.curl, CURLOPT_NOBODY, 1L);
   curl_easy_setopt(c.curl, CURLOPT_QUOTE, quote);
-  CURLcode rc = curl_easy_perform(c.curl);
+  std::string error;
+  CURLcode rc = Perform(c, Request::kCommand, what + " on " + c.where, &error);
   curl_easy_setopt(c.curl, CURLOPT_QUOTE, nullptr);
   curl_slist_free_all(quote);
-  if (rc != CURLE_OK) return Fail(CurlErrorText(what + " on " + c.where + " failed", c.curl, rc));
+  if (rc != CURLE_OK) return Fail(error);
   return Succeed();
 }
 
 size_t AppendToString(char* data, size_t size, size_t count, void* user) {
   static_cast<std::string*>(user)->append(data, size * count);
   return size * count;
+}
+
+// The listing of a folder: NLST when `command` is null (the names only), else that command.
+bool ReadListing(Connection& c, const RemotePath& path, const char* command, std::string* listing) {
+  PrepareRequest(c, PathUrl(c, path) + "/");
+  if (command == nullptr) curl_easy_setopt(c.curl, CURLOPT_DIRLISTONLY, 1L);
+  if (command != nullptr) curl_easy_setopt(c.curl, CURLOPT_CUSTOMREQUEST, command);
+  curl_easy_setopt(c.curl, CURLOPT_WRITEFUNCTION, AppendToString);
+  curl_easy_setopt(c.curl, CURLOPT_WRITEDATA, listing);
+  std::string error;
+  const std::string what =
+      std::string("FTP ") + (command ? command : "list") + " of " + Quoted(ServerPath(path)) + " on " + c.where;
+  if (Perform(c, Request::kCommand, what, &error) != CURLE_OK) return Fail(error);
+  return Succeed();
+}
+
+// The non-empty lines of a listing, without their line ends.
+std::vector<std::string> Lines(const std::string& listing) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < listing.size()) {
+    size_t end = listing.find('\n', start);
+    if (end == std::string::npos) end = listing.size();
+    std::string line = listing.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::optional<std::int64_t> Digits(std::string_view text) {
+  if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string_view::npos)
+    return std::nullopt;
+  return std::stoll(std::string(text));
+}
+
+// An MLSD line: "fact=value;fact=value; name"; a folder's answers nullopt.
+std::optional<RemoteFile> MachineListed(const std::string& line) {
+  const size_t blank = line.find(' ');
+  if (blank == std::string::npos) return std::nullopt;
+  RemoteFile file{line.substr(blank + 1), -1};
+  std::string_view facts(line.data(), blank);
+  while (!facts.empty()) {
+    const size_t end = std::min(facts.find(';'), facts.size());
+    const std::string fact = UCase(std::string(facts.substr(0, end)));
+    if (fact.rfind("TYPE=", 0) == 0 && fact != "TYPE=FILE") return std::nullopt;
+    if (fact.rfind("SIZE=", 0) == 0) file.size = Digits(std::string_view(fact).substr(5)).value_or(-1);
+    facts.remove_prefix(std::min(end + 1, facts.size()));
+  }
+  return file;
+}
+
+// A LIST line, Unix ("-rw-r--r-- 1 owner group SIZE Mon DD HH:MM name") or DOS
+// ("MM-DD-YY HH:MMAM SIZE name") form; a folder's answers nullopt, one not understood a
+// file of unknown size.
+std::optional<RemoteFile> Listed(const std::string& line) {
+  std::vector<std::pair<size_t, size_t>> words;  // start, length
+  for (size_t at = 0; at < line.size() && words.size() < 9;) {
+    const size_t start = line.find_first_not_of(' ', at);
+    if (start == std::string::npos) break;
+    const size_t end = std::min(line.find(' ', start), line.size());
+    words.emplace_back(start, end - start);
+    at = end;
+  }
+  auto word = [&](size_t i) { return std::string_view(line).substr(words[i].first, words[i].second); };
+  auto rest = [&](size_t i) { return line.substr(words[i].first); };
+  if (words.size() == 9 && std::string_view("-dlbcps").find(line[0]) != std::string_view::npos) {
+    if (line[0] != '-') return std::nullopt;  // a folder, link or device
+    return RemoteFile{rest(8), Digits(word(4)).value_or(-1)};
+  }
+  if (words.size() >= 4 && word(0).find('-') != std::string_view::npos) {
+    if (word(2) == "<DIR>") return std::nullopt;
+    return RemoteFile{rest(3), Digits(word(2)).value_or(-1)};
+  }
+  return RemoteFile{line, -1};
 }
 
 }  // namespace
@@ -390,11 +517,12 @@ std::int64_t FtpFileSize(InternetHandle connection, std::string_view remote_file
   curl_easy_setopt(c->curl, CURLOPT_NOBODY, 1L);
   curl_easy_setopt(c->curl, CURLOPT_WRITEFUNCTION, AppendToString);
   curl_easy_setopt(c->curl, CURLOPT_WRITEDATA, &ignored);
-  CURLcode rc = curl_easy_perform(c->curl);
+  CURLcode rc = Perform(*c, Request::kCommand,
+                        "FTP size of " + Quoted(ServerPath(*path)) + " on " + c->where, &error);
   curl_off_t size = -1;
   if (rc == CURLE_OK) curl_easy_getinfo(c->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
   if (rc != CURLE_OK) {
-    Fail(CurlErrorText("FTP size of " + Quoted(ServerPath(*path)) + " on " + c->where + " failed", c->curl, rc));
+    Fail(error);
     return -1;
   }
   // libcurl passes over a SIZE reply other than 213 and 550 (a missing file) and goes on.
@@ -406,31 +534,52 @@ std::int64_t FtpFileSize(InternetHandle connection, std::string_view remote_file
   return static_cast<std::int64_t>(size);
 }
 
-bool FtpListNames(InternetHandle connection, std::string_view directory, std::vector<std::string>* names) {
+namespace {
+
+// The listing of the folder `directory`: its names (NLST), or with `sized` MLSD, or LIST from
+// a server that refuses MLSD (*machine tells which).
+bool ListFolder(InternetHandle connection, std::string_view directory, bool sized, std::string* listing,
+                bool* machine) {
   std::string error;
   std::optional<RemotePath> path = ParseRemote(directory, &error);
   if (!path) return Fail("FTP list refused: " + error);
   std::unique_lock<std::mutex> lock;
   std::shared_ptr<Connection> c = OpenConnection(connection, &lock);
   if (c == nullptr) return false;
+  *machine = false;
+  if (!sized) return ReadListing(*c, *path, nullptr, listing);
+  if (ReadListing(*c, *path, "MLSD", listing)) return *machine = true;
+  const std::string refused = t_last_error;
+  long reply = 0;
+  curl_easy_getinfo(c->curl, CURLINFO_RESPONSE_CODE, &reply);
+  // Only a server that refuses the command is asked the other way.
+  listing->clear();
+  if ((reply != 500 && reply != 502) || !ReadListing(*c, *path, "LIST", listing)) return Fail(refused);
+  return true;
+}
+
+}  // namespace
+
+bool FtpListFiles(InternetHandle connection, std::string_view directory, std::vector<RemoteFile>* files) {
   std::string listing;
-  PrepareRequest(*c, PathUrl(*c, *path) + "/");
-  curl_easy_setopt(c->curl, CURLOPT_DIRLISTONLY, 1L);
-  curl_easy_setopt(c->curl, CURLOPT_WRITEFUNCTION, AppendToString);
-  curl_easy_setopt(c->curl, CURLOPT_WRITEDATA, &listing);
-  CURLcode rc = curl_easy_perform(c->curl);
-  if (rc != CURLE_OK)
-    return Fail(CurlErrorText("FTP list of " + Quoted(ServerPath(*path)) + " on " + c->where + " failed", c->curl, rc));
+  bool machine = false;
+  if (!ListFolder(connection, directory, true, &listing, &machine)) return false;
+  files->clear();
+  for (const std::string& line : Lines(listing)) {
+    std::optional<RemoteFile> file = machine ? MachineListed(line) : Listed(line);
+    if (file) files->push_back(*file);
+  }
+  return Succeed();
+}
+
+bool FtpListNames(InternetHandle connection, std::string_view directory, std::vector<std::string>* names) {
+  std::string listing;
+  bool machine = false;
+  if (!ListFolder(connection, directory, false, &listing, &machine)) return false;
   names->clear();
-  size_t start = 0;
-  while (start < listing.size()) {
-    size_t end = listing.find('\n', start);
-    if (end == std::string::npos) end = listing.size();
-    std::string name = listing.substr(start, end - start);
-    if (!name.empty() && name.back() == '\r') name.pop_back();
+  for (std::string name : Lines(listing)) {
     if (size_t slash = name.rfind('/'); slash != std::string::npos) name.erase(0, slash + 1);
     if (!name.empty()) names->push_back(name);
-    start = end + 1;
   }
   return Succeed();
 }
@@ -460,12 +609,10 @@ bool FtpPutFile(InternetHandle connection, std::string_view local_file,
   curl_easy_setopt(c->curl, CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(c->curl, CURLOPT_READDATA, in);
   curl_easy_setopt(c->curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size));
-  CURLcode rc = curl_easy_perform(c->curl);
+  CURLcode rc = Perform(*c, Request::kTransfer,
+                        "FTP put of " + Quoted(ServerPath(*path)) + " to " + c->where, &error);
   std::fclose(in);
-  if (rc != CURLE_OK) {
-    return Fail(CurlErrorText(
-        "FTP put of " + Quoted(ServerPath(*path)) + " to " + c->where + " failed", c->curl, rc));
-  }
+  if (rc != CURLE_OK) return Fail(error);
   return Succeed();
 }
 
@@ -495,15 +642,12 @@ bool FtpGetFile(InternetHandle connection, std::string_view remote_file,
   PrepareRequest(*c, PathUrl(*c, *path));
   curl_easy_setopt(c->curl, CURLOPT_WRITEFUNCTION, WriteToFile);
   curl_easy_setopt(c->curl, CURLOPT_WRITEDATA, &sink);
-  CURLcode rc = curl_easy_perform(c->curl);
+  CURLcode rc = Perform(*c, Request::kTransfer,
+                        "FTP get of " + Quoted(ServerPath(*path)) + " from " + c->where, &error);
 
   std::string failure;
   if (rc != CURLE_OK) {
-    failure = sink.error != 0
-                  ? "FTP get: cannot write " + Quoted(temp) + ": " + ErrnoText(sink.error)
-                  : CurlErrorText(
-                        "FTP get of " + Quoted(ServerPath(*path)) + " from " + c->where + " failed",
-                        c->curl, rc);
+    failure = sink.error != 0 ? "FTP get: cannot write " + Quoted(temp) + ": " + ErrnoText(sink.error) : error;
   } else if (::fsync(fd) != 0) {  // write-through: the data is on disk before it replaces
     failure = "FTP get: cannot flush " + Quoted(temp) + ": " + ErrnoText(errno);
   }
@@ -521,6 +665,27 @@ bool FtpGetFile(InternetHandle connection, std::string_view remote_file,
   if (!temp.empty()) ::unlink(temp.c_str());
   if (!failure.empty()) return Fail(failure);
   SyncFolderOf(local);
+  return Succeed();
+}
+
+FtpBudget::FtpBudget() : FtpBudget(std::chrono::seconds(detail::StallSeconds())) {}
+
+std::string FtpBudget::stopped() const {
+  if (!failure_.empty()) return "the server failed before in this call (" + failure_ + ")";
+  if (left_.count() <= 0)
+    return "the time allowed for the call's FTP work (" + std::to_string(allowance_.count() / 1000) + " s) is spent";
+  return "";
+}
+
+void FtpBudget::Stop(std::string failure) {
+  if (failure_.empty()) failure_ = std::move(failure);
+}
+
+bool FtpUseBudget(InternetHandle connection, std::shared_ptr<FtpBudget> budget) {
+  std::unique_lock<std::mutex> lock;
+  std::shared_ptr<Connection> c = OpenConnection(connection, &lock);
+  if (c == nullptr) return false;
+  c->budget = std::move(budget);
   return Succeed();
 }
 

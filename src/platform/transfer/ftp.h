@@ -6,7 +6,9 @@
 // taken from the server's root, any other from the login folder. Calls answer false
 // (or handle 0) on failure and leave the reason in InternetLastError(); no text they
 // produce ever holds the password.
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +60,46 @@ std::int64_t FtpFileSize(InternetHandle connection, std::string_view remote_file
 // The names in the folder `directory` (NLST), without their folder; false when the server
 // refuses the listing.
 bool FtpListNames(InternetHandle connection, std::string_view directory, std::vector<std::string>* names);
+
+// A file of a folder's listing; size -1 where the listing gives none.
+struct RemoteFile {
+  std::string name;
+  std::int64_t size = -1;
+};
+
+// The files in the folder `directory` with their sizes: the MLSD "size" fact, or, from a
+// server that refuses MLSD, the size column of a LIST line (Unix or DOS form). Folders are
+// left out. False when the server refuses both.
+bool FtpListFiles(InternetHandle connection, std::string_view directory, std::vector<RemoteFile>* files);
+
+// What one call may spend on its FTP server, shared by the connections it makes
+// (FtpUseBudget). Every connect, reply and stall on them waits at most the time left, and the
+// time a request takes is spent from it, except the time a transfer spends once data moved
+// (a transfer that moves data is bounded by the stall limit alone). Once the server failed to
+// connect or to answer, or the time is spent, nothing more is tried: a later request fails at
+// once, naming why. One thread at a time.
+class FtpBudget {
+ public:
+  // As long as the stall limit (and shortened with it in tests).
+  FtpBudget();
+  explicit FtpBudget(std::chrono::milliseconds allowance) : allowance_(allowance), left_(allowance) {}
+
+  std::chrono::milliseconds left() const { return left_; }
+  // Why nothing more is tried; "" while the server may be asked.
+  std::string stopped() const;
+  void Spend(std::chrono::milliseconds taken) { left_ -= taken; }
+  // The server failed to connect or answer: `failure` says how.
+  void Stop(std::string failure);
+
+ private:
+  std::chrono::milliseconds allowance_;
+  std::chrono::milliseconds left_;
+  std::string failure_;
+};
+
+// Makes every later request on `connection` keep within `budget`; false for a handle that
+// is not open.
+bool FtpUseBudget(InternetHandle connection, std::shared_ptr<FtpBudget> budget);
 
 // Sends the local file `local_file` (a Linux path) to `remote_file`, replacing it.
 bool FtpPutFile(InternetHandle connection, std::string_view local_file,

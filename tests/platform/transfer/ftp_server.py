@@ -4,8 +4,11 @@ Usage: ftp_server.py ROOT USER PASSWORD [CUT[,CUT]]. Prints "PORT <n>" once it l
 SIGTERM or when its stdin closes (the test process is gone). CUT makes a faulty server: after
 the first MiB of a transfer, "drop" closes the session, "stall" stops moving data and waits,
 "short" ends a download as if it were complete; "size500" and "size502" answer every SIZE
-with that reply, as servers without the command do. CUT "slow:SECONDS" makes a slow server: it
-answers RNFR, RNTO and DELE only after SECONDS (other sessions are served meanwhile).
+with that reply, as servers without the command do ("size500" refuses MLSD too, so its
+listings with sizes come from LIST). CUT "slow:SECONDS" makes a slow server: it
+answers RNFR, RNTO and DELE only after SECONDS (other sessions are served meanwhile). CUT "mute"
+accepts a session and never greets; "deaf" greets, then never answers a command. CUT
+"truncate:BYTES" keeps only the first BYTES of every upload and answers 226 all the same.
 """
 import logging
 import os
@@ -73,6 +76,12 @@ def without_size(reply):
         def ftp_SIZE(self, path):
             self.respond(reply)
 
+        def ftp_MLSD(self, path):
+            if reply.startswith("500"):
+                self.respond('500 Command "MLSD" not understood.')
+            else:
+                FTPHandler.ftp_MLSD(self, path)
+
     return NoSizeHandler
 
 
@@ -96,6 +105,50 @@ def slow_handler(seconds, base):
     return SlowHandler
 
 
+def mute_handler(base):
+    class MuteHandler(base):
+        def handle(self):
+            pass
+
+    return MuteHandler
+
+
+def deaf_handler(base):
+    class DeafHandler(base):
+        def pre_process_command(self, line, cmd, arg):
+            pass
+
+    return DeafHandler
+
+
+class TruncatedFile:
+    """A file written to that keeps only its first `keep` bytes."""
+
+    def __init__(self, file, keep):
+        self._file = file
+        self._left = keep
+
+    def write(self, data):
+        self._file.write(data[: max(0, self._left)])
+        self._left -= len(data)
+        return len(data)
+
+    def __getattr__(self, name):
+        return getattr(self._file, name)
+
+
+def truncating_handler(keep, base):
+    class TruncatingFS(base.abstracted_fs):
+        def open(self, filename, mode):
+            file = base.abstracted_fs.open(self, filename, mode)
+            return TruncatedFile(file, keep) if "w" in mode or "a" in mode else file
+
+    class TruncatingHandler(base):
+        abstracted_fs = TruncatingFS
+
+    return TruncatingHandler
+
+
 def main():
     root, user, password = sys.argv[1:4]
     cuts = sys.argv[4].split(",") if len(sys.argv) > 4 else []
@@ -107,6 +160,12 @@ def main():
     handler = without_size(size_reply) if size_reply else FTPHandler
     if cut.startswith("slow:"):
         handler = slow_handler(float(cut[5:]), handler)
+    if cut == "mute":
+        handler = mute_handler(handler)
+    if cut == "deaf":
+        handler = deaf_handler(handler)
+    if cut.startswith("truncate:"):
+        handler = truncating_handler(int(cut[9:]), handler)
     handler.authorizer = authorizer
     handler.auth_failed_timeout = 0.05  # a wrong password answers at once
     if cut in ("drop", "stall", "short"):

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -49,6 +50,12 @@ std::string RandomBytes(size_t size) {
   std::string bytes(size, '\0');
   for (char& c : bytes) c = static_cast<char>(random());
   return bytes;
+}
+
+// A connection to a test server as its user.
+InternetHandle ConnectTo(InternetHandle internet, const FtpServer& server) {
+  return InternetConnect(internet, nw::test::kLoopbackHost, server.port(), kUser, kPassword, kServiceFtp,
+                         kConnectActive, 0);
 }
 
 // One server per test binary; each test stores under its own folder of the FTP root.
@@ -228,8 +235,7 @@ TEST(FaultyFtpServer, CutTransfersFail) {
     FtpServer server(kUser, kPassword, cut);
     WriteFile(server.root() / "BIG.BIN", bytes);
     InternetHandle internet = InternetOpen("Calvexinary", kOpenTypeDirect, "", "", 0);
-    InternetHandle c = InternetConnect(internet, nw::test::kLoopbackHost, server.port(), kUser, kPassword,
-                                       kServiceFtp, kConnectActive, 0);
+    InternetHandle c = ConnectTo(internet, server);
     // libcurl's speed over its last seconds stays high for a while after a fast MiB, so a
     // stalled download takes several seconds to give up; the stalled upload shows the same.
     if (std::string(cut) != "stall") {
@@ -248,6 +254,8 @@ TEST(FaultyFtpServer, CutTransfersFail) {
 
 // A server without SIZE (500 or 502) gives no size, whether the file is there or not: the
 // answer says so and is not taken for a missing file; the connection serves the next call.
+// Its folder's listing gives the files' sizes (MLSD, or LIST where MLSD is refused too),
+// names with blanks whole, folders left out.
 TEST(FtpServerWithoutSize, GivesNoSizeForAnyFile) {
   TempDir local;
   WriteFile(local.path() / "up", "12345");
@@ -255,8 +263,7 @@ TEST(FtpServerWithoutSize, GivesNoSizeForAnyFile) {
     SCOPED_TRACE(reply);
     FtpServer server(kUser, kPassword, reply);
     InternetHandle internet = InternetOpen("Calvexinary", kOpenTypeDirect, "", "", 0);
-    InternetHandle c = InternetConnect(internet, nw::test::kLoopbackHost, server.port(), kUser, kPassword,
-                                       kServiceFtp, kConnectActive, 0);
+    InternetHandle c = ConnectTo(internet, server);
     ASSERT_TRUE(FtpCreateDirectory(c, "/d")) << InternetLastError();
     ASSERT_TRUE(FtpPutFile(c, (local.path() / "up").string(), "/d\\A.DOC", kTransferBinary, 0)) << InternetLastError();
     for (const char* name : {"/d\\A.DOC", "/d\\MISSING.DOC"}) {
@@ -266,8 +273,59 @@ TEST(FtpServerWithoutSize, GivesNoSizeForAnyFile) {
     std::vector<std::string> names;
     ASSERT_TRUE(FtpListNames(c, "/d", &names)) << InternetLastError();
     EXPECT_EQ(names, std::vector<std::string>{"A.DOC"});
+    ASSERT_TRUE(FtpCreateDirectory(c, "/d/sub")) << InternetLastError();
+    WriteFile(server.root() / "d/My notes.doc", "sixteen bytes...");
+    std::vector<RemoteFile> files;
+    ASSERT_TRUE(FtpListFiles(c, "/d", &files)) << InternetLastError();
+    std::sort(files.begin(), files.end(), [](const RemoteFile& a, const RemoteFile& b) { return a.name < b.name; });
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].name, "A.DOC");
+    EXPECT_EQ(files[0].size, 5);
+    EXPECT_EQ(files[1].name, "My notes.doc");
+    EXPECT_EQ(files[1].size, 16);
     InternetCloseHandle(internet);
   }
+}
+
+// A server that never greets, or greets and never answers, costs one wait of the budget its
+// connections share: a later request, on a fresh connection too, fails at once and names the
+// first failure. A spent budget tries nothing.
+TEST(FtpBudgetOfACall, ASilentServerIsAskedOnce) {
+  for (const char* cut : {"mute", "deaf"}) {
+    SCOPED_TRACE(cut);
+    FtpServer server(kUser, kPassword, cut);
+    auto budget = std::make_shared<FtpBudget>(std::chrono::milliseconds(1500));
+    InternetHandle internet = InternetOpen("Calvexinary", kOpenTypeDirect, "", "", 0);
+    auto connect = [&] {
+      InternetHandle c = ConnectTo(internet, server);
+      EXPECT_TRUE(FtpUseBudget(c, budget));
+      return c;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::string> names;
+    EXPECT_FALSE(FtpListNames(connect(), "/d", &names));
+    const std::chrono::duration<double> first = std::chrono::steady_clock::now() - start;
+    EXPECT_GT(first.count(), 1.0);
+    EXPECT_LT(first.count(), 4.0);
+    const std::string failure = InternetLastError();
+    EXPECT_FALSE(FtpDeleteFile(connect(), "/d/A.DOC"));
+    EXPECT_EQ(InternetLastError().find("FTP delete of \"/d/A.DOC\" on 127.0.0.1:"), 0u) << InternetLastError();
+    EXPECT_NE(InternetLastError().find(" not tried: the server failed before in this call (" + failure + ")"),
+              std::string::npos)
+        << InternetLastError();
+    const std::chrono::duration<double> both = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(both.count() - first.count(), 0.5);
+    InternetCloseHandle(internet);
+  }
+  FtpServer server(kUser, kPassword);
+  InternetHandle internet = InternetOpen("Calvexinary", kOpenTypeDirect, "", "", 0);
+  InternetHandle c = ConnectTo(internet, server);
+  ASSERT_TRUE(FtpUseBudget(c, std::make_shared<FtpBudget>(std::chrono::milliseconds(0))));
+  EXPECT_FALSE(FtpCreateDirectory(c, "/d"));
+  EXPECT_NE(InternetLastError().find("not tried: the time allowed for the call's FTP work"), std::string::npos)
+      << InternetLastError();
+  EXPECT_FALSE(fs::exists(server.root() / "d"));
+  InternetCloseHandle(internet);
 }
 
 TEST_F(FtpTest, WrongPasswordFailsWithoutShowingAnyPassword) {

@@ -36,7 +36,11 @@ class ServerProcess {
 // One virtual user whose home, the FTP root "/", is root(). A server made with cut "drop"
 // closes the session after the first MiB of a transfer (either way); "stall" stops reading
 // and writing there and waits; "short" ends a download there as if it were complete.
-// "size500" or "size502" (alone or after a comma) answers every SIZE so, as a server without it.
+// "size500" or "size502" (alone or after a comma) answers every SIZE so, as a server without it
+// ("size500" refuses MLSD too).
+// "slow:SECONDS" answers RNFR, RNTO and DELE that late; "mute" accepts a session and never
+// greets; "deaf" greets and never answers a command; "truncate:BYTES" keeps only the first
+// BYTES of an upload and answers 226 all the same.
 class FtpServer {
  public:
   FtpServer(const std::string& user, const std::string& password, const std::string& cut = "");
