@@ -32,10 +32,10 @@ void ReportPublishFailure(const std::string& target, const std::string& reason) 
 
 // Deletes a copy on the FTP store; when the session cannot (gone, or left unusable by a
 // transfer given up), once more on a fresh one.
-void DeleteFtpCopy(const std::string& remote, const FtpStoreSettings& ftp, TransferHandles& handles) {
-  if (handles.connection() != 0 && transfer::FtpDeleteFile(handles.connection(), remote)) return;
+bool DeleteFtpCopy(const std::string& remote, const FtpStoreSettings& ftp, TransferHandles& handles) {
+  if (handles.connection() != 0 && transfer::FtpDeleteFile(handles.connection(), remote)) return true;
   handles.Connect(ftp);
-  if (handles.connection() != 0) transfer::FtpDeleteFile(handles.connection(), remote);
+  return handles.connection() != 0 && transfer::FtpDeleteFile(handles.connection(), remote);
 }
 
 bool PutToFtpStore(const ReservedFile& file, const SentFile& target, const FtpStoreSettings& ftp,
@@ -109,8 +109,9 @@ bool RemoteExists(TransferHandles& handles, const std::string& remote) {
   return std::find(names.begin(), names.end(), remote.substr(sep + 1)) != names.end();
 }
 
-// Whether the sent copy now lies under its stored name.
-bool PublishSentCopy(const SentFile& sent, TransferHandles& handles) {
+// Whether the sent copy now lies under its stored name; left says whether the FTP store may
+// still hold it under its temporary name.
+bool PublishSentCopy(const SentFile& sent, TransferHandles& handles, bool& left) {
   try {
     if (sent.road == SentFile::Road::kSecureFolder) {
       if (!host::FileExists(sent.temporary)) return host::FileExists(sent.final_name);
@@ -120,16 +121,22 @@ bool PublishSentCopy(const SentFile& sent, TransferHandles& handles) {
       return false;
     }
     const transfer::InternetHandle c = handles.connection();
-    if (sent.road != SentFile::Road::kFtpStore || c == 0) return false;
-    if (!RemoteExists(handles, sent.temporary)) return RemoteExists(handles, sent.final_name);
+    if (sent.road != SentFile::Road::kFtpStore) return false;
+    left = true;  // until the store says otherwise
+    if (c == 0) return false;
+    if (!RemoteExists(handles, sent.temporary)) {
+      left = false;
+      return RemoteExists(handles, sent.final_name);
+    }
     if (RemoteExists(handles, sent.final_name)) {
       ReportPublishFailure(sent.final_name, "a file of that name exists already");
     } else if (transfer::FtpRenameFile(c, sent.temporary, sent.final_name)) {
+      left = false;
       return true;
     } else {
       ReportPublishFailure(sent.final_name, transfer::InternetLastError());
     }
-    transfer::FtpDeleteFile(c, sent.temporary);
+    left = !transfer::FtpDeleteFile(c, sent.temporary);
   } catch (...) {
     ReportPublishFailure(sent.final_name, AsComError(std::current_exception()).description());
   }
@@ -177,10 +184,11 @@ SentFile SendStagedFile(BusLogic& self, const ReservedFile& file, const FtpStore
   return sent ? target : SentFile{};
 }
 
-void PublishStoredFile(const ReservedFile& file, const SentFile& sent, TransferHandles& handles) {
-  if (PublishSentCopy(sent, handles)) {
+bool PublishStoredFile(const ReservedFile& file, const SentFile& sent, TransferHandles& handles) {
+  bool left = false;
+  if (PublishSentCopy(sent, handles, left)) {
     RemoveLocal(file.staging_path);
-    return;
+    return true;
   }
   try {
     if (host::FileExists(file.staging_path) && !host::MoveFileNoReplace(file.staging_path, file.final_path))
@@ -189,13 +197,14 @@ void PublishStoredFile(const ReservedFile& file, const SentFile& sent, TransferH
   } catch (...) {
     ReportPublishFailure(file.final_path, AsComError(std::current_exception()).description());
   }
+  return !left;
 }
 
-void DiscardStoredFile(const ReservedFile& file, const SentFile& sent, const FtpStoreSettings& ftp,
+bool DiscardStoredFile(const ReservedFile& file, const SentFile& sent, const FtpStoreSettings& ftp,
                        TransferHandles& handles) {
   RemoveLocal(file.staging_path);
   if (sent.road == SentFile::Road::kSecureFolder) RemoveLocal(sent.temporary);
-  if (sent.road == SentFile::Road::kFtpStore) DeleteFtpCopy(sent.temporary, ftp, handles);
+  return sent.road != SentFile::Road::kFtpStore || DeleteFtpCopy(sent.temporary, ftp, handles);
 }
 
 }  // namespace nw

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <thread>
 
+#include "attachments/counter_file.h"
 #include "attachments/row_write_hook.h"
 #include "attachments/uploads_fixture.h"
 #include "automation/dates.h"
@@ -656,21 +657,19 @@ TEST_P(AddAttachment, KilledAddsLeaveNoOrphansAndOneAuditEntryEach) {
   }
   EXPECT_EQ(entries, attachments - 2);
 
-  // The copies left behind, once old, go at the next add; fresh ones stay.
+  // The copies left behind, once old (a clock 11 minutes on), go at the next add; fresh ones stay.
   Native("UPDATE std_db SET db_ftp_path = '/store' WHERE db_prefix = 'ABC'");
-  int aged = 0;
-  for (const fs::path& folder : {Local("images/00000001"), server.root() / "store/00000001"}) {
-    for (const std::string& name : test::CopiesIn(folder)) {
-      const size_t at = name.find(".nwcopy-") + 8;
-      fs::rename(folder / name, folder / (name.substr(0, at) + "1000000000" + name.substr(name.find('-', at))));
-      ++aged;
-    }
-  }
-  EXPECT_GE(aged, 4);
-  test::WriteAll(Local("images/00000001/00000099.XLS.nwcopy-" + std::to_string(std::time(nullptr)) + "-1-1"), "fresh");
+  size_t left_behind = 0;
+  for (const fs::path& folder : {Local("images/00000001"), server.root() / "store/00000001"})
+    left_behind += test::CopiesIn(folder).size();
+  EXPECT_GE(left_behind, 4u);
+  SetStagingClockShiftForTests(11 * 60);
+  test::WriteAll(Local("images/00000001/00000099.XLS.nwcopy-" + std::to_string(StagingClock()) + "-1-1"), "fresh");
   Upload("Plan.rev.xls", "sweeping");
   Variant error;
-  ASSERT_EQ(Add("ABC_", kClientPath, error), "True") << CStr(error);
+  const std::string swept = Add("ABC_", kClientPath, error);
+  SetStagingClockShiftForTests(0);
+  ASSERT_EQ(swept, "True") << CStr(error);
   EXPECT_EQ(test::CopiesIn(server.root() / "store/00000001"), Strings{});
   const Strings left = test::CopiesIn(Local("images/00000001"));
   ASSERT_EQ(left.size(), 1u);

@@ -406,7 +406,14 @@ std::int64_t FtpFileSize(InternetHandle connection, std::string_view remote_file
   return static_cast<std::int64_t>(size);
 }
 
+namespace {
+thread_local bool t_list_refused = false;
+}  // namespace
+
+bool FtpListRefused() { return t_list_refused; }
+
 bool FtpListNames(InternetHandle connection, std::string_view directory, std::vector<std::string>* names) {
+  t_list_refused = false;
   std::string error;
   std::optional<RemotePath> path = ParseRemote(directory, &error);
   if (!path) return Fail("FTP list refused: " + error);
@@ -419,6 +426,8 @@ bool FtpListNames(InternetHandle connection, std::string_view directory, std::ve
   curl_easy_setopt(c->curl, CURLOPT_WRITEFUNCTION, AppendToString);
   curl_easy_setopt(c->curl, CURLOPT_WRITEDATA, &listing);
   CURLcode rc = curl_easy_perform(c->curl);
+  t_list_refused = rc == CURLE_FTP_COULDNT_RETR_FILE || rc == CURLE_REMOTE_FILE_NOT_FOUND ||
+                   rc == CURLE_REMOTE_ACCESS_DENIED;
   if (rc != CURLE_OK)
     return Fail(CurlErrorText("FTP list of " + Quoted(ServerPath(*path)) + " on " + c->where + " failed", c->curl, rc));
   names->clear();

@@ -5,7 +5,9 @@ SIGTERM or when its stdin closes (the test process is gone). CUT makes a faulty 
 the first MiB of a transfer, "drop" closes the session, "stall" stops moving data and waits,
 "short" ends a download as if it were complete; "size500" and "size502" answer every SIZE
 with that reply, as servers without the command do. CUT "slow:SECONDS" makes a slow server: it
-answers RNFR, RNTO and DELE only after SECONDS (other sessions are served meanwhile).
+answers RNFR, RNTO and DELE only after SECONDS (other sessions are served meanwhile). CUT
+"deaf:COMMAND" (one word per command, e.g. "deaf:NLST") makes a server that never answers that
+command and answers every other as usual.
 """
 import logging
 import os
@@ -96,10 +98,20 @@ def slow_handler(seconds, base):
     return SlowHandler
 
 
+def deaf_handler(commands, base):
+    class DeafHandler(base):
+        pass
+
+    for command in commands:
+        setattr(DeafHandler, "ftp_" + command.upper(), lambda self, *args: None)
+    return DeafHandler
+
+
 def main():
     root, user, password = sys.argv[1:4]
     cuts = sys.argv[4].split(",") if len(sys.argv) > 4 else []
-    cut = next((c for c in cuts if c not in SIZE_REPLIES), "")
+    deaf = [c[5:] for c in cuts if c.startswith("deaf:")]
+    cut = next((c for c in cuts if c not in SIZE_REPLIES and not c.startswith("deaf:")), "")
     size_reply = next((SIZE_REPLIES[c] for c in cuts if c in SIZE_REPLIES), None)
     logging.basicConfig(level=logging.WARNING)
     authorizer = DummyAuthorizer()
@@ -107,6 +119,8 @@ def main():
     handler = without_size(size_reply) if size_reply else FTPHandler
     if cut.startswith("slow:"):
         handler = slow_handler(float(cut[5:]), handler)
+    if deaf:
+        handler = deaf_handler(deaf, handler)
     handler.authorizer = authorizer
     handler.auth_failed_timeout = 0.05  # a wrong password answers at once
     if cut in ("drop", "stall", "short"):

@@ -37,6 +37,7 @@ class ServerProcess {
 // closes the session after the first MiB of a transfer (either way); "stall" stops reading
 // and writing there and waits; "short" ends a download there as if it were complete.
 // "size500" or "size502" (alone or after a comma) answers every SIZE so, as a server without it.
+// "deaf:COMMAND" (e.g. "deaf:NLST", also after a comma) never answers that command.
 class FtpServer {
  public:
   FtpServer(const std::string& user, const std::string& password, const std::string& cut = "");
