@@ -24,6 +24,7 @@ using detail::CurlErrorText;
 using detail::HasLineBreakOrNul;
 
 thread_local std::string t_last_error;
+thread_local bool t_list_refused = false;  // what FtpListRefused answers
 
 bool Fail(std::string text) {
   t_last_error = std::move(text);
@@ -406,12 +407,6 @@ std::int64_t FtpFileSize(InternetHandle connection, std::string_view remote_file
   return static_cast<std::int64_t>(size);
 }
 
-namespace {
-thread_local bool t_list_refused = false;
-}  // namespace
-
-bool FtpListRefused() { return t_list_refused; }
-
 bool FtpListNames(InternetHandle connection, std::string_view directory, std::vector<std::string>* names) {
   t_list_refused = false;
   std::string error;
@@ -546,5 +541,7 @@ bool InternetCloseHandle(InternetHandle handle) {
 }
 
 std::string InternetLastError() { return t_last_error; }
+
+bool FtpListRefused() { return t_list_refused; }
 
 }  // namespace nw::transfer

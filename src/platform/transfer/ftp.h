@@ -59,10 +59,6 @@ std::int64_t FtpFileSize(InternetHandle connection, std::string_view remote_file
 // refuses the listing.
 bool FtpListNames(InternetHandle connection, std::string_view directory, std::vector<std::string>* names);
 
-// Whether this thread's last failed FtpListNames was the server's answer that the folder is not
-// there (or may not be listed), rather than a failure to reach the server or get its answer.
-bool FtpListRefused();
-
 // Sends the local file `local_file` (a Linux path) to `remote_file`, replacing it.
 bool FtpPutFile(InternetHandle connection, std::string_view local_file,
                 std::string_view remote_file, std::uint32_t flags, std::uintptr_t context);
@@ -80,5 +76,9 @@ bool InternetCloseHandle(InternetHandle handle);
 
 // Why this thread's last failed call failed ("" after a success).
 std::string InternetLastError();
+
+// Whether this thread's last failed FtpListNames was the server's answer that the folder is not
+// there (or may not be listed), rather than a failure to reach the server or get its answer.
+bool FtpListRefused();
 
 }  // namespace nw::transfer
