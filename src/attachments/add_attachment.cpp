@@ -96,15 +96,13 @@ std::string BusLogic::addAttachment(std::string strUserID, std::string dbPrefix,
 
     const std::string comp_table = PrefixedTable(dbPrefix, "comp");
     std::optional<StagedUpload> staged =
-        StageUpload(*this, store.root, attsPathAndFileName, upload, strError, [&](const StoredFileName& name) {
-          return StoredNameTaken(*this, conConnection, comp_table, name, store.ftp, store.secure, handles);
-        });
+        StageUpload(*this, store.root, attsPathAndFileName, upload, strError,
+                    StoreNameChecks(*this, conConnection, comp_table, store.ftp, store.secure, handles));
     if (!staged) throw UploadNotCopied{};
     bool committed = false;
     OnExit discard([&] {
       if (committed) return;
-      DiscardStoredFile(staged->file, staged->sent, store.ftp, handles);
-      staged->owner.Release();
+      DiscardUpload(*staged, store.ftp, handles);
     });
     TraceMsg(FileDateLine(*this, staged->written));
     RunRowWriteHook("staged");

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "attachments/counter_file.h"
@@ -94,18 +95,53 @@ CopyOwner::~CopyOwner() {
   if (fd_ >= 0) ::close(fd_);  // closing lets go of the lock
 }
 
-bool CopyOwner::Audited() const {
-  char mark = 0;
-  return fd_ >= 0 && ::pread(fd_, &mark, 1, 0) == 1 && mark == 'A';
+namespace {
+
+// The owner file: the audit state at 0 ("N" numbered, "A" written), the entry's number in the
+// 6 digits after it, and the stored name from kNameAt on. A kill keeps what was written; only
+// the owner's death is guarded against here.
+constexpr off_t kSequenceAt = 1;
+constexpr size_t kSequenceDigits = 6;
+constexpr off_t kNameAt = 8;
+
+void WriteAt(int fd, std::string_view bytes, off_t at) {
+  if (fd < 0) return;
+  const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), at);
+  (void)written;  // what cannot be written is only not known to a taker
 }
 
-void CopyOwner::MarkAudited() {
-  // A kill keeps what was written; only the owner's death is guarded against here. A mark
-  // that cannot be written only leaves the entry to be repeated by a taker.
-  if (fd_ < 0) return;
-  const ssize_t written = ::pwrite(fd_, "A", 1, 0);
-  (void)written;
+std::string ReadFrom(int fd, off_t at, size_t most) {
+  std::string bytes(most, '\0');
+  const ssize_t got = fd < 0 ? -1 : ::pread(fd, bytes.data(), most, at);
+  bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return bytes;
 }
+
+}  // namespace
+
+void CopyOwner::RecordStoredName(const std::string& stored_name) { WriteAt(fd_, stored_name, kNameAt); }
+
+std::string CopyOwner::StoredName() const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0 || st.st_size <= kNameAt) return "";
+  return ReadFrom(fd_, kNameAt, static_cast<size_t>(st.st_size - kNameAt));
+}
+
+void CopyOwner::RecordAuditNumber(int32_t sequence) {
+  std::string digits = std::to_string(sequence);
+  digits.insert(0, kSequenceDigits - std::min(kSequenceDigits, digits.size()), '0');
+  WriteAt(fd_, "N" + digits, 0);
+}
+
+int32_t CopyOwner::AuditNumber() const {
+  const std::string digits = ReadFrom(fd_, kSequenceAt, kSequenceDigits);
+  if (digits.size() != kSequenceDigits || !Digits(digits)) return 0;
+  return std::stoi(digits);
+}
+
+bool CopyOwner::Audited() const { return ReadFrom(fd_, 0, 1) == "A"; }
+
+void CopyOwner::MarkAudited() { WriteAt(fd_, "A", 0); }
 
 void CopyOwner::Release() {
   if (fd_ < 0) return;

@@ -5,7 +5,10 @@
 // store's root, which the kernel lets go when the owner dies: a process that cannot take the
 // lock knows the owner is alive, and one that takes it has become the owner itself (to finish
 // the add or remove its leftovers). So liveness never rests on the age a copy's name gives.
-// The file also holds the mark that the add's audit entry is written, which outlives a kill.
+// The file also holds what must outlive a kill: the stored name its copies carry (recorded
+// before the first copy is made), the number its audit entry is given (recorded before the entry
+// is written) and the mark that the entry is written.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +30,14 @@ class CopyOwner {
   ~CopyOwner();
 
   const std::string& suffix() const { return suffix_; }
+
+  // The stored name (folder\file.EXT) the copies carry; "" when none was recorded.
+  void RecordStoredName(const std::string& stored_name);
+  std::string StoredName() const;
+
+  // The number of the add's audit entry, recorded before the entry is written; 0 when none.
+  void RecordAuditNumber(int32_t sequence);
+  int32_t AuditNumber() const;
 
   // Whether the add's audit entry is written, and marks it so (never raises).
   bool Audited() const;

@@ -4,10 +4,12 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
+#include <map>
 
 #include "automation/descriptors.h"
 #include "calvexinary/error.h"
@@ -129,23 +131,37 @@ bool NumberInUse(std::string_view root, const StoredFileName& name) {
 std::optional<ReservedFile> ReserveStoredFile(std::string_view root, std::string_view client_file_name,
                                               const std::function<bool(const std::string&)>& stage,
                                               const std::function<bool(const StoredFileName&)>& taken,
-                                              const std::string& suffix) {
+                                              const std::string& suffix, const ListedNames& listed) {
   ClientExtension(client_file_name);  // a refused name touches nothing
-  LockedCounter counter(CounterPath(root), true);
-  ReservedFile reserved;
-  reserved.number = counter.Read();
-  for (;; ++reserved.number) {
-    if (reserved.number >= kFullCounter)
-      RaiseError(kErrOverflow, "", "The image store is full: its counter stands at 99999999");
-    reserved.name = ImageStorePath(reserved.number, client_file_name);
-    host::EnsureFolder(reserved.name.FolderUnder(root));
-    if (!NumberInUse(root, reserved.name) && !(taken && taken(reserved.name))) break;
+  std::map<std::string, std::vector<std::string>> listings;  // by folder
+  std::string unlisted = listed ? ImageStorePath(ReadCounter(CounterPath(root)), "").folder : "";
+  for (;;) {
+    if (!unlisted.empty()) listings[unlisted] = listed(unlisted);
+    unlisted.clear();
+    LockedCounter counter(CounterPath(root), true);
+    ReservedFile reserved;
+    for (reserved.number = counter.Read();; ++reserved.number) {
+      if (reserved.number >= kFullCounter)
+        RaiseError(kErrOverflow, "", "The image store is full: its counter stands at 99999999");
+      reserved.name = ImageStorePath(reserved.number, client_file_name);
+      const auto remote = listings.find(reserved.name.folder);
+      if (listed && remote == listings.end()) {
+        unlisted = reserved.name.folder;
+        break;
+      }
+      host::EnsureFolder(reserved.name.FolderUnder(root));
+      const auto held = [&](const std::string& entry) { return HasNumberOf(entry, reserved.name); };
+      if (!NumberInUse(root, reserved.name) && !(taken && taken(reserved.name)) &&
+          !(listed && std::any_of(remote->second.begin(), remote->second.end(), held)))
+        break;
+    }
+    if (!unlisted.empty()) continue;  // the lock goes while that folder is listed
+    reserved.final_path = reserved.name.PathUnder(root);
+    reserved.staging_path = reserved.final_path + (suffix.empty() ? StagingSuffix() : suffix);
+    if (!stage(reserved.staging_path)) return std::nullopt;
+    counter.Write(reserved.number + 1);
+    return reserved;
   }
-  reserved.final_path = reserved.name.PathUnder(root);
-  reserved.staging_path = reserved.final_path + (suffix.empty() ? StagingSuffix() : suffix);
-  if (!stage(reserved.staging_path)) return std::nullopt;
-  counter.Write(reserved.number + 1);
-  return reserved;
 }
 
 }  // namespace nw

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "attachments/image_store.h"
 
@@ -56,18 +57,25 @@ bool HasNumberOf(std::string_view entry, const StoredFileName& name);
 // folder is such a root too.
 bool NumberInUse(std::string_view root, const StoredFileName& name);
 
+// The names one folder of another store holds (the FTP store's), asked with no lock held:
+// the listing is a network step, and no other process may wait on it.
+using ListedNames = std::function<std::vector<std::string>(const std::string& folder)>;
+
 // Reserves the next stored file of the image store at root for a client's file name: under
-// the counter's exclusive lock it reads n, passes over every number in use (NumberInUse, or
-// taken(name) when given), creates the folder of the name when missing, calls stage(staging
-// path) to copy the upload there, and, when stage answers true, writes the number after the
-// name's; then the lock goes. Answers nullopt, leaving the counter as it was, when stage
-// answers false. Raises (writing nothing) for a refused extension (before the counter is
-// touched), a counter that ReadCounter would refuse, a full store (n = 99999999) or a folder
-// that cannot be made; whatever stage or taken raises passes through with the counter unchanged.
+// the counter's exclusive lock it reads n, passes over every number in use (NumberInUse,
+// taken(name) when given, or a name of its folder that listed gave, HasNumberOf), creates the
+// folder of the name when missing, calls stage(staging path) to copy the upload there, and,
+// when stage answers true, writes the number after the name's; then the lock goes. listed is
+// asked before the lock, for the folder the counter names then; when the lock finds the
+// counter in a folder not listed yet, it lets go, lists that one and locks again. Answers
+// nullopt, leaving the counter as it was, when stage answers false. Raises (writing nothing)
+// for a refused extension (before the counter is touched), a counter that ReadCounter would
+// refuse, a full store (n = 99999999) or a folder that cannot be made; whatever stage, taken
+// or listed raises passes through with the counter unchanged.
 // The staging name ends in suffix, a fresh StagingSuffix() when it is empty.
 std::optional<ReservedFile> ReserveStoredFile(std::string_view root, std::string_view client_file_name,
                                               const std::function<bool(const std::string&)>& stage,
                                               const std::function<bool(const StoredFileName&)>& taken = {},
-                                              const std::string& suffix = "");
+                                              const std::string& suffix = "", const ListedNames& listed = {});
 
 }  // namespace nw

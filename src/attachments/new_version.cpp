@@ -64,15 +64,13 @@ std::string BusLogic::moveFtpToImg(std::string dbPrefix, std::string vers_docint
     const std::string type_name = Trim(FieldText(lowest->Collect(Variant("comp_orig_filename"))));
     lowest->Close();
     std::optional<StagedUpload> staged =
-        StageUpload(*this, store.root, type_name, upload, strError, [&](const StoredFileName& name) {
-          return StoredNameTaken(*this, conConnection, comp_table, name, store.ftp, store.secure, handles);
-        });
+        StageUpload(*this, store.root, type_name, upload, strError,
+                    StoreNameChecks(*this, conConnection, comp_table, store.ftp, store.secure, handles));
     if (!staged) throw UploadNotCopied{};
     bool committed = false;
     OnExit discard([&] {
       if (committed) return;
-      DiscardStoredFile(staged->file, staged->sent, store.ftp, handles);
-      staged->owner.Release();
+      DiscardUpload(*staged, store.ftp, handles);
     });
     SendUpload(*this, *staged, store.ftp, store.secure, handles);
 

@@ -53,8 +53,10 @@ std::vector<PendingAdd> ReadPending(BusLogic& self, const ConnectionPtr& conn, c
   RecordsetPtr rs = OpenStandardRecordset(sql, conn);
   std::vector<PendingAdd> adds;
   for (; !rs->Eof(); rs->MoveNext()) {
-    auto text = [&](const char* column) { return Trim(FieldText(rs->Collect(Variant(column)))); };
-    adds.push_back({text("pend_docintno"), text("pend_user"), text("pend_name"), text("pend_suffix")});
+    auto text = [&](const char* column) { return FieldText(rs->Collect(Variant(column))); };
+    // The user as the add had it: only the column's padding goes.
+    adds.push_back({Trim(text("pend_docintno")), RTrim(text("pend_user")), Trim(text("pend_name")),
+                    Trim(text("pend_suffix"))});
   }
   rs->Close();
   return adds;
@@ -73,13 +75,17 @@ ReservedFile ReservedOf(const StoreContext& store, const PendingAdd& add) {
   return file;
 }
 
+// The user id as std_udb holds and compares it, its first 30 characters: the form the pending
+// row keeps, so that an add and the finisher of its row look the officer number up alike.
+std::string StoredUserId(std::string_view user) { return Left(user, kUserIdWidth); }
+
 }  // namespace
 
 std::string PendingInsertSql(sql::Dialect d, const std::string& table_prefix, const PendingAdd& add) {
   return "insert into " + Table(table_prefix) + " (pend_docintno, pend_user, pend_name, pend_suffix) values (" +
          TextValue(d, add.docintno, ColumnWidth("pend", "pend_docintno")) + ", " +
          // Cut as the audit entry cuts it: a longer user id is refused by a fixed-width column.
-         TextValue(d, Left(add.user, ColumnWidth("pend", "pend_user")), ColumnWidth("pend", "pend_user")) + ", " +
+         TextValue(d, StoredUserId(add.user), ColumnWidth("pend", "pend_user")) + ", " +
          TextValue(d, add.stored_name, ColumnWidth("pend", "pend_name")) + ", " +
          TextValue(d, add.suffix, ColumnWidth("pend", "pend_suffix")) + ")";
 }
@@ -106,6 +112,7 @@ void WriteAuditEntry(BusLogic& self, ObjectPtr& member, const ConnectionPtr& con
   SqlFrame frame(self);
   ModuleCopy().vb_io_initTrace();
   TraceMsg("About to add audit trail entry.");
+  RunRowWriteHook("auditing");
   ModuleSignOn sign_on(member, frame.dialect(), conn, store.table_prefix);
   Layer& io = sign_on.layer();
   sign_on.Open({kCONF, kAUD, kDOCS}, {kDOCS, kAUD, kCONF});
@@ -115,10 +122,17 @@ void WriteAuditEntry(BusLogic& self, ObjectPtr& member, const ConnectionPtr& con
     TraceMsg("ERROR: Cannot read document profile. vb_io_erc = " + std::to_string(io.vb_io_erc()));
     return;
   }
-  std::string detail = UserAONumber(self, store.short_prefix, user).value_or("");
+  std::string detail = UserAONumber(self, store.short_prefix, StoredUserId(user)).value_or("");
   Variant action("4R"), extra("");
-  AuditTrail_DoD5015(action, extra, user, detail);
-  // Before the closes and the row's delete: a kill from here on repeats no entry.
+  // The entry's number is in the owner file before the entry is written: a taker looks for that
+  // entry instead of writing a second one.
+  const AuditNumbering numbering{owner.AuditNumber(), [&](int32_t sequence) {
+                                   RunRowWriteHook("numbering");
+                                   owner.RecordAuditNumber(sequence);
+                                   RunRowWriteHook("numbered");
+                                 }};
+  AuditTrail_DoD5015(action, extra, user, detail, numbering);
+  RunRowWriteHook("entered");
   owner.MarkAudited();
   RunRowWriteHook("audited");
 }
@@ -176,7 +190,7 @@ void FinishAdd(BusLogic& self, ObjectPtr& member, const ConnectionPtr& conn, con
     }
     if (target.road == SentFile::Road::kFtpStore && handles.connection() == 0) handles.Connect(store.ftp);
   }
-  PublishStoredFile(file, target, handles);
+  const bool clean = PublishStoredFile(file, target, handles);
   if (!sent) {
     const Found found = StoredFileFound(file, target, handles);
     if (found == Found::kUnknown)
@@ -199,7 +213,7 @@ void FinishAdd(BusLogic& self, ObjectPtr& member, const ConnectionPtr& conn, con
     ConnectionObject(conn).Execute(sql, nullptr, -1);
     transaction.Commit();
   }
-  owner.Release();
+  if (clean) owner.Release();  // else its file stays for the sweep, which removes what the FTP store kept
 }
 
 void FinishCommittedAdd(BusLogic& self, ObjectPtr& member, const ConnectionPtr& conn, const StoreContext& store,

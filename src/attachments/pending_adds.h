@@ -7,8 +7,8 @@
 // row is deleted in a short transaction. The add owns its copies (CopyOwner) from before its
 // staging until the row is gone, so nobody else finishes or removes what it still works on.
 // An add killed before that leaves the row; the next add on the database takes it over once
-// its owner is gone and finishes it, its entry written once: the owner file marks the entry
-// written before the record files are closed. A database without the table (made before it
+// its owner is gone and finishes it, its entry written once: the owner file holds the entry's
+// number before the entry is written, and marks it written before the record files are closed. A database without the table (made before it
 // existed) works as before: nothing is pending and an add finishes its own work at once.
 #include <string>
 #include <string_view>
@@ -53,8 +53,11 @@ bool PendingRowNames(BusLogic& self, const ConnectionPtr& conn, const std::strin
 bool HasPendingTable(BusLogic& self, const ConnectionPtr& conn, const std::string& table_prefix);
 
 // The "4R" entry of an attachment of docintno, on the module copy of the record-file layer
-// signed on through member; owner marked once the entry is written, before the record files
-// close. A document without a DOCS record gets none (a trace line says so).
+// signed on through member. Its number goes into the owner file before the entry is written
+// (AuditNumbering); when the file holds one already, the entry of that number is looked for
+// first. The owner is marked once the entry is written, before the record files close. The
+// officer number of the detail is looked up with the user's first 30 characters, as the pending
+// row keeps them. A document without a DOCS record gets none (a trace line says so).
 void WriteAuditEntry(BusLogic& self, ObjectPtr& member, const ConnectionPtr& conn, const StoreContext& store,
                      const std::string& docintno, std::string user, CopyOwner& owner);
 

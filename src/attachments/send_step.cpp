@@ -32,11 +32,11 @@ void ReportPublishFailure(const std::string& target, const std::string& reason) 
 
 // Deletes a copy on the FTP store; when the session cannot (gone, or left unusable by a
 // transfer given up), once more on a fresh one.
-void DeleteFtpCopy(const std::string& remote, const FtpStoreSettings& ftp, TransferHandles& handles) {
+bool DeleteFtpCopy(const std::string& remote, const FtpStoreSettings& ftp, TransferHandles& handles) {
   handles.Forget(remote);
-  if (handles.connection() != 0 && transfer::FtpDeleteFile(handles.connection(), remote)) return;
+  if (handles.connection() != 0 && transfer::FtpDeleteFile(handles.connection(), remote)) return true;
   handles.Connect(ftp);
-  if (handles.connection() != 0) transfer::FtpDeleteFile(handles.connection(), remote);
+  return handles.connection() != 0 && transfer::FtpDeleteFile(handles.connection(), remote);
 }
 
 // The size of a remote file as its folder's listing gives it; -1 with *reason set when the
@@ -130,8 +130,9 @@ bool RemoteExists(TransferHandles& handles, const std::string& remote) {
   return std::find(names.begin(), names.end(), remote.substr(sep + 1)) != names.end();
 }
 
-// Whether the sent copy now lies under its stored name.
-bool PublishSentCopy(const SentFile& sent, TransferHandles& handles) {
+// Whether the sent copy now lies under its stored name; left says whether the FTP store may
+// still hold it under its temporary name.
+bool PublishSentCopy(const SentFile& sent, TransferHandles& handles, bool& left) {
   try {
     if (sent.road == SentFile::Road::kSecureFolder) {
       if (!host::FileExists(sent.temporary)) return host::FileExists(sent.final_name);
@@ -141,19 +142,25 @@ bool PublishSentCopy(const SentFile& sent, TransferHandles& handles) {
       return false;
     }
     const transfer::InternetHandle c = handles.connection();
-    if (sent.road != SentFile::Road::kFtpStore || c == 0) return false;
-    if (!RemoteExists(handles, sent.temporary)) return RemoteExists(handles, sent.final_name);
+    if (sent.road != SentFile::Road::kFtpStore) return false;
+    left = true;  // until the store says otherwise
+    if (c == 0) return false;
+    if (!RemoteExists(handles, sent.temporary)) {
+      left = false;
+      return RemoteExists(handles, sent.final_name);
+    }
     if (RemoteExists(handles, sent.final_name)) {
       ReportPublishFailure(sent.final_name, "a file of that name exists already");
     } else if (transfer::FtpRenameFile(c, sent.temporary, sent.final_name)) {
       handles.Forget(sent.temporary);
       handles.Forget(sent.final_name);
+      left = false;
       return true;
     } else {
       ReportPublishFailure(sent.final_name, transfer::InternetLastError());
     }
     handles.Forget(sent.temporary);
-    transfer::FtpDeleteFile(c, sent.temporary);
+    left = !transfer::FtpDeleteFile(c, sent.temporary);
   } catch (...) {
     ReportPublishFailure(sent.final_name, AsComError(std::current_exception()).description());
   }
@@ -209,10 +216,11 @@ SentFile SendStagedFile(BusLogic& self, const ReservedFile& file, const FtpStore
   return sent ? target : SentFile{};
 }
 
-void PublishStoredFile(const ReservedFile& file, const SentFile& sent, TransferHandles& handles) {
-  if (PublishSentCopy(sent, handles)) {
+bool PublishStoredFile(const ReservedFile& file, const SentFile& sent, TransferHandles& handles) {
+  bool left = false;
+  if (PublishSentCopy(sent, handles, left)) {
     RemoveLocal(file.staging_path);
-    return;
+    return true;
   }
   try {
     if (host::FileExists(file.staging_path) && !host::MoveFileNoReplace(file.staging_path, file.final_path))
@@ -221,13 +229,14 @@ void PublishStoredFile(const ReservedFile& file, const SentFile& sent, TransferH
   } catch (...) {
     ReportPublishFailure(file.final_path, AsComError(std::current_exception()).description());
   }
+  return !left;
 }
 
-void DiscardStoredFile(const ReservedFile& file, const SentFile& sent, const FtpStoreSettings& ftp,
+bool DiscardStoredFile(const ReservedFile& file, const SentFile& sent, const FtpStoreSettings& ftp,
                        TransferHandles& handles) {
   RemoveLocal(file.staging_path);
   if (sent.road == SentFile::Road::kSecureFolder) RemoveLocal(sent.temporary);
-  if (sent.road == SentFile::Road::kFtpStore) DeleteFtpCopy(sent.temporary, ftp, handles);
+  return sent.road != SentFile::Road::kFtpStore || DeleteFtpCopy(sent.temporary, ftp, handles);
 }
 
 }  // namespace nw

@@ -85,12 +85,14 @@ SentFile SendStagedFile(BusLogic& self, const ReservedFile& file, const FtpStore
 // when nothing was sent, or the sent copy cannot take its name, the staged copy takes the
 // stored name in the image store. A name that is taken is never replaced (an error entry says
 // so). Also finishes a publication that was cut off: copies already named are left as they
-// are. Never raises.
-void PublishStoredFile(const ReservedFile& file, const SentFile& sent, TransferHandles& handles);
+// are. False when the FTP store may still hold the sent copy under its temporary name (it could
+// not be asked, or not remove it). Never raises.
+bool PublishStoredFile(const ReservedFile& file, const SentFile& sent, TransferHandles& handles);
 
 // After a failure: removes the staged copy and the sent one (on the FTP store through a fresh
-// session when the handles' one is gone or fails). Never raises.
-void DiscardStoredFile(const ReservedFile& file, const SentFile& sent, const FtpStoreSettings& ftp,
+// session when the handles' one is gone or fails). False when the FTP store did not remove the
+// sent copy. Never raises.
+bool DiscardStoredFile(const ReservedFile& file, const SentFile& sent, const FtpStoreSettings& ftp,
                        TransferHandles& handles);
 
 }  // namespace nw

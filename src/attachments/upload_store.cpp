@@ -14,6 +14,7 @@
 #include "component/host_services.h"
 #include "component/sql_frame.h"
 #include "component/statement.h"
+#include "platform/host/event_log.h"
 #include "platform/host/files.h"
 #include "platform/host/location.h"
 #include "platform/transfer/ftp.h"
@@ -80,8 +81,7 @@ FtpStoreSettings ReadFtpSettings(BusLogic& self, std::string_view short_prefix, 
 }
 
 bool StoredNameTaken(BusLogic& self, const ConnectionPtr& conn, const std::string& comp_table,
-                     const StoredFileName& name, const FtpStoreSettings& ftp, const SecureSetting& secure,
-                     TransferHandles& handles) {
+                     const StoredFileName& name, const FtpStoreSettings& ftp, const SecureSetting& secure) {
   SqlFrame frame(self);
   const std::string stored = name.StoredName();
   const std::string sql = "select count(*) as taken from " + comp_table + " where " +
@@ -90,26 +90,50 @@ bool StoredNameTaken(BusLogic& self, const ConnectionPtr& conn, const std::strin
   RecordsetPtr rs = OpenStandardRecordset(sql, conn);
   const bool named = CLng(rs->Collect(Variant("taken"))) != 0;
   rs->Close();
-  if (named || ftp.path.empty()) return named;
+  if (named || ftp.path.empty() || !secure.on) return named;
   // As in the image store, a file of the number under any extension holds it.
-  if (secure.on) return NumberInUse(SecureFolder(secure), name);
+  return NumberInUse(SecureFolder(secure), name);
+}
+
+std::vector<std::string> FtpStoreNames(const FtpStoreSettings& ftp, const SecureSetting& secure,
+                                       const std::string& folder, TransferHandles& handles) {
+  if (ftp.path.empty() || secure.on) return {};
   if (handles.connection() == 0) handles.Connect(ftp);
+  const std::string remote = ftp.path + "\\" + folder;
   std::vector<std::string> names;
-  if (handles.connection() == 0 || !transfer::FtpListNames(handles.connection(), name.FolderUnder(ftp.path), &names))
-    return false;
-  return std::any_of(names.begin(), names.end(), [&](const std::string& entry) { return HasNumberOf(entry, name); });
+  if (handles.connection() != 0) {
+    if (transfer::FtpListNames(handles.connection(), remote, &names)) return names;
+    if (transfer::FtpListRefused()) return {};  // no file was sent to that folder yet
+  }
+  const std::string text = "FTP store not listed: " + ftp.server + ":" + ftp.port + " " + remote + ": " +
+                           transfer::InternetLastError() + "; names held there only are not passed over";
+  TraceMsg(text);
+  host::LogEvent(host::EventType::kWarning, text);
+  return {};
+}
+
+NameChecks StoreNameChecks(BusLogic& self, const ConnectionPtr& conn, const std::string& comp_table,
+                           const FtpStoreSettings& ftp, const SecureSetting& secure, TransferHandles& handles) {
+  return {[&self, conn, comp_table, ftp, secure](const StoredFileName& name) {
+            return StoredNameTaken(self, conn, comp_table, name, ftp, secure);
+          },
+          [ftp, secure, &handles](const std::string& folder) { return FtpStoreNames(ftp, secure, folder, handles); }};
 }
 
 std::optional<StagedUpload> StageUpload(BusLogic& self, const std::string& root, std::string_view type_name,
-                                        const std::string& upload_name, Variant* strError,
-                                        const std::function<bool(const StoredFileName&)>& taken) {
+                                        const std::string& upload_name, Variant* strError, const NameChecks& checks) {
   const std::string source = UploadFolder() + upload_name;
   CopyOwner owner = CopyOwner::Begin(root);
   std::optional<ReservedFile> file;
   try {
     file = ReserveStoredFile(
-        root, type_name, [&](const std::string& staging) { return self.stdFileCopy(source, staging, strError); },
-        taken, owner.suffix());
+        root, type_name,
+        [&](const std::string& staging) {
+          // root\folder\file.EXT & suffix: what a sweep finds the copies by once this process is gone
+          owner.RecordStoredName(staging.substr(root.size() + 1, staging.size() - root.size() - 1 - owner.suffix().size()));
+          return self.stdFileCopy(source, staging, strError);
+        },
+        checks.taken, owner.suffix(), checks.listed);
   } catch (...) {
     owner.Release();
     throw;
@@ -127,6 +151,10 @@ void SendUpload(BusLogic& self, StagedUpload& upload, const FtpStoreSettings& ft
   upload.sent = SendStagedFile(self, upload.file, ftp, secure, handles);
 }
 
+void DiscardUpload(StagedUpload& upload, const FtpStoreSettings& ftp, TransferHandles& handles) {
+  if (DiscardStoredFile(upload.file, upload.sent, ftp, handles)) upload.owner.Release();
+}
+
 namespace {
 
 // The regular files of a local folder.
@@ -140,85 +168,62 @@ std::vector<std::string> LocalNames(const std::string& folder) {
   return names;
 }
 
-// Seconds since a local file's status last changed; 0 when it cannot be read.
-int64_t LocalAge(const std::string& path) {
-  struct stat st {};
-  if (::lstat(host::ResolvedLocalPath(path).c_str(), &st) != 0) return 0;
-  return StagingClock() - static_cast<int64_t>(st.st_ctim.tv_sec);
+// The folder and file parts of a stored name an owner file gives ("00000001\00000009.XLS");
+// nullopt for anything else, which could lead out of the store.
+std::optional<std::pair<std::string, std::string>> StoredNameParts(const std::string& stored) {
+  const size_t sep = stored.find('\\');
+  if (sep != 8 || stored.find_first_not_of("0123456789") != sep) return std::nullopt;
+  std::string file = stored.substr(sep + 1);
+  if (file.size() < 8 || file.find_first_of(std::string_view("\\/:\0", 4)) != std::string::npos) return std::nullopt;
+  return std::make_pair(stored.substr(0, sep), std::move(file));
 }
 
-// The sweep of one store's folder: which copies go, and removing them.
-class Sweep {
- public:
-  Sweep(const std::string& root, const std::function<bool(const std::string&)>& pending)
-      : root_(root), pending_(pending) {}
+// Removes the copies named copy (and any of a file copy's own temporary names after it) from a
+// local folder; raises when one cannot be removed.
+void RemoveLocalCopies(const std::string& folder, const std::string& copy) {
+  for (const std::string& name : LocalNames(folder))
+    if (name.rfind(copy, 0) == 0) host::DeleteFile(folder + "\\" + name);
+}
 
-  // Removes name through remove when it is a leftover; local copies without a staging suffix
-  // (age_of answering their age) go by age.
-  void Consider(const std::string& name, const std::function<int64_t()>& age_of,
-                const std::function<void()>& remove) const {
-    if (name.find(host::kCopyMarker) == std::string::npos) return;
-    const std::string suffix = StagingSuffixOf(name);
-    if (suffix.empty()) {
-      if (age_of && age_of() > kStaleCopySeconds) remove();
-      return;
-    }
-    if (!StagedLongAgo(name, kStaleCopySeconds)) return;
-    std::optional<CopyOwner> owner = CopyOwner::Take(root_, suffix);
-    if (!owner) return;  // its add is still at work
-    try {
-      if (pending_(suffix)) return;  // committed: the row's finisher names it
-    } catch (...) {
-      return;
-    }
-    remove();
-    owner->Release();
+// Removes the copies of a dead add whose stored name and staging suffix are given, wherever
+// its staging and send put them; false when one may be left (a store that cannot be asked).
+bool RemoveDeadCopies(const std::string& root, const std::string& stored, const std::string& suffix,
+                      const FtpStoreSettings& ftp, const SecureSetting& secure, TransferHandles& handles) {
+  const auto parts = StoredNameParts(stored);
+  if (!parts) return true;  // nothing this sweep can find
+  const auto& [folder, file] = *parts;
+  const std::string copy = file + suffix;
+  RemoveLocalCopies(root + "\\" + folder, copy);
+  if (ftp.path.empty()) return true;
+  if (secure.on) {
+    RemoveLocalCopies(SecureFolder(secure) + "\\" + folder, copy);
+    return true;
   }
-
- private:
-  const std::string& root_;
-  const std::function<bool(const std::string&)>& pending_;
-};
-
-void SweepLocalFolder(const Sweep& sweep, const std::string& folder) {
-  for (const std::string& name : LocalNames(folder)) {
-    const std::string path = folder + "\\" + name;
-    try {
-      sweep.Consider(name, [&] { return LocalAge(path); }, [&] { host::DeleteFile(path); });
-    } catch (...) {
-      TraceMsg("Stale copy not swept: " + path + ": " + AsComError(std::current_exception()).description());
-    }
-  }
+  if (handles.connection() == 0) handles.Connect(ftp);
+  const std::string remote = ftp.path + "\\" + folder;
+  std::vector<std::string> names;
+  if (handles.connection() == 0) return false;
+  if (!transfer::FtpListNames(handles.connection(), remote, &names)) return transfer::FtpListRefused();
+  bool removed = true;
+  for (const std::string& name : names)
+    if (name.rfind(copy, 0) == 0) removed = transfer::FtpDeleteFile(handles.connection(), remote + "\\" + name) && removed;
+  return removed;
 }
 
 }  // namespace
 
 void SweepStaleCopies(const std::string& root, const FtpStoreSettings& ftp, const SecureSetting& secure,
                       TransferHandles& handles, const std::function<bool(const std::string& suffix)>& pending) {
-  const Sweep sweep(root, pending);
-  try {
-    // Owner files of adds that died after their copies went.
-    for (const std::string& name : LocalNames(root + "\\owners"))
-      sweep.Consider("." + name, nullptr, [] {});
-    const int32_t n = ReadCounter(CounterPath(root));
-    for (int32_t number : {n, n - kFilesPerFolder}) {
-      if (number < 0) continue;
-      const std::string folder = ImageStorePath(number, "").folder;
-      SweepLocalFolder(sweep, root + "\\" + folder);
-      if (ftp.path.empty()) continue;
-      if (secure.on) {
-        SweepLocalFolder(sweep, SecureFolder(secure) + "\\" + folder);
-        continue;
-      }
-      if (handles.connection() == 0) handles.Connect(ftp);
-      std::vector<std::string> names;
-      const std::string remote = ftp.path + "\\" + folder;
-      if (handles.connection() == 0 || !transfer::FtpListNames(handles.connection(), remote, &names)) continue;
-      for (const std::string& name : names)
-        sweep.Consider(name, nullptr, [&] { transfer::FtpDeleteFile(handles.connection(), remote + "\\" + name); });
+  for (const std::string& name : LocalNames(root + "\\owners")) {
+    const std::string suffix = "." + name;
+    try {
+      if (StagingSuffixOf(suffix) != suffix || !StagedLongAgo(suffix, kStaleCopySeconds)) continue;
+      std::optional<CopyOwner> owner = CopyOwner::Take(root, suffix);
+      if (!owner || pending(suffix)) continue;  // its add is at work, or committed: its finisher names the file
+      if (RemoveDeadCopies(root, owner->StoredName(), suffix, ftp, secure, handles)) owner->Release();
+    } catch (...) {
+      TraceMsg("Stale copies not swept: " + suffix + ": " + AsComError(std::current_exception()).description());
     }
-  } catch (...) {
-    TraceMsg("Stale copies not swept: " + AsComError(std::current_exception()).description());
   }
 }
 

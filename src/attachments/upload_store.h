@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "attachments/copy_owner.h"
 #include "attachments/counter_file.h"
@@ -57,35 +58,54 @@ struct UploadNotCopied {};
 // number & " " & source & " " & description of a caught failure; "0  " for UploadNotCopied.
 std::string NumberSourceDescription(std::exception_ptr failure);
 
-// Whether a stored name is in use outside the image store: named by a row of comp_table, or
-// its number held, whatever the extension, where the send would put it (the secure folder,
-// or the FTP store, connected to through handles and listed).
+// Whether a stored name is in use outside the image store, as far as can be told without a
+// network step: named by a row of comp_table, or, with an FTP path and the secure setting on,
+// its number held, whatever the extension, in the secure folder.
 bool StoredNameTaken(BusLogic& self, const ConnectionPtr& conn, const std::string& comp_table,
-                     const StoredFileName& name, const FtpStoreSettings& ftp, const SecureSetting& secure,
-                     TransferHandles& handles);
+                     const StoredFileName& name, const FtpStoreSettings& ftp, const SecureSetting& secure);
 
-// Reserves the next free stored file of the store at root (passing over names in use, see
-// StoredNameTaken), named for type_name's extension, and copies the upload to its staging
-// name with self.stdFileCopy (its error text into strError), the copies owned by this process
-// from before the copy. nullopt, with the counter untouched, when the copy answers False.
+// The names a folder of the FTP store holds (db_ftp_path\folder), listed through handles
+// (connected first when they are not); none without an FTP store (an empty path, or the secure
+// setting on) or while the folder is not there. A listing that fails otherwise (no connection,
+// no answer) is said in the trace and by an event-log warning, and answers none.
+std::vector<std::string> FtpStoreNames(const FtpStoreSettings& ftp, const SecureSetting& secure,
+                                       const std::string& folder, TransferHandles& handles);
+
+// How a reservation tells the names in use outside the image store: StoredNameTaken under the
+// counter's lock, FtpStoreNames before it.
+struct NameChecks {
+  std::function<bool(const StoredFileName&)> taken;
+  ListedNames listed;
+};
+NameChecks StoreNameChecks(BusLogic& self, const ConnectionPtr& conn, const std::string& comp_table,
+                           const FtpStoreSettings& ftp, const SecureSetting& secure, TransferHandles& handles);
+
+// Reserves the next free stored file of the store at root (passing over the names in use that
+// checks tell), named for type_name's extension, and copies the upload to its staging name with
+// self.stdFileCopy (its error text into strError), the copies owned by this process from before
+// the copy, whose owner file names the stored file before the copy is made. nullopt, with the
+// counter untouched, when the copy answers False.
 std::optional<StagedUpload> StageUpload(BusLogic& self, const std::string& root, std::string_view type_name,
-                                        const std::string& upload_name, Variant* strError,
-                                        const std::function<bool(const StoredFileName&)>& taken);
+                                        const std::string& upload_name, Variant* strError, const NameChecks& checks);
 
 // Sends the staged file; the handles stay open for the caller.
 void SendUpload(BusLogic& self, StagedUpload& upload, const FtpStoreSettings& ftp, const SecureSetting& secure,
                 TransferHandles& handles);
 
+// After a failure before the commit: removes the upload's copies (DiscardStoredFile) and lets
+// its owner go; when the FTP store did not remove its copy, the owner file stays for the sweep.
+void DiscardUpload(StagedUpload& upload, const FtpStoreSettings& ftp, TransferHandles& handles);
+
 // Staging copies are not looked at before their name is this old.
 inline constexpr int64_t kStaleCopySeconds = 600;
 
-// Removes the leftovers of adds and check-ins that died before their commit, in the folders
-// the next stored names of the store at root lie in (the counter's folder and the one before
-// it): in the image store, and in the secure folder or on the FTP store. A staging copy goes
-// only when its name is older than kStaleCopySeconds, its owner is gone (CopyOwner::Take
-// succeeds) and, asked after that, no pending row names its suffix (pending(suffix); a copy
-// stays when that raises). Other copies in the image store or the secure folder (a file
-// copy's own temporary names) go once older than kStaleCopySeconds. Never raises.
+// Removes the leftovers of adds and check-ins that died before their commit, found from their
+// owner files (root\owners): an owner whose suffix is older than kStaleCopySeconds, that is gone
+// (CopyOwner::Take succeeds) and whose suffix no pending row names, asked after that
+// (pending(suffix); nothing goes when that raises), has the copies of the stored name its file
+// records removed, in the image store and in the secure folder or on the FTP store; its file
+// goes once nothing can be left (a store that cannot be asked keeps it for a later sweep).
+// Never raises.
 void SweepStaleCopies(const std::string& root, const FtpStoreSettings& ftp, const SecureSetting& secure,
                       TransferHandles& handles, const std::function<bool(const std::string& suffix)>& pending);
 

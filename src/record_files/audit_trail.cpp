@@ -1,5 +1,6 @@
 #include "record_files/audit_trail.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -100,10 +101,33 @@ std::string LoggedCode(const Variant& action) {
 
 std::string Six(int32_t sequence) { return Format(Variant(sequence), "000000"); }
 
-}  // namespace
+constexpr size_t kAudLength = 94;
+// The parts of an AUD record that say which entry it is: all but its number, date and time (20/14).
+bool SameEntry(std::string_view a, std::string_view b) {
+  return a.substr(0, 20) == b.substr(0, 20) && a.substr(34) == b.substr(34);
+}
 
-bool AuditTrail_DoD5015(Variant& vntAction, Variant& vntExtra, std::string& strUserID, std::string& strDetail) {
-  (void)vntExtra;
+enum class Earlier { kWritten, kFree, kOther };
+
+// Whether the entry the AUD buffer holds was written under sequence already. The buffer is
+// read over and then put back.
+Earlier LookForEntry(Layer& m, int32_t sequence) {
+  char* buffer = m.block(kAUD).Buffer;
+  const std::string entry(buffer, kAudLength);
+  m.vb_io_setfield(Field::AUD_20_6, Variant(sequence));
+  m.vb_io_read(kAUD, 0, 0);
+  const int16_t status = m.vb_io_erc();
+  const bool same = status == recfile::kOk && SameEntry(std::string_view(buffer, kAudLength), entry);
+  entry.copy(buffer, kAudLength);
+  return same ? Earlier::kWritten : status == recfile::kOk ? Earlier::kOther : Earlier::kFree;
+}
+
+void RewriteSequence(Layer& m, int32_t sequence) {
+  m.vb_io_setfield(Field::CONF_378_6, Variant(sequence));
+  m.vb_io_rewrite(kCONF);
+}
+
+bool WriteEntry(Variant& vntAction, std::string& strUserID, std::string& strDetail, const AuditNumbering* numbering) {
   Layer& m = ModuleCopy();
   TraceMsg("AuditTrail Start");
   OnExit trace_exit([] { TraceMsg("AuditTrail Exit"); });
@@ -119,7 +143,8 @@ bool AuditTrail_DoD5015(Variant& vntAction, Variant& vntExtra, std::string& strU
     }
     if (IsSameText(Get(m, Field::CONF_903_1), Variant("N")) == Variant(true)) return true;
 
-    int32_t sequence = CLng(Get(m, Field::CONF_378_6)) + 1;
+    const int32_t last = CLng(Get(m, Field::CONF_378_6));
+    int32_t sequence = last + 1;
     if (sequence > kLastSequence) {
       LogNoEntry(code, "the audit sequence has reached " + Six(kLastSequence));
       return false;
@@ -150,18 +175,43 @@ bool AuditTrail_DoD5015(Variant& vntAction, Variant& vntExtra, std::string& strU
       if (a->second) m.vb_io_setfield(Field::AUD_89_4, Get(m, *a->second));
     }
 
+    // With numbering the number is taken in CONF before the add: reserve, unless it is the
+    // free number of an earlier call, which CONF is past already.
+    bool reserve = numbering != nullptr;
+    if (numbering && numbering->again > 0) {
+      const Earlier earlier = LookForEntry(m, numbering->again);
+      if (earlier == Earlier::kWritten) return true;
+      if (earlier == Earlier::kFree && numbering->again <= last) {
+        sequence = numbering->again;
+        reserve = false;
+        m.vb_io_setfield(Field::AUD_20_6, Variant(sequence));
+      }
+    }
+    bool moved = false;  // CONF 378/6 no longer holds last
     for (int tried = 1;; ++tried) {
+      if (reserve) {
+        RewriteSequence(m, sequence);
+        moved = true;
+      }
+      if (numbering) numbering->numbered(sequence);
       m.vb_io_add(kAUD);
       const int16_t status = m.vb_io_erc();
       if (status == recfile::kOk) {
-        m.vb_io_setfield(Field::CONF_378_6, Variant(sequence));
         // A rewrite that fails leaves the number behind; the next entry meets it as taken.
-        m.vb_io_rewrite(kCONF);
+        if (!numbering) RewriteSequence(m, sequence);
         return true;
       }
       if (status != recfile::kDuplicate) {
+        if (moved) RewriteSequence(m, last);
         LogNoEntry(code, "the add answered status " + std::to_string(status) + " for " + Six(sequence));
         return false;
+      }
+      if (numbering && !reserve) {  // the earlier number was taken after all: a fresh one
+        sequence = std::max(sequence, last);
+        reserve = true;
+      }
+      if (sequence == kLastSequence || tried == kMaxNumbersTried) {
+        if (moved) RewriteSequence(m, last);
       }
       if (sequence == kLastSequence) {
         LogNoEntry(code, "the audit sequence has reached " + Six(kLastSequence));
@@ -179,6 +229,19 @@ bool AuditTrail_DoD5015(Variant& vntAction, Variant& vntExtra, std::string& strU
                    ErrorText(AsComError(std::current_exception()), kLabel) + " (action \"" + code + "\")");
     return false;
   }
+}
+
+}  // namespace
+
+bool AuditTrail_DoD5015(Variant& vntAction, Variant& vntExtra, std::string& strUserID, std::string& strDetail) {
+  (void)vntExtra;
+  return WriteEntry(vntAction, strUserID, strDetail, nullptr);
+}
+
+bool AuditTrail_DoD5015(Variant& vntAction, Variant& vntExtra, std::string& strUserID, std::string& strDetail,
+                        const AuditNumbering& numbering) {
+  (void)vntExtra;
+  return WriteEntry(vntAction, strUserID, strDetail, &numbering);
 }
 
 }  // namespace nw::recordfiles

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <thread>
 
+#include "attachments/counter_file.h"
 #include "attachments/row_write_hook.h"
 #include "attachments/uploads_fixture.h"
 #include "automation/dates.h"
@@ -657,21 +658,19 @@ TEST_P(AddAttachment, KilledAddsLeaveNoOrphansAndOneAuditEntryEach) {
   }
   EXPECT_EQ(entries, attachments - 2);
 
-  // The copies left behind, once old, go at the next add; fresh ones stay.
+  // The copies left behind, once old (a clock 11 minutes on), go at the next add; fresh ones stay.
   Native("UPDATE std_db SET db_ftp_path = '/store' WHERE db_prefix = 'ABC'");
-  int aged = 0;
-  for (const fs::path& folder : {Local("images/00000001"), server.root() / "store/00000001"}) {
-    for (const std::string& name : test::CopiesIn(folder)) {
-      const size_t at = name.find(".nwcopy-") + 8;
-      fs::rename(folder / name, folder / (name.substr(0, at) + "1000000000" + name.substr(name.find('-', at))));
-      ++aged;
-    }
-  }
-  EXPECT_GE(aged, 4);
-  test::WriteAll(Local("images/00000001/00000099.XLS.nwcopy-" + std::to_string(std::time(nullptr)) + "-1-1"), "fresh");
+  size_t left_behind = 0;
+  for (const fs::path& folder : {Local("images/00000001"), server.root() / "store/00000001"})
+    left_behind += test::CopiesIn(folder).size();
+  EXPECT_GE(left_behind, 4u);
+  SetStagingClockShiftForTests(11 * 60);
+  test::WriteAll(Local("images/00000001/00000099.XLS.nwcopy-" + std::to_string(StagingClock()) + "-1-1"), "fresh");
   Upload("Plan.rev.xls", "sweeping");
   Variant error;
-  ASSERT_EQ(Add("ABC_", kClientPath, error), "True") << CStr(error);
+  const std::string swept = Add("ABC_", kClientPath, error);
+  SetStagingClockShiftForTests(0);
+  ASSERT_EQ(swept, "True") << CStr(error);
   EXPECT_EQ(test::CopiesIn(server.root() / "store/00000001"), Strings{});
   const Strings left = test::CopiesIn(Local("images/00000001"));
   ASSERT_EQ(left.size(), 1u);
@@ -846,8 +845,8 @@ TEST_P(AddAttachment, ATruncatedUploadIsAFailedSend) {
 
 // A server that never greets, and one that greets and never answers: the add waits on it
 // once, within the call's FTP budget (the stall limit, shortened here; before, each of six
-// steps waited its own), answers "True" and keeps the file in the image store; the warning
-// gives the first failure as its reason.
+// steps waited its own), answers "True" and keeps the file in the image store; the listing's
+// warning and the send's, which gives the first failure as its reason.
 TEST_P(AddAttachment, ASilentServerCostsOneBudget) {
   constexpr int kBudget = 2;
   transfer::detail::SetStallSecondsForTests(kBudget);
@@ -865,9 +864,13 @@ TEST_P(AddAttachment, ASilentServerCostsOneBudget) {
     EXPECT_LT(took.count(), kBudget + 4.0) << cut;  // six steps of kBudget each would take 12 s
     EXPECT_TRUE(error.isEmpty()) << cut << " " << CStr(error);
     EXPECT_EQ(ReadAll(Local("images/00000001/" + Format(Variant(++n), "00000000") + ".XLS")), cut);
-    ASSERT_EQ(log.entries().size(), 1u) << cut;
-    const std::string warning = log.entries()[0].text;
-    EXPECT_EQ(log.entries()[0].type, host::EventType::kWarning);
+    // The unanswered listing, then the send that was not tried for it.
+    ASSERT_EQ(log.entries().size(), 2u) << cut;
+    const std::string listing = log.entries()[0].text;
+    EXPECT_NE(listing.find("FTP store not listed: "), std::string::npos) << listing;
+    EXPECT_NE(listing.find("Timeout was reached"), std::string::npos) << listing;
+    const std::string warning = log.entries()[1].text;
+    EXPECT_EQ(log.entries()[1].type, host::EventType::kWarning);
     EXPECT_NE(warning.find("not tried: the server failed before in this call (FTP list of \"/store/00000001\" on "),
               std::string::npos)
         << warning;

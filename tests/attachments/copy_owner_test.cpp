@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -14,6 +16,8 @@
 #include "attachments/upload_store.h"
 #include "attachments/uploads_fixture.h"
 #include "platform/host/event_log.h"
+#include "platform/host/trace.h"
+#include "platform/transfer/curl_support.h"
 #include "platform/transfer/servers.h"
 
 namespace nw {
@@ -31,7 +35,8 @@ using test::Strings;
 // or is killed there.
 class ChildAdd {
  public:
-  ChildAdd(const std::string& connection_string, const std::string& stop_at, bool kill = false) {
+  ChildAdd(const std::string& connection_string, const std::string& stop_at, bool kill = false,
+           const std::string& user = "JSMITH") {
     int stopped[2], go[2];
     if (::pipe(stopped) != 0 || ::pipe(go) != 0) throw std::runtime_error("no pipe");
     pid_ = ::fork();
@@ -49,8 +54,8 @@ class ChildAdd {
       auto conn = std::make_shared<ado::Connection>();
       conn->Open(connection_string);
       Variant error;
-      const std::string result = bus.addAttachment("JSMITH", "ABC_", "Child", kChildUpload, "12", "00001234", "", "",
-                                                   "", conn, &error);
+      const std::string result =
+          bus.addAttachment(user, "ABC_", "Child", kChildUpload, "12", "00001234", "", "", "", conn, &error);
       if (result != "True") std::fprintf(stderr, "child add: %s\n", CStr(error).c_str());
       ::_exit(result == "True" ? 0 : 1);
     }
@@ -106,8 +111,8 @@ class CopyOwners : public test::UploadTest {
     PointFtpAt(server_.port());
   }
   std::string Add(const std::string& upload, Variant& error, const std::string& prefix = "ABC_",
-                  const std::string& sec = "12") {
-    return bus().addAttachment("JSMITH", prefix, "Parent", "C:\\Docs\\" + upload, sec, "00001234", "", "", "", conn(),
+                  const std::string& sec = "12", const std::string& user = "JSMITH") {
+    return bus().addAttachment(user, prefix, "Parent", "C:\\Docs\\" + upload, sec, "00001234", "", "", "", conn(),
                                &error);
   }
   fs::path Store() const { return server_.root() / "store/00000001"; }
@@ -131,6 +136,15 @@ class CopyOwners : public test::UploadTest {
       if (entry.empty()) return entries;
       entries += entry.substr(88, 1) + entry.substr(93, 1) == "4R" ? 1 : 0;
     }
+  }
+  // The "4R" entries after the sample's, up to a bound, whatever numbers are left unused.
+  Strings AuditEntriesUpTo(int32_t last) {
+    Strings entries;
+    for (int32_t sequence = tools::sample::kAuditSequenceMain + 1; sequence <= last; ++sequence) {
+      const std::string entry = AuditEntry("ABC_", sequence);
+      if (!entry.empty() && entry.substr(88, 1) + entry.substr(93, 1) == "4R") entries.push_back(entry);
+    }
+    return entries;
   }
   // Nothing left behind: no pending row, copy or owner file.
   void ExpectAllFinished(const std::string& label) {
@@ -386,6 +400,125 @@ TEST_P(CopyOwners, AFailureAfterTheCommitAnswersAsCommitted) {
   EXPECT_EQ(AuditEntries(), 2);
   EXPECT_EQ(Count("ABC_vers", "vers_docintno = '00001234'"), std::to_string(std::stoi(versions) + 3));
   ExpectAllFinished("after the commit");
+}
+
+// A server that never answers NLST, the listing's wait shortened: three adds at once each wait
+// on their own listing with no lock held, so they answer within one wait of each other, and
+// getIdsNumber answers at once meanwhile; the failed listing is in the trace and the event log.
+TEST_P(CopyOwners, AServerDeafToListingsHoldsNoLockOthersWaitOn) {
+  constexpr int kWait = 3;
+  constexpr int kAdds = 3;
+  transfer::detail::SetStallSecondsForTests(kWait);
+  test::FtpServer deaf(test::kFtpUser, test::kFtpPassword, "deaf:NLST");
+  fs::create_directories(deaf.root() / "store");
+  PointFtpAt(deaf.port());
+  Upload("Plan.rev.xls", "listed by nobody");
+  host::EventLogCapture log;
+  host::TraceCapture trace;
+  const std::string connection_string = bus().GetConnectionString();
+  const auto start = std::chrono::steady_clock::now();
+  auto since = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+  std::atomic<int> running{kAdds};
+  std::vector<double> answered(kAdds);
+  std::vector<std::string> results(kAdds), errors(kAdds);
+  std::vector<std::thread> adds;
+  for (int i = 0; i < kAdds; ++i) {
+    adds.emplace_back([&, i] {
+      BusLogic bus;
+      auto conn = std::make_shared<ado::Connection>();
+      conn->Open(connection_string);
+      Variant error;
+      results[i] =
+          bus.addAttachment("JSMITH", "ABC_", "Deaf", kChildUpload, "12", "00001234", "", "", "", conn, &error);
+      errors[i] = CStr(error);
+      answered[i] = since();
+      --running;
+    });
+  }
+  double slowest_read = 0;
+  while (running > 0) {
+    const double before = since();
+    bus().getIdsNumber();
+    slowest_read = std::max(slowest_read, since() - before);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  for (std::thread& add : adds) add.join();
+  transfer::detail::SetStallSecondsForTests(0);
+  for (int i = 0; i < kAdds; ++i) EXPECT_EQ(results[i], "True") << errors[i];
+  const auto [first, last] = std::minmax_element(answered.begin(), answered.end());
+  EXPECT_LT(*last - *first, kWait) << "the adds waited on each other's listing";
+  EXPECT_LT(slowest_read, kWait / 2.0) << "getIdsNumber waited on a listing";
+  EXPECT_TRUE(log.contains("FTP store not listed: ")) << "no event-log entry";
+  EXPECT_TRUE(trace.contains("FTP store not listed: ")) << "no trace line";
+  // A server that left a listing unanswered is not contacted again in the call: the files stay
+  // in the image store.
+  EXPECT_TRUE(test::FileNames(deaf.root() / "store/00000001").empty());
+  Strings kept;
+  for (const Strings& row : Query("SELECT comp_filename FROM ABC_comp WHERE comp_docintno = '00001234' AND "
+                                  "comp_att_no > '0002'"))
+    kept.push_back(ReadAll(Local("images/00000001/" + Trim(row[0]).substr(9))));
+  EXPECT_EQ(kept, Strings(kAdds, "listed by nobody"));
+}
+
+// Adds killed at each step of their audit entry (from its trace line to the mark that it is
+// written), each followed by an add that finishes the row: one entry per add every round.
+TEST_P(CopyOwners, AddsKilledAtTheAuditStepLeaveOneEntryEach) {
+  const std::string connection_string = bus().GetConnectionString();
+  int adds = 0;
+  for (int round = 0; round < 2; ++round) {
+    for (const char* step : {"auditing", "numbering", "numbered", "entered", "audited"}) {
+      Upload("Plan.rev.xls", std::string("killed at ") + step);
+      EXPECT_EQ(ChildAdd(connection_string, step, true).Wait(), -SIGKILL) << step;
+      Upload("Other.xls", std::string("after ") + step);
+      Variant error;
+      EXPECT_EQ(Add("Other.xls", error), "True") << step << " " << CStr(error);
+      adds += 2;
+      EXPECT_EQ(AuditEntriesUpTo(tools::sample::kAuditSequenceMain + 3 * adds).size(), static_cast<size_t>(adds))
+          << "round " << round << ", killed at " << step;
+    }
+  }
+  ExpectAllFinished("killed at the audit step");
+}
+
+// A user id longer than 30 characters: the add and the finisher of a killed add's row look the
+// officer number up alike, with the id's first 30 characters as std_udb holds it.
+TEST_P(CopyOwners, AddAndFinisherFindOneOfficerForALongUserId) {
+  const std::string user = "registry.clerk.of.the.northern.division";
+  Native("UPDATE std_udb SET udb_uid = '" + user.substr(0, 30) + "' WHERE udb_uid LIKE '" +
+         std::string(tools::sample::kUserWithIds) + "%'");
+  Upload("Plan.rev.xls", "finished");
+  EXPECT_EQ(ChildAdd(bus().GetConnectionString(), "committed", true, user).Wait(), -SIGKILL);
+  Upload("Other.xls", "added");
+  Variant error;
+  EXPECT_EQ(Add("Other.xls", error, "ABC_", "12", user), "True") << CStr(error);
+  const Strings entries = AuditEntriesUpTo(tools::sample::kAuditSequenceMain + 2);
+  ASSERT_EQ(entries.size(), 2u);
+  for (const std::string& entry : entries) {
+    EXPECT_EQ(entry.substr(34, 30), UCase(user.substr(0, 30)));
+    EXPECT_EQ(RTrim(entry.substr(68, 20)), tools::sample::kAoSmith) << entry;
+  }
+}
+
+// Adds killed after their staging and after their send leave copies in folders the counter has
+// moved two folders past: the sweep finds them from their owner files once they are old.
+TEST_P(CopyOwners, DeadCopiesAreSweptFromTheirOwnersWhereverTheCounterStands) {
+  const std::string connection_string = bus().GetConnectionString();
+  for (const char* step : {"staged", "rows"}) {
+    Upload("Plan.rev.xls", std::string("killed at ") + step);
+    EXPECT_EQ(ChildAdd(connection_string, step, true).Wait(), -SIGKILL) << step;
+  }
+  ASSERT_EQ(CopiesIn(Local("images/00000001")).size(), 2u);
+  ASSERT_EQ(CopiesIn(Store()).size(), 1u);
+  test::WriteAll(Local("images/ids"), "00000600");
+  SetStagingClockShiftForTests(11 * 60);
+  Upload("Other.xls", "far on");
+  Variant error;
+  EXPECT_EQ(Add("Other.xls", error), "True") << CStr(error);
+  SetStagingClockShiftForTests(0);
+  EXPECT_EQ(CopiesIn(Local("images/00000001")), Strings{});
+  EXPECT_EQ(CopiesIn(Store()), Strings{});
+  EXPECT_EQ(test::FileNames(Local("images/owners")), Strings{});
+  EXPECT_TRUE(fs::exists(server_.root() / "store/00000003/00000035.XLS"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CopyOwners, ::testing::Values('S', 'O'), test::EngineName);

@@ -1,4 +1,8 @@
 // Image-store names, counters and extensions; the file-type codes.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -141,6 +145,33 @@ TEST(ImageStoreReservation, PassesOverNamesInUse) {
   EXPECT_TRUE(StagedLongAgo("00000001.DOC.nwcopy-1000000000-7-1.nwcopy-AbC123", 600));
   EXPECT_FALSE(StagedLongAgo("00000001.DOC.nwcopy-AbC123", 600));
   EXPECT_FALSE(StagedLongAgo("00000001.DOC", 600));
+}
+
+// The other store's names are listed with the counter unlocked: a number its listing holds,
+// whatever the extension, is passed over, and a folder the counter moves into is listed (the
+// lock let go) before a name of it is taken.
+TEST(ImageStoreReservation, ListsTheOtherStoreWithTheCounterUnlocked) {
+  test::TempDir dir;
+  const std::string root = dir.str();
+  WriteAll(dir.path() / "ids", "00000281");
+  std::vector<std::string> folders;
+  auto listed = [&](const std::string& folder) {
+    const int fd = ::open((dir.path() / "ids").c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0) << folder << ": listed under the counter's lock";
+    ::close(fd);
+    folders.push_back(folder);
+    return folder == "00000001" ? std::vector<std::string>{"00000282.PDF", "00000283.TIF.nwcopy-1-2-3"}
+                                : std::vector<std::string>{};
+  };
+  auto stage = [](const std::string& path) {
+    WriteAll(host::ToLocalPath(path), "new");
+    return true;
+  };
+  std::optional<ReservedFile> r = ReserveStoredFile(root, "plan.pdf", stage, {}, "", listed);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->name.StoredName(), "00000002\\00000001.PDF");
+  EXPECT_EQ(folders, (std::vector<std::string>{"00000001", "00000002"}));
+  EXPECT_EQ(ReadAll(dir.path() / "ids"), "00000284");
 }
 
 TEST(FileTypes, ExtensionsGiveTheirCodes) {

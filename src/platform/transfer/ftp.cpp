@@ -24,6 +24,7 @@ using detail::CurlErrorText;
 using detail::HasLineBreakOrNul;
 
 thread_local std::string t_last_error;
+thread_local bool t_list_refused = false;  // what FtpListRefused answers
 
 bool Fail(std::string text) {
   t_last_error = std::move(text);
@@ -400,7 +401,10 @@ bool ReadListing(Connection& c, const RemotePath& path, const char* command, std
   std::string error;
   const std::string what =
       std::string("FTP ") + (command ? command : "list") + " of " + Quoted(ServerPath(path)) + " on " + c.where;
-  if (Perform(c, Request::kCommand, what, &error) != CURLE_OK) return Fail(error);
+  const CURLcode rc = Perform(c, Request::kCommand, what, &error);
+  t_list_refused = rc == CURLE_FTP_COULDNT_RETR_FILE || rc == CURLE_REMOTE_FILE_NOT_FOUND ||
+                   rc == CURLE_REMOTE_ACCESS_DENIED;
+  if (rc != CURLE_OK) return Fail(error);
   return Succeed();
 }
 
@@ -540,6 +544,7 @@ namespace {
 // a server that refuses MLSD (*machine tells which).
 bool ListFolder(InternetHandle connection, std::string_view directory, bool sized, std::string* listing,
                 bool* machine) {
+  t_list_refused = false;
   std::string error;
   std::optional<RemotePath> path = ParseRemote(directory, &error);
   if (!path) return Fail("FTP list refused: " + error);
@@ -702,5 +707,7 @@ bool InternetCloseHandle(InternetHandle handle) {
 }
 
 std::string InternetLastError() { return t_last_error; }
+
+bool FtpListRefused() { return t_list_refused; }
 
 }  // namespace nw::transfer

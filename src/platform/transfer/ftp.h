@@ -119,4 +119,8 @@ bool InternetCloseHandle(InternetHandle handle);
 // Why this thread's last failed call failed ("" after a success).
 std::string InternetLastError();
 
+// Whether this thread's last failed FtpListNames was the server's answer that the folder is not
+// there (or may not be listed), rather than a failure to reach the server or get its answer.
+bool FtpListRefused();
+
 }  // namespace nw::transfer

@@ -8,7 +8,9 @@ with that reply, as servers without the command do ("size500" refuses MLSD too, 
 listings with sizes come from LIST). CUT "slow:SECONDS" makes a slow server: it
 answers RNFR, RNTO and DELE only after SECONDS (other sessions are served meanwhile). CUT "mute"
 accepts a session and never greets; "deaf" greets, then never answers a command. CUT
-"truncate:BYTES" keeps only the first BYTES of every upload and answers 226 all the same.
+"truncate:BYTES" keeps only the first BYTES of every upload and answers 226 all the same. CUT
+"deaf:COMMAND" (one word per command, e.g. "deaf:NLST") makes a server that never answers that
+command and answers every other as usual.
 """
 import logging
 import os
@@ -113,14 +115,6 @@ def mute_handler(base):
     return MuteHandler
 
 
-def deaf_handler(base):
-    class DeafHandler(base):
-        def pre_process_command(self, line, cmd, arg):
-            pass
-
-    return DeafHandler
-
-
 class TruncatedFile:
     """A file written to that keeps only its first `keep` bytes."""
 
@@ -149,10 +143,23 @@ def truncating_handler(keep, base):
     return TruncatingHandler
 
 
+def deaf_handler(commands, base):
+    """Never answers the named commands; no command at all when none is named."""
+    class DeafHandler(base):
+        if not commands:
+            def pre_process_command(self, line, cmd, arg):
+                pass
+
+    for command in commands:
+        setattr(DeafHandler, "ftp_" + command.upper(), lambda self, *args: None)
+    return DeafHandler
+
+
 def main():
     root, user, password = sys.argv[1:4]
     cuts = sys.argv[4].split(",") if len(sys.argv) > 4 else []
-    cut = next((c for c in cuts if c not in SIZE_REPLIES), "")
+    deaf = [c[5:] for c in cuts if c.startswith("deaf:")]
+    cut = next((c for c in cuts if c not in SIZE_REPLIES and not c.startswith("deaf:")), "")
     size_reply = next((SIZE_REPLIES[c] for c in cuts if c in SIZE_REPLIES), None)
     logging.basicConfig(level=logging.WARNING)
     authorizer = DummyAuthorizer()
@@ -163,9 +170,11 @@ def main():
     if cut == "mute":
         handler = mute_handler(handler)
     if cut == "deaf":
-        handler = deaf_handler(handler)
+        handler = deaf_handler([], handler)
     if cut.startswith("truncate:"):
         handler = truncating_handler(int(cut[9:]), handler)
+    if deaf:
+        handler = deaf_handler(deaf, handler)
     handler.authorizer = authorizer
     handler.auth_failed_timeout = 0.05  # a wrong password answers at once
     if cut in ("drop", "stall", "short"):

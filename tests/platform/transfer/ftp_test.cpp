@@ -210,6 +210,7 @@ TEST_F(FtpTest, RenameDeleteSizeAndList) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"A.DOC", "EMPTY.DOC"}));
   EXPECT_FALSE(FtpListNames(connection_, root + "\\missing", &names));
+  EXPECT_TRUE(FtpListRefused()) << InternetLastError();
 
   EXPECT_TRUE(FtpDeleteFile(connection_, root + "\\EMPTY.DOC")) << InternetLastError();
   EXPECT_FALSE(fs::exists(server_->root() / store_ / "EMPTY.DOC"));
@@ -249,6 +250,24 @@ TEST(FaultyFtpServer, CutTransfersFail) {
     EXPECT_EQ(FtpFileSize(c, "/BIG.BIN"), static_cast<std::int64_t>(bytes.size())) << InternetLastError();
     InternetCloseHandle(internet);
   }
+  detail::SetStallSecondsForTests(0);
+}
+
+// A server that never answers NLST: the listing fails once the reply is overdue, not as a
+// refused folder, and the session serves the next call on a fresh control connection.
+TEST(FtpServerDeafToOneCommand, ListingFailsAsUnanswered) {
+  detail::SetStallSecondsForTests(1);
+  FtpServer server(kUser, kPassword, "deaf:NLST");
+  InternetHandle internet = InternetOpen("Calvexinary", kOpenTypeDirect, "", "", 0);
+  InternetHandle c = InternetConnect(internet, nw::test::kLoopbackHost, server.port(), kUser, kPassword,
+                                     kServiceFtp, kConnectActive, 0);
+  ASSERT_TRUE(FtpCreateDirectory(c, "/d")) << InternetLastError();
+  std::vector<std::string> names;
+  EXPECT_FALSE(FtpListNames(c, "/d", &names));
+  EXPECT_FALSE(FtpListRefused()) << InternetLastError();
+  EXPECT_NE(InternetLastError().find("Timeout"), std::string::npos) << InternetLastError();
+  EXPECT_TRUE(FtpCreateDirectory(c, "/e")) << InternetLastError();
+  InternetCloseHandle(internet);
   detail::SetStallSecondsForTests(0);
 }
 
