@@ -45,6 +45,10 @@ struct MethodEntry {
   InvokeKind kind = InvokeKind::kMethod;
   int args = -1;          // how many arguments the member takes; -1 when not told
   int optional_args = 0;  // how many of them may be left out
+  // What each argument is converted to, one letter each, so that a client can say which one a
+  // type mismatch came from: i Integer, l Long, d Double, b Boolean, s String, t Date,
+  // o object, v any Variant; nullptr when not told.
+  const char* arg_kinds = nullptr;
 };
 
 // The public members of a class in interface order; the first takes slot first_slot.
@@ -170,6 +174,23 @@ inline constexpr bool kOptionalArg = std::is_same_v<T, Variant*>;
 template <class T>
 inline constexpr bool kOptionalArg<std::optional<T>> = true;
 
+template <class T>
+struct ArgKind {
+  static constexpr char value = 'v';
+};
+template <> struct ArgKind<int16_t> { static constexpr char value = 'i'; };
+template <> struct ArgKind<int32_t> { static constexpr char value = 'l'; };
+template <> struct ArgKind<double> { static constexpr char value = 'd'; };
+template <> struct ArgKind<bool> { static constexpr char value = 'b'; };
+template <> struct ArgKind<std::string> { static constexpr char value = 's'; };
+template <> struct ArgKind<Date> { static constexpr char value = 't'; };
+template <class T>
+struct ArgKind<std::shared_ptr<T>> {
+  static constexpr char value = 'o';
+};
+template <class T>
+struct ArgKind<std::optional<T>> : ArgKind<T> {};
+
 template <class>
 struct MemberFn;
 template <class R, class C, class... A>
@@ -178,6 +199,7 @@ struct MemberFn<R (C::*)(A...)> {
   using Ret = R;
   static constexpr size_t kArity = sizeof...(A);
   static constexpr int kOptional = (0 + ... + int{kOptionalArg<A>});
+  static constexpr char kKinds[] = {ArgKind<std::remove_cvref_t<A>>::value..., '\0'};
   template <R (C::*M)(A...), size_t... I>
   static Variant Call(C& obj, DispArgs& args, std::index_sequence<I...>) {
     if (args.size() > kArity) RaiseError(kErrWrongNumberOfArguments);
@@ -205,7 +227,7 @@ Variant MethodThunk(Object& self, DispArgs& args) {
 template <auto M>
 constexpr MethodEntry MethodOf(const char* name) {
   using F = MemberFn<decltype(M)>;
-  return {name, &MethodThunk<M>, InvokeKind::kMethod, static_cast<int>(F::kArity), F::kOptional};
+  return {name, &MethodThunk<M>, InvokeKind::kMethod, static_cast<int>(F::kArity), F::kOptional, F::kKinds};
 }
 
 // ---- Conversions of parameter and result types --------------------------------------

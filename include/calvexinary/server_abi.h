@@ -23,6 +23,8 @@ struct NwClassFactory {
 
 typedef NwResult (*NwDllGetClassObjectFn)(const nw::Guid* clsid, const nw::Guid* iid, void** factory);
 typedef NwResult (*NwDllFn)(void);
+// NwStopReads, which a server may export besides the four.
+typedef void (*NwStopReadsFn)(void);
 }
 
 namespace nw {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "attachments/counter_file.h"
 #include "attachments/image_store.h"
@@ -73,12 +74,13 @@ void CheckDestination(std::string_view local) {
 }
 
 // The folder of the local name (before its last "\" or "/"), made with every missing folder
-// above it; a name without a folder part makes nothing.
-void MakeLocalFolder(std::string_view local) {
+// above it; a name without a folder part makes nothing. Answers the folders it made.
+std::vector<std::string> MakeLocalFolder(std::string_view local) {
   const size_t sep = local.find_last_of(kSeparators);
-  if (sep == std::string_view::npos) return;
+  if (sep == std::string_view::npos) return {};
   const std::string_view folder = local.substr(0, sep);
-  if (!host::ResolvedLocalPath(folder).empty()) host::EnsureFolderPath(folder);
+  if (host::ResolvedLocalPath(folder).empty()) return {};
+  return host::EnsureFolderPath(folder);
 }
 
 // The stored name as comp_filename holds it: without its leading separator, upper-cased.
@@ -136,7 +138,12 @@ std::string BusLogic::copySecureAttachment(std::string secureFileName, std::stri
 
     TransferHandles handles;
     if (!secure.on) handles.Connect(ftp);
-    MakeLocalFolder(insecureTempPathAndName);
+    // A fetch that comes to nothing leaves no folder it made (they go after the staging file).
+    bool delivered = false;
+    const std::vector<std::string> made = MakeLocalFolder(insecureTempPathAndName);
+    OnExit unmake([&] {
+      if (!delivered) host::RemoveEmptyFolders(made);
+    });
     const std::string row_name = RowName(secureFileName);
     const std::optional<int64_t> size = StoredSize(frame.dialect(), own.get(), dbPrefix + "_", row_name);
     // Fetched beside the destination first, which it replaces only when whole.
@@ -167,7 +174,10 @@ std::string BusLogic::copySecureAttachment(std::string secureFileName, std::stri
         fetched = true;
       }
     }
-    if (fetched) host::RenameFile(fetching, insecureTempPathAndName);
+    if (fetched) {
+      host::RenameFile(fetching, insecureTempPathAndName);
+      delivered = true;
+    }
     return std::string(fetched ? "True" : "False") + "," + remote + "," + insecureTempPathAndName;
   });
 }

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 
@@ -17,6 +19,21 @@ void* LoadLibrary(const std::string& path) {
   // not set errno: a stale value must not read as a shortage of descriptors.
   errno = 0;
   return ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+// The NwStopReads of the libraries loaded, each once; a process loads one or two.
+std::array<std::atomic<NwStopReadsFn>, 16> g_stop_reads{};
+std::atomic<bool> g_reads_stopped{false};
+
+void KeepStopReads(void* lib) {
+  auto stop = reinterpret_cast<NwStopReadsFn>(::dlsym(lib, "NwStopReads"));
+  if (!stop) return;
+  for (auto& slot : g_stop_reads) {
+    NwStopReadsFn none = nullptr;
+    if (slot.load() == stop) break;
+    if (slot.compare_exchange_strong(none, stop) || none == stop) break;
+  }
+  if (g_reads_stopped.load()) stop();
 }
 
 // Error 429 with its cause: a client that cannot create an object needs to know which setting
@@ -48,6 +65,7 @@ ObjectPtr CreateObject(std::string_view progid) {
   }
   auto get = reinterpret_cast<NwDllGetClassObjectFn>(::dlsym(lib, "DllGetClassObject"));
   if (!get) CantCreate(reg->library + " exports no DllGetClassObject");
+  KeepStopReads(lib);
   void* raw = nullptr;
   if (get(&reg->clsid, &kIidIClassFactory, &raw) != kS_OK || !raw) RaiseError(kErrCantCreateObject, "CreateObject");
   auto* factory = static_cast<NwClassFactory*>(raw);
@@ -67,6 +85,12 @@ Variant Call(Object& obj, std::string_view name, std::vector<Variant>& args, Inv
   if (obj.DispInvoke(name, static_cast<int>(kind), args, result, info) != 0)
     throw ComError(info.number, info.source, info.description);
   return result;
+}
+
+void StopServerReads() noexcept {
+  g_reads_stopped.store(true);
+  for (auto& slot : g_stop_reads)
+    if (NwStopReadsFn stop = slot.load()) stop();
 }
 
 int32_t RegisterServerLibrary(const std::string& path, bool unregister) {

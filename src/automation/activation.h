@@ -11,4 +11,8 @@ namespace nw {
 // answers the entry point's result.
 int32_t RegisterServerLibrary(const std::string& path, bool unregister);
 
+// Asks every server library CreateObject loaded, and every one it loads later, to stop the
+// statements that only read (its NwStopReads, where it exports one). Safe in a signal handler.
+void StopServerReads() noexcept;
+
 }  // namespace nw

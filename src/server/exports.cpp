@@ -1,5 +1,5 @@
-// The four entry points of the in-process server. Only these leave the library; nothing
-// here runs at load time.
+// The four entry points of the in-process server, and NwStopReads for a host that is ending.
+// Only these leave the library; nothing here runs at load time.
 #include <dlfcn.h>
 
 #include <atomic>
@@ -8,6 +8,7 @@
 
 #include "automation/registration.h"
 #include "calvexinary/server_abi.h"
+#include "platform/sql/read_stop.h"
 #include "server/served_classes.h"
 
 #define NW_EXPORT extern "C" __attribute__((visibility("default")))
@@ -92,3 +93,7 @@ NW_EXPORT NwResult DllUnregisterServer(void) {
     return nw::kSELFREG_E_CLASS;
   }
 }
+
+// A host that is ending (nwcall on SIGTERM or SIGINT) stops the statements that only read; a
+// call that has begun writing finishes. Safe in a signal handler.
+NW_EXPORT void NwStopReads(void) { nw::sql::StopReads(); }

@@ -97,9 +97,13 @@ Variant ParseCallArg(const std::string& raw, const ObjectMaker& make) {
     int y, mo, d, h = 0, mi = 0, s = 0;
     char tail = 0;
     int n = std::sscanf(t.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail);
-    if ((n != 3 && n != 6) || (n == 3 && t.size() != 10))
-      throw ComError(kErrTypeMismatch, kSource, "date: takes YYYY-MM-DD[THH:MM:SS]");
-    return Variant(MakeDate(y, mo, d, h, mi, s));
+    constexpr const char* kForm = "date: takes YYYY-MM-DD[THH:MM:SS]";
+    if ((n != 3 && n != 6) || (n == 3 && t.size() != 10)) throw ComError(kErrTypeMismatch, kSource, kForm);
+    try {
+      return Variant(MakeDate(y, mo, d, h, mi, s));
+    } catch (const ComError&) {
+      throw ComError(kErrTypeMismatch, kSource, std::string(kForm) + ", a day of the years 100 to 9999: " + t);
+    }
   }
   if (arg.rfind("arr:", 0) == 0) return ArrayArg(after(4));
   return Variant(arg);

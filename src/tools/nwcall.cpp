@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "automation/activation.h"
+#include "automation/convert.h"
 #include "automation/encoding.h"
 #include "calvexinary/error.h"
 #include "tools/call_args.h"
@@ -43,7 +44,21 @@ int Usage(bool asked = false) {
                "     | arr:JSON | empty | null | missing | conn | ref:K.N\n"
                "ref:K.N: argument N (0: the result) of call K as it left it; K from 1, or back from\n"
                "     this call when negative (ref:-1.11: argument 11 of the previous call)\n";
+  if (asked) {
+    std::cout << "NW_REGISTRY: the registration file --register writes and PROGIDs are found in\n"
+                 "     (default ~/.config/quorvixnw/registry)\n"
+                 "NW_APP_PATH: the component directory, made by nwregistry create (default: the\n"
+                 "     library's folder)\n"
+                 "exit: 0 done; 2 a usage error, before any call; 3 an error raised to the caller;\n"
+                 "     128 plus the signal when stopped by one (141: the output was closed)\n";
+  }
   return asked ? 0 : kExitUsage;
+}
+
+// A usage error that names what is wrong.
+int UsageError(const std::string& why) {
+  std::cerr << "nwcall: " << why << '\n';
+  return Usage();
 }
 
 int PrintError(bool as_json, const nw::ComError& e) {
@@ -54,8 +69,8 @@ int PrintError(bool as_json, const nw::ComError& e) {
                 {"description", nw::Cp1252ToUtf8(e.description())}}}};
     std::cout << j.dump() << std::endl;
   } else {
-    std::cerr << "error " << e.number() << " (" << nw::Cp1252ToUtf8(e.source())
-              << "): " << nw::Cp1252ToUtf8(e.description()) << std::endl;
+    const std::string source = e.source().empty() ? "" : " (" + nw::Cp1252ToUtf8(e.source()) + ")";
+    std::cerr << "error " << e.number() << source << ": " << nw::Cp1252ToUtf8(e.description()) << std::endl;
   }
   return kExitError;
 }
@@ -82,21 +97,99 @@ int ListCommand(const std::string& progid) {
   return 0;
 }
 
-// A line of nwcall's own after an error that the member's entry explains: the member missing,
-// or how many arguments it takes. Empty when there is nothing to add.
+// What an argument kind of a member's entry takes, as the command line writes it.
+std::string KindTaken(char kind) {
+  switch (kind) {
+    case 'i': return "an Integer (i:N)";
+    case 'l': return "a Long (l:N)";
+    case 'd': return "a Double (d:X)";
+    case 'b': return "a Boolean (b:true|false)";
+    case 's': return "a String";
+    case 't': return "a Date (date:YYYY-MM-DD)";
+    case 'o': return "an object (conn, or ref: to one)";
+    default: return "any value";
+  }
+}
+
+// The first argument the member cannot take as its kind (0-based), or -1: the conversions
+// the member's entry makes before the call.
+int MismatchedArgument(const nw::MethodEntry& entry, const std::vector<Variant>& given) {
+  const std::string_view kinds = entry.arg_kinds ? entry.arg_kinds : "";
+  for (size_t i = 0; i < given.size() && i < kinds.size(); ++i) {
+    const Variant& v = given[i];
+    if (v.isMissing()) continue;
+    try {
+      switch (kinds[i]) {
+        case 'i': nw::CInt(v); break;
+        case 'l': nw::CLng(v); break;
+        case 'd': nw::CDbl(v); break;
+        case 'b': nw::CBool(v); break;
+        case 's': nw::CStr(v); break;
+        case 't': nw::CDate(v); break;
+        case 'o':
+          if (!v.isObject()) return static_cast<int>(i);
+          break;
+        default: break;
+      }
+    } catch (const nw::ComError&) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+// A line of nwcall's own after an error that the member's entry or the command line explains:
+// the member missing, how many arguments it takes, which argument it could not take, the
+// library not registered, or which call of a chain failed. Empty when there is nothing to add.
 std::string Hint(const nw::ComError& e, const std::string& progid, const nw::Object& obj, const std::string& method,
-                 size_t given) {
+                 const std::vector<Variant>& given, size_t call, size_t calls) {
   const nw::MethodEntry* entry = obj.methods().find(nw::Utf8ToCp1252(method), nw::InvokeKind::kMethod);
   if (e.number() == nw::kErrUnknownName && !entry) {
     return "nwcall: " + obj.className() + " has no member " + method + " (nwcall --list " + progid +
            " lists them)";
   }
+  const std::string which =
+      calls > 1 ? " (call " + std::to_string(call + 1) + " of " + std::to_string(calls) + ")" : "";
   const bool count = e.number() == nw::kErrArgumentNotOptional || e.number() == nw::kErrWrongNumberOfArguments;
-  if (!count || !entry || entry->args < 0) return "";
-  std::string says = "nwcall: " + method + " takes " + std::to_string(entry->args) +
-                     (entry->args == 1 ? " argument" : " arguments");
-  if (entry->optional_args > 0) says += ", " + std::to_string(entry->optional_args) + " of them optional";
-  return says + " (" + std::to_string(given) + " given)";
+  if (count && entry && entry->args >= 0) {
+    std::string says = "nwcall: " + method + which + " takes " + std::to_string(entry->args) +
+                       (entry->args == 1 ? " argument" : " arguments");
+    if (entry->optional_args > 0) says += ", " + std::to_string(entry->optional_args) + " of them optional";
+    return says + " (" + std::to_string(given.size()) + " given)";
+  }
+  if (e.number() == nw::kErrTypeMismatch && e.source().empty() && entry) {
+    const int bad = MismatchedArgument(*entry, given);
+    if (bad >= 0) {
+      const Variant& v = given[static_cast<size_t>(bad)];
+      return "nwcall: argument " + std::to_string(bad + 1) + " of " + method + which + " takes " +
+             KindTaken(entry->arg_kinds[bad]) + ", not " + nw::tools::ToReadable(v);
+    }
+  }
+  return calls > 1 ? "nwcall: the error came from " + method + which : "";
+}
+
+const char* SignalName(int sig) {
+  switch (sig) {
+    case SIGTERM: return "SIGTERM";
+    case SIGINT: return "SIGINT";
+    case SIGHUP: return "SIGHUP";
+    case SIGQUIT: return "SIGQUIT";
+    default: return "a signal";
+  }
+}
+
+// Where a stop signal left the chain, on standard error; the status it ends with.
+int Stopped(int sig, size_t done, const std::vector<std::vector<std::string>>& calls) {
+  std::cerr << "nwcall: stopped by " << SignalName(sig);
+  if (done == 0) {
+    std::cerr << " before the first call";
+  } else {
+    std::cerr << " after call " << done << " of " << calls.size() << " (" << calls[done - 1][0] << ")";
+    if (sig == SIGTERM || sig == SIGINT) std::cerr << ", whose reading under way, if any, was canceled";
+  }
+  if (done < calls.size()) std::cerr << "; " << calls.size() - done << " call(s) not made";
+  std::cerr << std::endl;
+  return 128 + sig;
 }
 
 }  // namespace
@@ -111,15 +204,24 @@ int main(int argc, char** argv) {
     as_json = true;
     args.erase(args.begin());
   }
+  // The calls: a method and its arguments, then one more after each --then; how many began.
+  std::vector<std::vector<std::string>> calls;
+  size_t begun = 0;
   try {
-    if (args.size() == 2 && (args[0] == "--register" || args[0] == "--unregister"))
+    if (!args.empty() && (args[0] == "--register" || args[0] == "--unregister")) {
+      if (args.size() != 2) return UsageError(args[0] + " takes one LIBRARY");
       return RegisterCommand(args[1], args[0] == "--unregister");
-    if (args.size() == 2 && args[0] == "--list") return ListCommand(args[1]);
-    if (args.size() < 2 || args[0].rfind("--", 0) == 0) return Usage();
+    }
+    if (!args.empty() && args[0] == "--list") {
+      if (args.size() != 2) return UsageError("--list takes one PROGID");
+      return ListCommand(args[1]);
+    }
+    if (args.empty()) return Usage();
+    if (args[0].rfind("-", 0) == 0) return UsageError("unknown option " + args[0]);
+    if (args.size() < 2) return UsageError("a METHOD is needed after " + args[0]);
 
-    // The calls: a method and its arguments, then one more after each --then.
-    const auto calls = nw::tools::SplitCalls({args.begin() + 1, args.end()});
-    if (calls.empty()) return Usage();
+    calls = nw::tools::SplitCalls({args.begin() + 1, args.end()});
+    if (calls.empty()) return UsageError("--then stands between two calls, each a METHOD and its arguments");
     // Every argument is checked and every reference resolved before any call is made; refs[k]
     // has one entry per argument of call k.
     std::vector<std::vector<std::optional<nw::tools::CallRef>>> refs(calls.size());
@@ -129,14 +231,10 @@ int main(int argc, char** argv) {
         auto& ref = refs[k].emplace_back();
         if (!nw::tools::IsCallRef(calls[k][i])) {
           if (nw::tools::WellFormedCallArg(calls[k][i], why)) continue;
-          std::cerr << "nwcall: argument " << i << " of " << calls[k][0] << ": " << why << '\n';
-          return Usage();
+          return UsageError("argument " + std::to_string(i) + " of " + calls[k][0] + ": " + why);
         }
         ref = nw::tools::ResolveCallRef(calls[k][i], k, calls, why);
-        if (!ref) {
-          std::cerr << "nwcall: " << why << '\n';
-          return Usage();
-        }
+        if (!ref) return UsageError(why);
       }
     }
 
@@ -146,7 +244,7 @@ int main(int argc, char** argv) {
     std::vector<std::vector<Variant>> done;
     for (size_t k = 0; k < calls.size(); ++k) {
       // Returning releases the objects and closes their connections, as at the end of a run.
-      if (int sig = nw::tools::StopSignal()) return 128 + sig;
+      if (int sig = nw::tools::StopSignal()) return Stopped(sig, k, calls);
       const auto& c = calls[k];
       std::vector<Variant> call_args;
       for (size_t i = 1; i < c.size(); ++i) {
@@ -157,10 +255,11 @@ int main(int argc, char** argv) {
         }
       }
       Variant result;
+      begun = k + 1;
       try {
         result = nw::Call(*obj, nw::Utf8ToCp1252(c[0]), call_args);
       } catch (const nw::ComError& e) {
-        hint = Hint(e, args[0], *obj, c[0], call_args.size());
+        hint = Hint(e, args[0], *obj, c[0], call_args, k, calls.size());
         throw;
       }
       done.emplace_back(1, result);
@@ -179,11 +278,16 @@ int main(int argc, char** argv) {
       // Nobody reads the answers any more: the rest of the chain is not run.
       if (!std::cout.flush()) return 128 + SIGPIPE;
     }
-    if (int sig = nw::tools::StopSignal()) return 128 + sig;
+    if (int sig = nw::tools::StopSignal()) return Stopped(sig, calls.size(), calls);
     return 0;
   } catch (const nw::ComError& e) {
-    const int status = PrintError(as_json, e);
+    int status = PrintError(as_json, e);
+    if (e.number() == nw::kErrCantCreateObject && e.description().find(" is not registered in ") != std::string::npos)
+      hint = "nwcall: register the component first: nwcall --register LIBRARY (a build's is "
+             "build/lib/libcalvexinary.so)";
     if (!hint.empty()) std::cerr << hint << std::endl;
+    // A call that failed because the run was asked to stop (a read canceled) ends as stopped.
+    if (int sig = nw::tools::StopSignal()) status = Stopped(sig, begun, calls);
     return status;
   } catch (const std::exception& e) {
     return PrintError(as_json, nw::ComError(nw::kErrInvalidProcCall, "nwcall", e.what()));

@@ -55,10 +55,12 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  if (args.size() < 2 || args[0] != "create") {
+  if (args.empty()) {
     std::cerr << kUsage;
     return 2;
   }
+  if (args[0] != "create" && args[0] != "keys") return UsageError("unknown command " + args[0]);
+  if (args.size() < 2 || args[0] == "keys") return UsageError(args[0] + " takes one DIR");
   nw::tools::RegistryOptions o;
   o.dir = args[1];
   if (const char* p = std::getenv("NW_DB_PASSWORD")) o.password = p;

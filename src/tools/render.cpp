@@ -67,10 +67,17 @@ std::string Hex(const Bytes& b) {
   return s;
 }
 
+// The indexes of one dimension, lower to upper bound; an upper bound of 2,147,483,647 ends the
+// walk instead of stepping past it.
+std::vector<int32_t> Bounds(const SafeArray& a, int dim) {
+  std::vector<int32_t> out;
+  for (int64_t i = a.lbound(dim); i <= a.ubound(dim); ++i) out.push_back(static_cast<int32_t>(i));
+  return out;
+}
+
 json ArrayItems(const SafeArray& a, size_t dim, std::vector<int32_t>& index) {
   json list = json::array();
-  int32_t lb = a.lbound(static_cast<int>(dim) + 1), ub = a.ubound(static_cast<int>(dim) + 1);
-  for (int32_t i = lb; i <= ub; ++i) {
+  for (const int32_t i : Bounds(a, static_cast<int>(dim) + 1)) {
     index[dim] = i;
     if (dim + 1 == index.size()) list.push_back(ToJson(a.at(index)));
     else list.push_back(ArrayItems(a, dim + 1, index));
@@ -190,11 +197,12 @@ std::string ToReadable(const Variant& v) {
     const SafeArray& a = v.array();
     if (a.dims() == 2) {
       std::vector<std::string> header{"(col,row)"};
-      for (int32_t r = a.lbound(2); r <= a.ubound(2); ++r) header.push_back(std::to_string(r));
+      const std::vector<int32_t> columns = Bounds(a, 1), row_numbers = Bounds(a, 2);
+      for (int32_t r : row_numbers) header.push_back(std::to_string(r));
       std::vector<std::vector<std::string>> rows;
-      for (int32_t c = a.lbound(1); c <= a.ubound(1); ++c) {
+      for (int32_t c : columns) {
         std::vector<std::string> cells{std::to_string(c)};
-        for (int32_t r = a.lbound(2); r <= a.ubound(2); ++r) cells.push_back(Scalar(a.at({c, r})));
+        for (int32_t r : row_numbers) cells.push_back(Scalar(a.at({c, r})));
         rows.push_back(cells);
       }
       return "Array(" + std::to_string(a.lbound(1)) + " To " + std::to_string(a.ubound(1)) + ", " +
@@ -205,7 +213,7 @@ std::string ToReadable(const Variant& v) {
     for (int d = 1; d <= a.dims(); ++d) out << (d == 1 ? "(" : ", ") << a.lbound(d) << " To " << a.ubound(d);
     out << (a.dims() ? ")" : "()") << "\n";
     if (a.dims() == 1)
-      for (int32_t i = a.lbound(1); i <= a.ubound(1); ++i) out << "  [" << i << "] " << Scalar(a.at({i})) << "\n";
+      for (int32_t i : Bounds(a, 1)) out << "  [" << i << "] " << Scalar(a.at({i})) << "\n";
     return out.str();
   }
   if (v.isString()) return "String \"" + Scalar(v) + "\"";

@@ -8,6 +8,8 @@
 #include <system_error>
 #include <thread>
 
+#include "automation/activation.h"
+
 namespace nw::tools {
 namespace {
 
@@ -32,6 +34,8 @@ void WatchStopSignals() {
         if (sigwait(&set, &sig) != 0) continue;
         int none = 0;
         if (!g_stop.compare_exchange_strong(none, sig)) ::_exit(128 + sig);
+        // A read has nothing to lose: it stops now; a write runs on to its commit.
+        if (sig == SIGTERM || sig == SIGINT) StopServerReads();
       }
     }).detach();
   } catch (const std::system_error&) {

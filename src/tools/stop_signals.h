@@ -1,5 +1,6 @@
 #pragma once
-// SIGTERM, SIGINT, SIGHUP and SIGQUIT end nwcall as a finished run ends: the call under way completes, no
+// SIGTERM, SIGINT, SIGHUP and SIGQUIT end nwcall as a finished run ends: the call under way completes (after
+// SIGTERM or SIGINT, what it is only reading is canceled: automation/activation.h), no
 // further call starts, the objects are released (their connections closed, the record store's
 // write-ahead logs moved into its files) and the status is 128 plus the signal. A second
 // signal ends the process at once. No handler runs: one thread waits for the signals.

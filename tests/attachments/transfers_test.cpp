@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -240,6 +241,16 @@ class Transfers : public test::AttachmentTest {
   std::string Fetch(const std::string& stored, const std::string& local, const std::string& prefix = "XYZ") {
     return bus().copySecureAttachment(stored, local, prefix);
   }
+  // A fetch that comes to nothing takes away the folders it made for the file, and only those:
+  // the one that stood already stays.
+  void ExpectNoFoldersLeft(const std::function<std::string(const std::string&)>& fetch) {
+    const fs::path stood = Local("stood");
+    fs::create_directories(stood);
+    EXPECT_EQ(fetch((stood / "new" / "deeper" / "x.doc").string()).rfind("False,", 0), 0u);
+    EXPECT_TRUE(fs::is_directory(stood));
+    EXPECT_FALSE(fs::exists(stood / "new"));
+    fs::remove(stood);
+  }
 };
 
 TEST_P(Transfers, SecureSetting) {
@@ -279,6 +290,7 @@ TEST_P(Transfers, FetchFromTheSecureFolder) {
   WriteAll(local, "mine");
   EXPECT_EQ(Fetch("\\00000001\\00000099.DOC", local).rfind("False,", 0), 0u);
   EXPECT_EQ(ReadAll(local), "mine");
+  ExpectNoFoldersLeft([&](const std::string& into) { return Fetch("\\00000001\\00000099.DOC", into); });
 }
 
 TEST_P(Transfers, FetchFromTheFtpStore) {
@@ -297,6 +309,7 @@ TEST_P(Transfers, FetchFromTheFtpStore) {
   WriteAll(local, "mine");
   EXPECT_EQ(Fetch("\\00000001\\00000099.DOC", local), "False,/store\\00000001\\00000099.DOC," + local);
   EXPECT_EQ(ReadAll(local), "mine");
+  ExpectNoFoldersLeft([&](const std::string& into) { return Fetch("\\00000001\\00000099.DOC", into); });
 
   // With no FTP path the stored name is relative to the FTP user's home: its leading
   // separator is not sent (the server would read it from its root). The answer still names

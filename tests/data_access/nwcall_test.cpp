@@ -4,7 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
 
 #include <array>
 #include <cstdio>
@@ -155,6 +160,29 @@ std::vector<json> JsonLines(const std::string& out) {
   return lines;
 }
 
+// Starts a program (args[0]) with its standard output on a pipe, whose reading end goes to
+// out, and its standard error in err_file when one is named; the child's pid, -1 on failure.
+pid_t Start(std::vector<std::string> args, int& out, const std::string& err_file = "") {
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return -1;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(pipe_ends[1], 1);
+    ::close(pipe_ends[0]);
+    ::close(pipe_ends[1]);
+    if (!err_file.empty() && std::freopen(err_file.c_str(), "w", stderr) == nullptr) ::_exit(127);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(pipe_ends[1]);
+  out = pipe_ends[0];
+  if (child < 0) ::close(out);
+  return child;
+}
+
 // SIGTERM, SIGINT, SIGHUP or SIGQUIT in the middle of a chain, or a reader that goes away:
 // the call under way ends, no other starts, and the process closes what it opened before it
 // ends with 128 plus the signal (SIGPIPE for the reader), so the password changed by an
@@ -182,25 +210,13 @@ TEST(Nwcall, AStopSignalEndsTheChainWithEveryRecordInTheStoreFiles) {
                                      "empty", "empty", "empty", "--then", "NWChangePassword", "JSMITH", c.from,
                                      c.to, c.to, "empty"};
     for (int i = 0; i < kCalls; ++i) args.insert(args.end(), {"--then", "getDBEngine"});
-    int out[2];
-    ASSERT_EQ(::pipe(out), 0);
-    pid_t child = ::fork();
+    int out = -1;
+    const pid_t child = Start(args, out);
     ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::dup2(out[1], 1);
-      ::close(out[0]);
-      ::close(out[1]);
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-    ::close(out[1]);
     std::string text;
     char buf[4096];
     bool signalled = false;
-    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) {
+    for (ssize_t n; (n = ::read(out, buf, sizeof buf)) > 0;) {
       text.append(buf, static_cast<size_t>(n));
       if (!signalled && std::count(text.begin(), text.end(), '\n') >= 2) {
         signalled = true;
@@ -208,7 +224,7 @@ TEST(Nwcall, AStopSignalEndsTheChainWithEveryRecordInTheStoreFiles) {
         ::kill(child, c.signal);
       }
     }
-    ::close(out[0]);
+    ::close(out);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
@@ -226,6 +242,90 @@ TEST(Nwcall, AStopSignalEndsTheChainWithEveryRecordInTheStoreFiles) {
                                      "NWChangePassword JSMITH Changed6 Changed7 Changed7 empty",
                                status);
   EXPECT_NE(out.find("call: NWChangePassword\nresult: Boolean True"), std::string::npos) << out;
+}
+
+// nwcall run with its standard output and standard error kept apart, signalled `after` it
+// started (and `then` run once it was), its status and the time it took from the signal to its end.
+struct Ended {
+  int status = -1;  // the exit status; -1 when a signal ended it
+  std::string out, err;
+  double seconds_after_signal = 0;
+};
+Ended RunSignalled(std::vector<std::string> args, int signal, std::chrono::milliseconds after,
+                   const std::function<void()>& then = [] {}) {
+  Ended e;
+  test::TempDir dir;
+  const std::string err_file = dir.str() + "/stderr";
+  int out = -1;
+  const pid_t child = Start(std::move(args), out, err_file);
+  if (child < 0) return e;
+  std::this_thread::sleep_for(after);
+  ::kill(child, signal);
+  const auto signalled = std::chrono::steady_clock::now();
+  then();
+  char buf[4096];
+  for (ssize_t n; (n = ::read(out, buf, sizeof buf)) > 0;) e.out.append(buf, static_cast<size_t>(n));
+  ::close(out);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  e.seconds_after_signal = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+  e.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::getline(std::ifstream(err_file), e.err, '\0');
+  return e;
+}
+
+// The first SIGINT or SIGTERM cancels a statement that is only reading: the call answers the
+// provider's "Operation canceled" at once and nwcall says where it stopped. A write sent the
+// same signal while it waits for the database and then runs finishes: it commits and answers.
+TEST(Nwcall, AStopSignalCancelsAReadAndLetsAWriteCommit) {
+  test::TempDir dir;
+  test::ScopedEnv registry("NW_REGISTRY", dir.str() + "/registry");
+  test::ScopedEnv eventlog("NW_EVENTLOG", dir.str() + "/eventlog.jsonl");
+  const std::string bin = test::BuildDir() + "/bin/";
+  ASSERT_TRUE(RegisteredSample(dir, bin));
+  test::ScopedEnv app("NW_APP_PATH", dir.str() + "/S");
+  // Every document with every other, six times over: far more than minutes of reading.
+  const std::string docs = "ABC_doc a, ABC_doc b, ABC_doc c, ABC_doc d, ABC_doc e, ABC_doc f";
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    const Ended read = RunSignalled({bin + "nwcall", "--json", "QuorvixNWBO.BusLogic", "GetRecords",
+                                     "select count(*) from " + docs, "conn", "i:0", "s:", "--then", "GetVersion"},
+                                    signal, std::chrono::milliseconds(1000));
+    EXPECT_EQ(read.status, 128 + signal) << read.err;
+    EXPECT_LT(read.seconds_after_signal, 5.0);
+    const json answer = json::parse(read.out);
+    EXPECT_EQ(answer["result"], (json{{"type", "Object"}, {"class", "Nothing"}}));
+    EXPECT_NE(answer["args"][3]["value"].get<std::string>().find("-2147217842"), std::string::npos) << read.out;
+    EXPECT_NE(answer["args"][3]["value"].get<std::string>().find("GetRecords:Operation canceled"), std::string::npos)
+        << read.out;
+    EXPECT_NE(read.err.find("nwcall: stopped by " + std::string(signal == SIGINT ? "SIGINT" : "SIGTERM") +
+                            " after call 1 of 2 (GetRecords)"),
+              std::string::npos)
+        << read.err;
+  }
+
+  // The write waits behind a writer that holds the database past the signal, then reads
+  // thousands of rows to decide what it writes.
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open((dir.str() + "/S/data/quorvix4.sqlite").c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  const Ended write = RunSignalled(
+      {bin + "nwcall", "--json", "QuorvixNWBO.BusLogic", "GetRecords",
+       "update std_space set space_floor = '7' where (select count(*) from ABC_doc a, ABC_doc b, ABC_doc c) > 0", "conn",
+       "i:0", "s:"},
+      SIGINT, std::chrono::milliseconds(1000), [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+      });
+  sqlite3_close(holder);
+  EXPECT_EQ(write.status, 128 + SIGINT) << write.err;
+  const json answer = json::parse(write.out);
+  EXPECT_EQ(answer["args"][3], String("")) << write.out;
+  int status = 0;
+  const json floors = json::parse(RunCommand(
+      bin + "nwcall --json QuorvixNWBO.BusLogic GetRecords \"select distinct space_floor from std_space\" conn i:0",
+      status));
+  EXPECT_EQ(floors["result"]["rows"], (json{{String("7   ")}})) << floors;  // CHAR(4)
 }
 
 // ref:K.N: a later call takes what an earlier one left; a reference that names no earlier call
@@ -343,9 +443,21 @@ TEST(Nwcall, ErrorsNameTheirCause) {
        "error -2147352570 (BusLogic): Unknown name.\nnwcall: BusLogic has no member NoSuchMethod (nwcall --list "
        "QuorvixNWBO.BusLogic lists them)\n"},
       {"", "", "GetVersion i:1", 3,
-       "error 450 (): Wrong number of arguments or invalid property assignment\nnwcall: GetVersion takes 0 "
+       "error 450: Wrong number of arguments or invalid property assignment\nnwcall: GetVersion takes 0 "
        "arguments (1 given)\n"},
-      {"", "", "Base64encode", 3, "error 449 (): Argument not optional\nnwcall: Base64encode takes 1 argument (0 given)\n"},
+      {"", "", "Base64encode", 3, "error 449: Argument not optional\nnwcall: Base64encode takes 1 argument (0 given)\n"},
+      // A type mismatch in the conversion of an argument names the argument, in a chain the call.
+      {"", "", "GetVersion --then GetSpaceRecord x i:1 --then GetVersion", 3,
+       "error 13: Type mismatch\nnwcall: argument 2 of GetSpaceRecord (call 2 of 3) takes an object (conn, or ref: "
+       "to one), not Integer 1\n"},
+      {"", "", "GetVersion --then ADOBinary AB s:x", 3,
+       "nwcall: argument 2 of ADOBinary (call 2 of 2) takes an Integer (i:N), not String \"x\"\n"},
+      {"", "", "GetVersion --then GetSpaceRecord x", 3,
+       "nwcall: GetSpaceRecord (call 2 of 2) takes 3 arguments, 1 of them optional (1 given)"},
+      {"NW_REGISTRY", "", "GetVersion", 3, "\nnwcall: register the component first: nwcall --register LIBRARY"},
+      {"", "NW_APP_PATH=" + dir.str() + "/map.ini", "GetRecords 'select 1' conn i:0", 3,
+       "Cannot open the data source 'quorvix4': the component directory " + dir.str() +
+           "/map.ini is a file, not a folder"},
       {"", "", "generateCheckInFileName a b c d e f g h i j", 3,
        "nwcall: generateCheckInFileName takes 9 arguments, 1 of them optional (10 given)\n"},
       // Text output shows control characters as --json writes them.
@@ -353,6 +465,8 @@ TEST(Nwcall, ErrorsNameTheirCause) {
       {"", "", "ADOBinary AB i:abc", 2, "nwcall: argument 2 of ADOBinary: Not a whole number in range: abc\nusage:"},
       {"", "", "ADOBinary AB l:99999999999", 2, "Not a whole number in range: 99999999999\nusage:"},
       {"", "", "ADODate2 date:2003-13", 2, "argument 1 of ADODate2: date: takes YYYY-MM-DD[THH:MM:SS]\nusage:"},
+      {"", "", "ADODate2 date:2003-13-45", 2,
+       "argument 1 of ADODate2: date: takes YYYY-MM-DD[THH:MM:SS], a day of the years 100 to 9999: 2003-13-45\n"},
       {"", "", "GetVersion --then Base64encode b:maybe", 2, "argument 1 of Base64encode: b: takes true or false\nusage:"},
       {"", "", "StrToHex 'arr:[1,'", 2, "arr: needs a JSON list\nusage:"},
       {"", "", "StrToHex d:x", 2, "Not a number: x\nusage:"},
@@ -378,10 +492,27 @@ TEST(Nwcall, ErrorsNameTheirCause) {
   std::getline(std::ifstream(bare), entries, '\0');
   EXPECT_NE(entries.find('\t' + library + '\n'), std::string::npos) << entries;
 
-  // --help answers on standard output.
+  // --help answers on standard output, naming the settings and the exit statuses.
   std::string help = RunCommand(bin + "nwcall --help 2>/dev/null", status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(help.rfind("usage: nwcall", 0), 0u) << help;
+  for (const char* named : {"NW_REGISTRY", "NW_APP_PATH", "exit: 0 done; 2 a usage error"})
+    EXPECT_NE(help.find(named), std::string::npos) << named;
+
+  // A command line of the wrong shape names the word it stumbled on.
+  struct Usage {
+    std::string line;
+    std::string says;
+  };
+  for (const Usage& u : {Usage{"nwcall --jsn QuorvixNWBO.BusLogic GetVersion", "nwcall: unknown option --jsn\nusage:"},
+                         Usage{"nwcall --list", "nwcall: --list takes one PROGID\nusage:"},
+                         Usage{"nwcall QuorvixNWBO.BusLogic", "nwcall: a METHOD is needed after QuorvixNWBO.BusLogic"},
+                         Usage{"nwregistry make x", "nwregistry: unknown command make\nusage:"},
+                         Usage{"nwregistry keys", "nwregistry: keys takes one DIR\nusage:"}}) {
+    const std::string out = RunCommand(bin + u.line + " 2>&1", status);
+    EXPECT_EQ(status, 2) << u.line;
+    EXPECT_NE(out.find(u.says), std::string::npos) << out;
+  }
 }
 
 }  // namespace

@@ -149,7 +149,10 @@ std::string MissingDataSourceFile(std::string_view name) {
   if (fs::exists(r.file, ec)) return "";
   if (!r.ini.empty()) return "the file " + r.file.string() + " that " + r.ini.string() + " maps it to does not exist";
   const fs::path dir = r.file.parent_path().parent_path();
-  if (!fs::is_directory(dir, ec)) return "the component directory " + dir.string() + " does not exist";
+  if (!fs::is_directory(dir, ec)) {
+    const char* what = fs::exists(dir, ec) ? " is a file, not a folder" : " does not exist";
+    return "the component directory " + dir.string() + what;
+  }
   if (!fs::is_directory(r.file.parent_path(), ec)) {
     return dir.string() + " is no component directory: it has no data folder";
   }

@@ -40,6 +40,7 @@ void RaiseProvider(sql::Dialect dialect, const sql::Error& error) {
   int32_t number = kErrInCommand;
   if (error.code() == sql::ErrorCode::kDataSource) number = kErrProviderFailed;
   if (error.code() == sql::ErrorCode::kTimeout) number = kErrTimeout;
+  if (error.code() == sql::ErrorCode::kCanceled) number = kErrCanceled;
   if (error.code() == sql::ErrorCode::kNoDescriptors) number = kErrTooManyFiles;
   RaiseError(number, ProviderSource(dialect), error.what());
 }

@@ -21,6 +21,7 @@ inline constexpr int32_t kErrBadArguments = -2146825287;         // 3001
 // Provider errors.
 inline constexpr int32_t kErrInCommand = -2147217900;            // DB_E_ERRORSINCOMMAND
 inline constexpr int32_t kErrTimeout = -2147217871;              // DB_E_ABORTLIMITREACHED
+inline constexpr int32_t kErrCanceled = -2147217842;             // DB_E_CANCELED
 inline constexpr int32_t kErrProviderFailed = -2147467259;       // E_FAIL
 inline constexpr int32_t kErrNoTransaction = -2147168242;        // XACT_E_NOTRANSACTION
 inline constexpr int32_t kErrTransactionOpen = -2147168237;      // XACT_E_XTIONEXISTS

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "calvexinary/variant.h"
 
@@ -55,16 +56,21 @@ struct FileFacts {
 FileFacts FileLenAndDateTime(std::string_view path);
 
 // Creates the last folder of path unless a folder of that name exists already; its parent
-// must exist (76). A file of that name is 58.
-void EnsureFolder(std::string_view path);
+// must exist (76). A file of that name is 58. True when it made the folder.
+bool EnsureFolder(std::string_view path);
 
 // Renames from to to, replacing a file to (as CopyFile does); 53 for a missing from, 70 when
 // refused.
 void RenameFile(std::string_view from, std::string_view to);
 
 // Creates every missing folder of path, from the first that is missing to the last (76 when
-// one cannot be made, 58 when a file stands in the way).
-void EnsureFolderPath(std::string_view path);
+// one cannot be made, 58 when a file stands in the way). Answers the local paths of the
+// folders it made, outermost first.
+std::vector<std::string> EnsureFolderPath(std::string_view path);
+
+// Removes the folders (local paths), last first, each only while it is empty: what
+// EnsureFolderPath made for work that came to nothing. Never raises.
+void RemoveEmptyFolders(const std::vector<std::string>& folders) noexcept;
 
 // Gives the file from the name to as well, never replacing anything, then drops the name
 // from: false, with from left in place, when to exists already. Raises 53 for a missing

@@ -16,6 +16,7 @@
 #include "platform/sql/error.h"
 #include "platform/sql/functions.h"
 #include "platform/sql/side_file.h"
+#include "platform/sql/read_stop.h"
 #include "platform/sql/tokenizer.h"
 
 namespace nw::sql {
@@ -67,6 +68,11 @@ uint64_t Fnv1a(uint64_t h, std::string_view s) {
 
 }  // namespace
 
+// A connection holding a write transaction (BeginTrans in an earlier call) writes: it runs on.
+int Database::StopIfReading(void* db) noexcept {
+  return StopThisRead() && sqlite3_txn_state(static_cast<sqlite3*>(db), nullptr) != SQLITE_TXN_WRITE ? 1 : 0;
+}
+
 int Database::WaitForLock(void* state, int attempts) noexcept {
   auto& wait = *static_cast<Wait*>(state);
   // A writer whose turn the queue gave meets a lock only while one who takes no ticket holds
@@ -81,6 +87,7 @@ int Database::WaitForLock(void* state, int attempts) noexcept {
 }
 
 void Database::BeginWriting() {
+  NoteWrite();
   wait_.current.emplace(wait_.limit);
   wait_.writing = true;
   struct EndWait {
@@ -110,6 +117,7 @@ void Database::Fail(int rc, const std::string& message) {
   // The engine may have ended the transaction over the failure.
   LeaveQueueIfDone();
   if ((rc & 0xff) == SQLITE_BUSY) throw Error(ErrorCode::kTimeout, "Timeout expired");
+  if (rc == SQLITE_INTERRUPT) throw Error(ErrorCode::kCanceled, "Operation canceled");
   // A statement deeper or longer than SQLite's parser, expression trees or compound selects
   // take: the server's own words.
   if (message == "parser stack overflow" || message.starts_with("Expression tree is too large") ||
@@ -191,6 +199,7 @@ Database::Database(const std::string& path, Dialect dialect, OpenMode mode) : di
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   sqlite3_busy_handler(db_, &Database::WaitForLock, &wait_);
+  sqlite3_progress_handler(db_, kStopCheckSteps, &Database::StopIfReading, db_);
   try {
     // Readers then never wait for a writer, and a writer waits only for the one before it.
     // Changing the mode needs the database to itself: it waits its turn like a statement.
@@ -253,6 +262,7 @@ bool Database::ReopenForReading(const std::string& path) {
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   sqlite3_busy_handler(db_, &Database::WaitForLock, &wait_);
+  sqlite3_progress_handler(db_, kStopCheckSteps, &Database::StopIfReading, db_);
   return sqlite3_exec(db_, "PRAGMA schema_version", nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 

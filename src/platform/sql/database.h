@@ -119,6 +119,10 @@ class Database {
   };
   static constexpr std::chrono::milliseconds kDefaultWaitLimit{30000};
   static int WaitForLock(void* wait, int attempts) noexcept;
+  // A read of a process that is ending stops (read_stop.h); the check costs one load per
+  // kStopCheckSteps engine steps, a few microseconds of work.
+  static constexpr int kStopCheckSteps = 1000;
+  static int StopIfReading(void*) noexcept;
   // Waits for this writer's turn, then begins a transaction holding the write lock.
   // Throws sql::Error (kTimeout when the writers ahead held the lock past the wait's end).
   void BeginWriting();

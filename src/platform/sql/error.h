@@ -15,6 +15,7 @@ enum class ErrorCode {
   kDataSource,   // the data source cannot be found or opened
   kTimeout,      // another connection held the database for longer than the command may wait
   kNoDescriptors,  // the process or the system has no file descriptor left to open the database
+  kCanceled,     // a read stopped because the process is ending (read_stop.h)
 };
 
 class Error : public std::runtime_error {

@@ -1,0 +1,21 @@
+#pragma once
+// A process that is asked to end stops what it is only reading: a statement of a call that has
+// begun no write fails with the provider's "Operation canceled"; a call that has begun writing
+// runs on and commits. Nothing resumes reading: the process is ending.
+namespace nw::sql {
+
+// From then on every statement that only reads stops at its next check (a few thousand engine
+// steps). One lock-free store: safe in a signal handler.
+void StopReads() noexcept;
+
+// Whether StopReads was called.
+bool ReadsStopped() noexcept;
+
+// Marks the call by name under way on this thread as one that writes: its reads run on.
+void NoteWrite() noexcept;
+
+// Whether the statement now running on this thread is to stop: reads are stopped and the call
+// under way has begun no write.
+bool StopThisRead() noexcept;
+
+}  // namespace nw::sql
