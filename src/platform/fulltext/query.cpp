@@ -309,6 +309,14 @@ class FindParser {
 
   // A word, phrase or wildcard; its words count against the cap the first time it comes.
   std::optional<Node> Leaf(const Token& token) {
+    // The same text in the same form again, its words already hits where they count: the part
+    // as it was built, so a long repetition costs little more than reading it.
+    std::unordered_map<std::string_view, Built*>& typed =
+        typed_[token.wildcard ? 1 : token.kind == TokenKind::kPhrase ? 2 : 0];
+    if (auto seen = typed.find(token.text);
+        seen != typed.end() && (negations_ % 2 == 1 || seen->second->hits)) {
+      return seen->second->node;
+    }
     const std::vector<WordSpan> words = Words(token.text);
     std::vector<std::string> terms;
     for (const WordSpan& w : words) {
@@ -325,15 +333,21 @@ class FindParser {
     } else {
       key = (token.wildcard ? "*" : "t") + (stemmed ? Stem(terms.front()) : terms.front());
     }
-    if (negations_ % 2 == 0 && !nothing && hit_keys_.insert(key).second) {
+    auto known = leaves_.find(key);
+    if (known == leaves_.end()) {
+      std::optional<Node> node = NewLeaf(token, words, terms, key, nothing);
+      if (!node) return std::nullopt;
+      known = leaves_.emplace(key, Built{*node, false}).first;
+    }
+    Built& built = known->second;
+    if (negations_ % 2 == 0 && !nothing && !built.hits) {
+      built.hits = true;
       if (token.wildcard) hits_.prefixes.push_back(terms.front());
       else if (terms.size() > 1) hits_.phrases.push_back(terms);
       else (stemmed ? hits_.stems : hits_.words).insert(key.substr(1));
     }
-    if (auto known = leaves_.find(key); known != leaves_.end()) return known->second;
-    std::optional<Node> node = NewLeaf(token, words, terms, key, nothing);
-    if (node) leaves_.emplace(std::move(key), *node);
-    return node;
+    typed.emplace(token.text, &built);
+    return built.node;
   }
 
   // A word's stem, worked out once however often the word comes.
@@ -391,9 +405,14 @@ class FindParser {
   int depth_ = 0;
   std::size_t terms_ = 0;
   std::map<std::string, std::size_t> ids_;
-  std::map<std::string, Node> leaves_;  // by their key, each built once
+  // A leaf built once, and whether its words are in hits_ yet.
+  struct Built {
+    Node node;
+    bool hits;
+  };
+  std::unordered_map<std::string, Built> leaves_;  // by their key
+  std::unordered_map<std::string_view, Built*> typed_[3];  // by the text of a word, wildcard, phrase
   std::unordered_map<std::string, std::string> stems_;
-  std::set<std::string> hit_keys_;      // leaves whose words are in hits_
   HitPattern hits_;
   std::string error_;
 };
