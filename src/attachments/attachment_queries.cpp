@@ -48,10 +48,12 @@ std::string CheckedOutSql(sql::Dialect d, const std::string& P) {
          "'Y'";
 }
 
-// A key of GetAttsRecord on Oracle: longer than its column it would be cut to another
-// attachment's. SQL Server compares it whole, so there it just matches nothing.
+// A key of GetAttsRecord on Oracle, which cuts it to its column: digits that fill the column
+// would name another attachment's key. Any other text names none, cut or not, and SQL Server
+// compares it whole, so there it just matches nothing.
 void CheckKeyLength(std::string_view key, size_t width, std::string_view what) {
-  if (key.size() > width) {
+  const std::string_view kept = key.substr(0, width);
+  if (key.size() > width && kept.find_first_not_of("0123456789") == std::string_view::npos) {
     RaiseError(kErrInvalidProcCall, kComponentSource,
                std::string(what) + " must be at most " + std::to_string(width) + " characters");
   }
@@ -95,7 +97,8 @@ int16_t BusLogic::countAttachments(std::string doc_internal_no, std::string dbPr
   try {
     SqlFrame frame(*this);
     const std::string table = PrefixedTable(dbPrefix, "atts");
-    const std::string key = LookupKey(doc_internal_no, 8, frame.dialect(), "doc_internal_no");
+    const std::string key = frame.oracle() ? CutFormattedKey(doc_internal_no, 8, "doc_internal_no")
+                                           : FormattedKey(doc_internal_no, 8, "doc_internal_no");
     OwnConnection own;
     RecordsetPtr rs = OpenStandardRecordset(
         "select count(*) as counter From " + table + " where atts_docintno = " + StringLiteral(frame.dialect(), key),
@@ -137,8 +140,8 @@ std::string BusLogic::updateNoVersions(std::string strDBPrefix, std::string vers
   return WithFailureHandler(" UpdateNoVersions:", strError, [&] {
     SqlFrame frame(*this);
     const sql::Dialect d = frame.dialect();
-    const std::string docintno = StringLiteral(d, LookupKey(versDocintno, 8));
-    const std::string att_no = StringLiteral(d, LookupKey(versAttNo, 4));
+    const std::string docintno = StringLiteral(d, FormattedKey(versDocintno, 8, "versDocintno"));
+    const std::string att_no = StringLiteral(d, FormattedKey(versAttNo, 4, "versAttNo"));
     const std::string count_sql = "select count(*) as numVersions From " + PrefixedTable(strDBPrefix, "vers") +
                                   " where vers_docintno = " + docintno + " and vers_att_no = " + att_no;
     RecordsetPtr rs = OpenStandardRecordset(count_sql, conConnection);

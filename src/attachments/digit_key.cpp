@@ -1,5 +1,6 @@
 #include "attachments/digit_key.h"
 
+#include <cmath>
 #include <optional>
 
 #include "automation/convert.h"
@@ -46,9 +47,20 @@ std::string LookupKey(std::string_view value, int digits) {
   return ZeroFilled(*number, digits);
 }
 
-std::string LookupKey(std::string_view value, int digits, sql::Dialect d, std::string_view what) {
-  std::string key = LookupKey(value, digits);
-  if (d == sql::Dialect::kOracle && Digits(value) && key.size() > static_cast<size_t>(digits)) Refuse(digits, what);
+std::string FormattedKey(std::string_view value, int digits, std::string_view what) {
+  const std::optional<double> number = ParseNumber(value);
+  if (!number || !std::isfinite(*number)) return std::string(value);
+  if (*number != std::floor(*number)) Refuse(digits, what);
+  return Format(Variant(*number), std::string(static_cast<size_t>(digits), '0'));
+}
+
+std::string CutFormattedKey(std::string_view value, int digits, std::string_view what) {
+  const std::string cut = Right(std::string(static_cast<size_t>(digits), '0') + std::string(value), digits);
+  std::string key = FormattedKey(cut, digits, what);
+  if (value.size() > static_cast<size_t>(digits)) {
+    const std::optional<double> kept = ParseNumber(cut);
+    if (kept && ParseNumber(value) != kept) Refuse(digits, what);
+  }
   return key;
 }
 

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "calvexinary/variant.h"
-#include "platform/sql/dialect.h"
 
 namespace nw {
 
@@ -23,8 +22,15 @@ std::string DigitKey(const Variant& value, int digits, std::string_view what);
 // matches no row instead of another item's.
 std::string LookupKey(std::string_view value, int digits);
 
-// LookupKey for a statement whose Oracle form keeps only the key's last digits characters:
-// there a longer number would name another item, so it raises DigitKey's error instead.
-std::string LookupKey(std::string_view value, int digits, sql::Dialect d, std::string_view what);
+// The key Format(value, "0…0") makes of a caller's text: a text that reads as a number (blanks
+// around, sign, decimals, exponent, as a conversion reads it) becomes that number zero-filled
+// to digits characters, any other text stays as given. A number with a fraction would be
+// rounded to another item's key, so it raises DigitKey's error instead.
+std::string FormattedKey(std::string_view value, int digits, std::string_view what);
+
+// FormattedKey of the last digits characters of zeros & value, as an Oracle statement that
+// cuts the key compares it: a cut that leaves a number other than value's would name another
+// item, so it raises DigitKey's error instead.
+std::string CutFormattedKey(std::string_view value, int digits, std::string_view what);
 
 }  // namespace nw

@@ -17,14 +17,17 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 std::string_view BoundedPrefix(std::string_view prefix) {
-  if (prefix.size() > kMaxPrefixLength) RaiseInvalidPrefix();
+  // SQL Server ignores trailing blanks when it compares the value, so they name no longer prefix.
+  const std::string_view named = prefix.substr(0, prefix.find_last_not_of(' ') + 1);
+  if (named.size() > kMaxPrefixLength) RaiseInvalidPrefix();
   return prefix;
 }
 
 void CheckPrefix(std::string_view prefix) {
   // A table name starts with the prefix; a leading digit is no identifier on either engine.
-  bool ok = !prefix.empty() && (IsLetter(prefix.front()) || prefix.front() == '_');
-  for (char c : BoundedPrefix(prefix)) ok = ok && (IsLetter(c) || IsDigit(c) || c == '_');
+  if (prefix.empty() || prefix.size() > kMaxPrefixLength) RaiseInvalidPrefix();
+  bool ok = IsLetter(prefix.front()) || prefix.front() == '_';
+  for (char c : prefix) ok = ok && (IsLetter(c) || IsDigit(c) || c == '_');
   if (!ok) RaiseInvalidPrefix();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Database prefixes become parts of table and index names; before that they are checked to
 // hold only letters, digits and "_" and not to start with a digit, so that no caller text can
-// change what a statement does and every table name is a plain identifier.
+// change what a statement does. A leading "_" is kept for the registries that use one: SQL
+// Server takes it as a plain identifier, Oracle refuses the table name with its own error,
+// which changes nothing either.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -18,8 +20,9 @@ inline constexpr size_t kMaxPrefixLength = 30;
 void CheckPrefix(std::string_view prefix);
 
 // A prefix compared as a value with a database's (std_db.db_prefix), unchanged: error 5
-// ("Invalid database prefix") when it is longer than kMaxPrefixLength, before it enters a
-// statement, since no database has such a prefix.
+// ("Invalid database prefix") when it is longer than kMaxPrefixLength less its trailing
+// blanks, before it enters a statement, since no database has such a prefix. Trailing blanks
+// are left to the statement's own bound on a text's length.
 std::string_view BoundedPrefix(std::string_view prefix);
 
 // The table-prefix form less its last character ("ABC_" gives "ABC"), the std_db key; both

@@ -3,6 +3,7 @@
 #include "automation/base64.h"
 #include "automation/convert.h"
 #include "calvexinary/buslogic.h"
+#include "component/failure.h"
 #include "component/host_services.h"
 #include "component/literals.h"
 
@@ -41,12 +42,18 @@ std::string BusLogic::StrToHex(std::string& instring, std::optional<int16_t> iLe
 
 std::string BusLogic::nullToString(Variant input1) { return nw::nullToString(input1); }
 
+// A text that is no date (13) or a day past the last (6) reaches the caller under the
+// component's name.
 std::string BusLogic::ADODate(std::string& inDate) {
-  sql::Dialect dialect = SwitchEngine(*this);
-  return DateLiteral(dialect, CDate(Variant(inDate)));
+  return WithComponentSource([&] {
+    sql::Dialect dialect = SwitchEngine(*this);
+    return DateLiteral(dialect, CDate(Variant(inDate)));
+  });
 }
 
-std::string BusLogic::ADODate2(Date& inDate) { return DateLiteral(SwitchEngine(*this), inDate); }
+std::string BusLogic::ADODate2(Date& inDate) {
+  return WithComponentSource([&] { return DateLiteral(SwitchEngine(*this), inDate); });
+}
 
 std::string BusLogic::BinaryToString(Variant& Binary) { return nw::BinaryToString(Binary); }
 

@@ -29,13 +29,17 @@ namespace {
 
 using TextBuffer = std::array<char, fulltext::kBufferSize>;
 
+// The query as the engine takes it, a text ended by its first NUL: a NUL inside separates
+// words as the other control characters do, so nothing after it is lost.
+std::string EngineQuery(const std::string& query) { return Replace(query, std::string_view("\0", 1), " "); }
+
 // Find mode 2 (word forms conflated) when conflate reads "Y", else 0. False after a fault,
 // which is reported here.
 bool PerformSearch(const std::string& query, const Variant& conflate) {
   try {
     const int32_t mode = UCase(Trim(CStr(conflate))) == "Y" ? 2 : 0;
     EngineErrorRecord record;
-    fulltext::Perform_Find(query.c_str(), mode, 0, FullText().found, record.get());
+    fulltext::Perform_Find(EngineQuery(query).c_str(), mode, 0, FullText().found, record.get());
     return true;
   } catch (...) {
     ReportISYSError("PerformSearch");
@@ -46,7 +50,7 @@ bool PerformSearch(const std::string& query, const Variant& conflate) {
 bool PerformEnglishFind(const std::string& query) {
   try {
     EngineErrorRecord record;
-    fulltext::Perform_English_Find(query.c_str(), 0, FullText().found, record.get());
+    fulltext::Perform_English_Find(EngineQuery(query).c_str(), 0, FullText().found, record.get());
     return true;
   } catch (...) {
     ReportISYSError("PerformEnglishFind");

@@ -90,25 +90,39 @@ TEST_P(QueriesTest, NumbersAndCountsOfAttachments) {
   EXPECT_EQ(bus().getNextAttachNo("ABC", "1234"), Variant(int16_t{3}));
   EXPECT_EQ(bus().getNextAttachNo("ABC", "00001236"), Variant(int16_t{1}));
 
-  Variant message;
-  EXPECT_EQ(bus().countAttachments("00001234", "ABC_", message), 2);
-  EXPECT_EQ(bus().countAttachments("1236", "ABC_", message), 0);
-  EXPECT_TRUE(message.isEmpty());
-  // A key that names no attachment counts none; Oracle's statement would cut a longer number
-  // to 00001234, so there it is refused.
-  host::EventLogCapture log;
-  for (const char* key : {"abc", "", "1234x", "000001234"}) {
-    EXPECT_EQ(bus().countAttachments(key, "ABC_", message), std::string(key) == "000001234" ? 2 : 0) << key;
-  }
-  EXPECT_TRUE(message.isEmpty()) << CStr(message);
-  EXPECT_EQ(bus().countAttachments("100001234", "ABC_", message), 0);
-  if (oracle()) {
-    EXPECT_EQ(message, Variant("Error in countAttachments: 5 QuorvixNWBO countAttachments:doc_internal_no must be a "
-                               "whole number of at most 8 digits"));
-    EXPECT_TRUE(log.contains(message.str()));
-  } else {
-    EXPECT_TRUE(message.isEmpty()) << CStr(message);
-    EXPECT_TRUE(log.entries().empty());
+  // The key is the text as a number formatted to eight digits; on Oracle that of its last
+  // eight characters after eight zeros. A text that is no number stays as it is and counts
+  // none; one that would be rounded or cut to another document's number is refused.
+  const int kRefused = -1;
+  struct Case {
+    const char* key;
+    int sql_server, oracle;
+  };
+  const Case cases[] = {
+      {"00001234", 2, 2},   {"1234", 2, 2},          {"1236", 0, 0},
+      {"+1234", 2, 0},      {"1234.0", 2, 2},        {" 1234 ", 2, 0},  // "000+1234", "00 1234 " name none
+      {"  1234", 2, 0},     {"1234  ", 2, 2},        {"1.234e3", 2, 2},
+      {"000001234", 2, 2},  {"abc", 0, 0},           {"", 0, 0},
+      {"1234x", 0, 0},      {"-1234", 0, 0},         {"1.5", kRefused, kRefused},
+      {"1234.5", kRefused, kRefused},                {"100001234", 0, kRefused},
+      {"abc12345678", 0, kRefused},                  {"x1234", 0, 0},
+  };
+  const std::string refusal =
+      "Error in countAttachments: 5 QuorvixNWBO countAttachments:doc_internal_no must be a whole number of at most 8 "
+      "digits";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("[") + c.key + "]");
+    host::EventLogCapture log;
+    Variant message;
+    const int expected = oracle() ? c.oracle : c.sql_server;
+    EXPECT_EQ(bus().countAttachments(c.key, "ABC_", message), std::max(expected, 0));
+    if (expected == kRefused) {
+      EXPECT_EQ(message, Variant(refusal));
+      EXPECT_TRUE(log.contains(refusal));
+    } else {
+      EXPECT_TRUE(message.isEmpty()) << CStr(message);
+      EXPECT_TRUE(log.entries().empty());
+    }
   }
 }
 
@@ -167,10 +181,11 @@ TEST_P(QueriesTest, OneAttachmentsSecurityIdAndProfile) {
   EXPECT_EQ(FieldText(rs->Collect(Variant("atts_sec"))).substr(0, 6), "000034");
   EXPECT_EQ(CStr(rs->Collect(Variant("bookmark"))), "2");
 
-  // A key that names no attachment matches nothing; too long a key would be cut to another
-  // attachment's on Oracle, and is refused there.
+  // A key that names no attachment matches nothing, cut to its column on Oracle or not; digits
+  // that Oracle's statement would cut to another attachment's key are refused there.
   host::EventLogCapture log;
-  for (const auto& [doc, att] : {std::pair{"abc", "0001"}, {"00001234", "x"}, {"", ""}}) {
+  for (const auto& [doc, att] : {std::pair{"abc", "0001"}, {"00001234", "x"}, {"", ""}, {"abcdefghij", "0001"},
+                                 {"00001234", "abcde"}, {"1234567x9", "0001"}, {"00001234", "x0001"}}) {
     rs = bus().GetAttsRecord("ABC_", doc, att, conn(), &error);
     ASSERT_TRUE(rs) << CStr(error);
     EXPECT_EQ(rs->RecordCount(), 0) << doc << " " << att;
@@ -191,10 +206,12 @@ TEST_P(QueriesTest, OneAttachmentsSecurityIdAndProfile) {
       << error.str();
   EXPECT_NE(error.str().find("000012345"), std::string::npos);
   EXPECT_TRUE(log.contains(error.str()));
-  EXPECT_FALSE(bus().GetAttsRecord("ABC_", "00001234", "00001", conn(), &error));
-  EXPECT_NE(error.str().find("GetAttsRecord:strcompno must be at most 4 characters"), std::string::npos);
+  for (const char* att : {"00001", "0001x"}) {
+    EXPECT_FALSE(bus().GetAttsRecord("ABC_", "00001234", att, conn(), &error));
+    EXPECT_NE(error.str().find("GetAttsRecord:strcompno must be at most 4 characters"), std::string::npos) << att;
+  }
   // The statement the text quotes holds the caller's key: its line breaks show as "?".
-  EXPECT_FALSE(bus().GetAttsRecord("ABC_", "00001234", "1\r\nFORGED", conn(), &error));
+  EXPECT_FALSE(bus().GetAttsRecord("ABC_", "00001234\r\nFORGED", "0001", conn(), &error));
   EXPECT_EQ(error.str().find_first_of("\r\n"), std::string::npos) << error.str();
 }
 
@@ -270,6 +287,15 @@ TEST_P(QueryWritesTest, TheVersionRecountStoresTheCountAndAnswersBothStatements)
                                                : "select atts_num_versions as n from ABC_atts where bookmark = 1",
                                       conn());
   EXPECT_EQ(FieldText(stored->Collect(Variant("n"))), "0003");
+  // Any text that formats as the same number names the same attachment.
+  Native("UPDATE ABC_atts SET atts_num_versions = '0001' WHERE bookmark = 1");
+  EXPECT_EQ(bus().updateNoVersions("ABC_", "+1234", "1.0", conn(), &error), expected);
+  EXPECT_TRUE(error.isEmpty()) << CStr(error);
+  // One that would be rounded to another's is refused before anything is written.
+  EXPECT_EQ(bus().updateNoVersions("ABC_", "1234", "1.5", conn(), &error), "");
+  EXPECT_EQ(error, Variant("VestrolaNW error: 5 QuorvixNWBO UpdateNoVersions:versAttNo must be a whole number of at "
+                           "most 4 digits"));
+  error = Variant();
   // Keys that name no attachment update nothing; both statements are still answered.
   for (const auto& [doc, att] : {std::pair{"1234x", "1"}, {"abc", "2"}, {"100001234", "1"}, {"1234", "10001"}}) {
     const std::string recount = bus().updateNoVersions("ABC_", doc, att, conn(), &error);

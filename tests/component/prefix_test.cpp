@@ -1,5 +1,5 @@
-// The prefix check: a prefix becomes part of a table name only when that name is a plain
-// identifier on both servers; what it refuses, every method refuses with its own text.
+// The prefix check: a prefix becomes part of a table name only when no caller text can change
+// what the statement does; what it refuses, every method refuses with its own text.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -36,6 +36,13 @@ TEST(PrefixCheck, APrefixIsALetterOrUnderscoreThenLettersDigitsAndUnderscores) {
   EXPECT_EQ(ErrorOf(std::string(16 << 20, 'A')), kErrInvalidProcCall);
   EXPECT_EQ(BoundedPrefix(longest), longest);
   EXPECT_THROW(BoundedPrefix(longest + "_"), ComError);
+  // Compared as a value, trailing blanks lengthen no prefix; in a table name they are refused.
+  const std::string padded = "ABC" + std::string(40, ' ');
+  EXPECT_EQ(BoundedPrefix(padded), padded);
+  EXPECT_EQ(BoundedPrefix(std::string(5, ' ')), std::string(5, ' '));
+  EXPECT_THROW(BoundedPrefix(longest + "_ "), ComError);
+  EXPECT_THROW(BoundedPrefix(" " + longest), ComError);
+  EXPECT_EQ(ErrorOf(padded), kErrInvalidProcCall);
   EXPECT_THROW(PrefixedTable(longest + "_", "doc"), ComError);
   // Both forms of the bare prefix are checked.
   EXPECT_EQ(BareTable("ABC", "atts"), "ABC_atts");

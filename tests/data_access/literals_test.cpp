@@ -207,9 +207,9 @@ TEST(PublicLiteralHelpers, BadInputFailsTheCall) {
   }
 }
 
-// ADODate2 names the day the time rounds to, before the zero date as after it; a time that
-// rounds past the last day overflows.
-TEST(PublicLiteralHelpers, ADODate2RoundsToTheNearestDay) {
+// ADODate2 names the value's calendar day, before the zero date as after it; only a time that
+// rounds to the next midnight carries to the next day, and past the last day it overflows.
+TEST(PublicLiteralHelpers, ADODate2NamesTheCalendarDayCarryingOnlyAMidnight) {
   struct Case {
     double serial;
     const char* day;  // yyyy-MM-dd; nullptr: error 6
@@ -218,6 +218,7 @@ TEST(PublicLiteralHelpers, ADODate2RoundsToTheNearestDay) {
   const Case cases[] = {
       {-1.999999, "1899-12-30", "30-Dec-1899"},         {-0.999999, "1899-12-31", "31-Dec-1899"},
       {-1.25, "1899-12-29", "29-Dec-1899"},              {0.999999, "1899-12-31", "31-Dec-1899"},
+      {0.75, "1899-12-30", "30-Dec-1899"},               {-1.75, "1899-12-29", "29-Dec-1899"},
       {-657434.999999, "100-01-02", "02-Jan-100"},     {-657434.0000001, "100-01-01", "01-Jan-100"},
       {2958465.99999, "9999-12-31", "31-Dec-9999"},      {2958465.999999, nullptr, nullptr},
   };
@@ -236,6 +237,19 @@ TEST(PublicLiteralHelpers, ADODate2RoundsToTheNearestDay) {
                                                  : "to_date('" + std::string(c.oracle_day) + "') ";
       EXPECT_EQ(CStr(bus->Invoke("ADODate2", args)), expected);
     }
+    // Their errors name the component, as those of the other members without a handler.
+    auto source_of = [](const std::function<void()>& f) {
+      try {
+        f();
+      } catch (const ComError& e) {
+        return std::to_string(e.number()) + " " + e.source();
+      }
+      return std::string();
+    };
+    std::string text = "s:abc";
+    Date past_the_last{2958465.999999};
+    EXPECT_EQ(source_of([&] { bus->ADODate(text); }), "13 QuorvixNWBO");
+    EXPECT_EQ(source_of([&] { bus->ADODate2(past_the_last); }), "6 QuorvixNWBO");
   }
 }
 

@@ -133,7 +133,7 @@ bool Reports(const Outcome& o, int32_t number) {
          o.reports.find(description) != std::string::npos;
 }
 
-// Members that read on a connection of their own and leave the caller's unused.
+// Members that answer their statement as text and read nothing: the connection is not used.
 constexpr std::string_view kOwnConnection[] = {"GetDocProfileRecord2", "GetBoxProfileRecord2"};
 
 // Members that read only the first three characters of the prefix.
@@ -222,8 +222,16 @@ TEST_P(MemberArguments, AKeyTextLongerThanAnyColumnIsRefused) {
     });
     const bool refused = o.reports.find("error: 5 QuorvixNWBO " + std::string(m.name)) != std::string::npos &&
                          o.reports.find("Text too long: give at most 8000 characters") != std::string::npos;
+    if (!oracle() || refused) {
+      EXPECT_TRUE(refused) << o.reports;
+      continue;
+    }
     // Oracle's key forms cut a key to its width, which costs nothing and matches nothing.
-    EXPECT_TRUE(oracle() ? refused || o.reports.empty() : refused) << o.reports;
+    EXPECT_EQ(o.reports, "");
+    ASSERT_FALSE(o.thrown) << o.number;
+    const auto rs = o.result.isObject() ? std::dynamic_pointer_cast<ado::Recordset>(o.result.object()) : nullptr;
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->RecordCount(), 0);
   }
 }
 

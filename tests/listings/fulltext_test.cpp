@@ -360,6 +360,10 @@ TEST_P(FullText, ABadQueryFailsAloneAndADocumentOutsideTheIndexIsNotRead) {
   EXPECT_EQ(next.result, Variant(true));
   EXPECT_EQ(next.count, Variant(int16_t{3}));
   EXPECT_FALSE(next.paths.array().at({1}).isEmpty());
+  // A NUL separates words as a blank does: what follows it is searched too.
+  Found after_nul = c.Search(std::string("zzznosuchword\0OR ", 17) + str(s::kFullTextWord));
+  EXPECT_EQ(after_nul.result, Variant(true));
+  EXPECT_EQ(after_nul.count, Variant(int16_t{3}));
 
   Variant lines("kept"), name("kept"), message;
   const std::string ini = reg_.dir() + "\\setupNW.ini";

@@ -149,6 +149,41 @@ TEST_P(SecurityCodes, FailuresReachTheCaller) {
   EXPECT_TRUE(log.entries().empty());
 }
 
+// A prefix compared with std_db.db_prefix as a value: SQL Server ignores its trailing blanks,
+// Oracle compares every byte, so it names the database on one and none on the other. Only a
+// prefix longer than any database's, or a text longer than any value, is refused.
+TEST_P(SecurityCodes, APrefixComparedAsAValueKeepsTheServersBlankRule) {
+  const std::string main(s::kMainPrefix), user(s::kUserWithIds);
+  auto error_of = [](auto&& call) {
+    try {
+      call();
+      return std::string();
+    } catch (const ComError& e) {
+      return std::to_string(e.number()) + " " + e.description();
+    }
+  };
+  for (std::size_t blanks : {27u, 28u, 500u}) {
+    SCOPED_TRACE(blanks);
+    const std::string padded = main + std::string(blanks, ' ');
+    if (oracle()) {
+      // No row: the member fails as for a user of no database, not as for a bad prefix.
+      for (const std::string& error : {error_of([&] { bus().GetDBLevel(padded, user); }),
+                                       error_of([&] { bus().GetUserAO(padded, user); })}) {
+        EXPECT_NE(error, "");
+        EXPECT_EQ(error.find("Invalid database prefix"), std::string::npos) << error;
+      }
+    } else {
+      EXPECT_EQ(Trim(Text(bus().GetDBLevel(padded, user))), s::kLevelUser);
+      EXPECT_EQ(bus().GetUserAO(padded, user), "AO1       ");
+    }
+  }
+  EXPECT_EQ(error_of([&] { bus().GetDBLevel(main + std::string(8000, ' '), user); }),
+            "5 Text too long: give at most 8000 characters");
+  EXPECT_EQ(error_of([&] { bus().GetDBLevel(main + std::string(28, 'A'), user); }), "5 Invalid database prefix");
+  EXPECT_EQ(error_of([&] { bus().GetUserAO(main + std::string(28, 'A') + " ", user); }),
+            "5 Invalid database prefix");
+}
+
 TEST_P(SecurityCodes, AFailureThroughTheInterfaceCarriesItsNumber) {
   std::vector<Variant> args{Variant(str(s::kMainPrefix)), Variant("NOSUCHUSER")};
   Variant result;

@@ -36,6 +36,22 @@ void Instance::DropResults() {
   hits_ = HitPattern();
 }
 
+namespace {
+
+// Only our own backend: a stub file could otherwise name a remote or other database.
+Xapian::Database OpenIndex(const std::filesystem::path& local, const std::string& shown) {
+  errno = 0;  // only what the open leaves counts
+  try {
+    return Xapian::Database(local.string(), Xapian::DB_BACKEND_GLASS);
+  } catch (const Xapian::DatabaseOpeningError&) {
+    const int err = errno;
+    if (OutOfDescriptors(err)) throw EngineError(DescriptorShortage(err) + " to open the index " + shown + ".");
+    throw EngineError("The folder " + shown + " holds no full-text index.");
+  }
+}
+
+}  // namespace
+
 void Instance::OpenDatabase(std::string_view index_path) {
   std::string shown(index_path);
   std::optional<std::filesystem::path> local = LocalPath(index_path);
@@ -44,22 +60,22 @@ void Instance::OpenDatabase(std::string_view index_path) {
   if (!std::filesystem::is_directory(*local, ec)) {
     throw EngineError("There is no index folder " + shown + ".");
   }
-  // Only our own backend: a stub file could otherwise name a remote or other database.
-  std::optional<Xapian::Database> db;
-  errno = 0;  // only what the open leaves counts
-  try {
-    db.emplace(local->string(), Xapian::DB_BACKEND_GLASS);
-  } catch (const Xapian::DatabaseOpeningError&) {
-    const int err = errno;
-    if (OutOfDescriptors(err)) throw EngineError(DescriptorShortage(err) + " to open the index " + shown + ".");
-    throw EngineError("The folder " + shown + " holds no full-text index.");
-  }
-  if (db->get_metadata(kFormatKey) != kFormatVersion) {
+  Xapian::Database db = OpenIndex(*local, shown);
+  if (db.get_metadata(kFormatKey) != kFormatVersion) {
     throw EngineError("The folder " + shown + " holds no full-text index of this engine.");
   }
   DropResults();
   documents_.clear();
   db_ = std::move(db);
+  shown_ = std::move(shown);
+  local_ = std::move(*local);
+  released_ = false;
+}
+
+void Instance::OpenReleased() {
+  if (!released_) return;
+  db_ = OpenIndex(local_, shown_);
+  released_ = false;
 }
 
 void Instance::CloseDatabase() {
@@ -67,20 +83,34 @@ void Instance::CloseDatabase() {
   DropResults();
   documents_.clear();
   db_.reset();
+  released_ = false;
 }
 
 std::int32_t Instance::Find(std::string_view query, bool english, bool conflate) {
   Db();
   DropResults();
-  // See documents indexed since the database was opened.
-  db_->reopen();
+  OpenReleased();
+  std::optional<ParsedQuery> parsed;
   std::string error;
-  std::optional<ParsedQuery> parsed =
-      english ? ParseEnglishQuery(query, *db_, &error) : ParseFindQuery(query, conflate, *db_, &error);
+  errno = 0;
+  try {
+    // See documents indexed since the database was opened.
+    db_->reopen();
+    parsed = english ? ParseEnglishQuery(query, *db_, &error) : ParseFindQuery(query, conflate, *db_, &error);
+    if (parsed) {
+      Xapian::Enquire enquire(*db_);
+      enquire.set_query(parsed->query);
+      found_ = enquire.get_mset(0, db_->get_doccount());
+    }
+  } catch (const Xapian::DatabaseError&) {
+    const int err = errno;
+    if (!OutOfDescriptors(err)) throw;
+    found_ = Xapian::MSet();
+    db_->close();
+    released_ = true;
+    throw EngineError(DescriptorShortage(err) + " to search the index " + shown_ + ".");
+  }
   if (!parsed) throw EngineError(error);
-  Xapian::Enquire enquire(*db_);
-  enquire.set_query(parsed->query);
-  found_ = enquire.get_mset(0, db_->get_doccount());
   order_.resize(found_.size());
   std::iota(order_.begin(), order_.end(), Xapian::doccount{0});
   hits_ = std::move(parsed->hits);
@@ -137,7 +167,9 @@ void Instance::FillRecord(std::int32_t index, ISYSDocumentRecord* record) {
 
 std::int16_t Instance::OpenDocument(std::string_view path, std::int32_t* line_count,
                                     std::int32_t* doc_number, std::string* file_name) {
-  const Xapian::Database& db = Db();
+  Db();
+  OpenReleased();
+  const Xapian::Database& db = *db_;
   std::string shown(path);
   std::optional<StoredDocument> stored;
   Xapian::docid docid = 0;

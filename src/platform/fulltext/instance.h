@@ -4,6 +4,7 @@
 // by itself: callers hold mutex() around every use.
 #include <cstdint>
 #include <map>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -39,7 +40,9 @@ class Instance {
   void CloseDatabase();
 
   // Runs a find query (english false; conflate picks the find mode) or an English query and
-  // keeps the documents found and the query's hit pattern; a failure leaves neither.
+  // keeps the documents found and the query's hit pattern; a failure leaves neither. Out of
+  // file descriptors, the index gives its own back, so that the failure can be logged, and is
+  // opened again by the next find or document open.
   std::int32_t Find(std::string_view query, bool english, bool conflate);
   void Sort(std::int16_t sort_type);
   void FillRecord(std::int32_t index, ISYSDocumentRecord* record);
@@ -53,6 +56,12 @@ class Instance {
  private:
   const Xapian::Database& Db() const;
   void DropResults();
+  // The index again after its descriptors were given back.
+  void OpenReleased();
+
+  std::string shown_;                // the open index's path as the caller gave it
+  std::filesystem::path local_;      // and as it is opened
+  bool released_ = false;
 
   std::mutex mu_;
   std::optional<Xapian::Database> db_;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/fulltext/words.h"
 
@@ -31,7 +33,9 @@ constexpr std::size_t kMaxTerms = 1000;
 constexpr const char* kTooManyTerms = "The query has more than 1000 words to search for.";
 // Postings the match may read: a hundred per document of the index, so that no query takes
 // the engine more than about a second on 50,000 documents; small indexes get the floor. A
-// phrase's candidate costs its words' positions, about six postings each.
+// phrase's candidate (a document holding all its words) costs about six postings to check,
+// and one more per word: reading a position list is what a posting costs, and a candidate
+// that holds the phrase stops at its first match.
 constexpr std::uint64_t kWorkPerDocument = 100;
 constexpr std::uint64_t kLeastWork = 100000;
 constexpr std::uint64_t kPhraseWork = 6;
@@ -214,14 +218,19 @@ class FindParser {
     return Node{Xapian::Query(op, queries.begin(), queries.end()), false, Id(std::move(key)), work, lists};
   }
 
+  // A part repeated is kept once as it is read, so a long repetition holds no more than the part.
   std::optional<Node> ParseOr() {
     std::vector<Node> parts;
+    std::set<std::size_t> seen;
+    bool first = true;
     do {
-      if (!parts.empty()) Skip();
+      if (!first) Skip();
+      first = false;
       if (!StartsOperand()) return Unexpected();
       std::optional<Node> part = ParseAnd();
       if (!part) return std::nullopt;
-      parts.push_back(Positive(*part));
+      Node positive = Positive(*part);
+      if (seen.insert(positive.id).second) parts.push_back(std::move(positive));
     } while (Peek() == TokenKind::kOr);
     if (parts.size() == 1) return parts.front();
     return Join(Xapian::Query::OP_OR, '|', parts);
@@ -230,6 +239,7 @@ class FindParser {
   // Words side by side must all be present, as with AND.
   std::optional<Node> ParseAnd() {
     std::vector<Node> parts;
+    std::set<std::pair<std::size_t, bool>> seen;
     while (true) {
       if (Peek() == TokenKind::kAnd) {
         if (parts.empty()) return Unexpected();
@@ -240,7 +250,7 @@ class FindParser {
       }
       std::optional<Node> part = ParseUnary();
       if (!part) return std::nullopt;
-      parts.push_back(std::move(*part));
+      if (seen.emplace(part->id, part->negated).second) parts.push_back(std::move(*part));
     }
     if (parts.size() == 1) return parts.front();
     std::vector<Node> wanted, unwanted;
@@ -292,49 +302,83 @@ class FindParser {
       return inner;
     }
     const Token token = lexer_.Next();
-    terms_ += CountWords(token.text, kMaxTerms - terms_);
-    if (terms_ > kMaxTerms) return Fail(kTooManyTerms);
+    // One part that alone holds more words than a query may fails before they are read.
+    if (CountWords(token.text, kMaxTerms) > kMaxTerms) return Fail(kTooManyTerms);
     return Leaf(token);
   }
 
+  // A word, phrase or wildcard; its words count against the cap the first time it comes.
   std::optional<Node> Leaf(const Token& token) {
+    // The same text in the same form again, its words already hits where they count: the part
+    // as it was built, so a long repetition costs little more than reading it.
+    std::unordered_map<std::string_view, Built*>& typed =
+        typed_[token.wildcard ? 1 : token.kind == TokenKind::kPhrase ? 2 : 0];
+    if (auto seen = typed.find(token.text);
+        seen != typed.end() && (negations_ % 2 == 1 || seen->second->hits)) {
+      return seen->second->node;
+    }
     const std::vector<WordSpan> words = Words(token.text);
     std::vector<std::string> terms;
     for (const WordSpan& w : words) {
       terms.push_back(w.length > kMaxWordLength ? std::string() : Term(token.text.substr(w.begin, w.length)));
     }
-    bool counts = negations_ % 2 == 0;
-    if (std::any_of(terms.begin(), terms.end(), [](const std::string& t) { return t.empty(); })) {
-      return Node{Xapian::Query::MatchNothing, false, Id("0"), 0};
+    const bool nothing = std::any_of(terms.begin(), terms.end(), [](const std::string& t) { return t.empty(); });
+    const bool stemmed = conflate_ && token.kind == TokenKind::kWord && !token.wildcard && terms.size() == 1;
+    std::string key;
+    if (nothing) {
+      key = "0" + std::string(token.text);
+    } else if (terms.size() > 1) {
+      key = "p";
+      for (const std::string& term : terms) (key += term) += '\0';
+    } else {
+      key = (token.wildcard ? "*" : "t") + (stemmed ? Stem(terms.front()) : terms.front());
     }
+    auto known = leaves_.find(key);
+    if (known == leaves_.end()) {
+      std::optional<Node> node = NewLeaf(token, words, terms, key, nothing);
+      if (!node) return std::nullopt;
+      known = leaves_.emplace(key, Built{*node, false}).first;
+    }
+    Built& built = known->second;
+    if (negations_ % 2 == 0 && !nothing && !built.hits) {
+      built.hits = true;
+      if (token.wildcard) hits_.prefixes.push_back(terms.front());
+      else if (terms.size() > 1) hits_.phrases.push_back(terms);
+      else (stemmed ? hits_.stems : hits_.words).insert(key.substr(1));
+    }
+    typed.emplace(token.text, &built);
+    return built.node;
+  }
+
+  // A word's stem, worked out once however often the word comes.
+  const std::string& Stem(const std::string& term) {
+    auto known = stems_.find(term);
+    if (known == stems_.end()) known = stems_.emplace(term, StemTerm(term)).first;
+    return known->second;
+  }
+
+  std::optional<Node> NewLeaf(const Token& token, const std::vector<WordSpan>& words,
+                              const std::vector<std::string>& terms, const std::string& key, bool nothing) {
+    if (token.wildcard && !nothing && terms.size() == 1) {
+      return Wildcard(token.text.substr(words[0].begin, words[0].length), terms.front());
+    }
+    terms_ += terms.size();
+    if (terms_ > kMaxTerms) return Fail(kTooManyTerms);
+    if (nothing) return Node{Xapian::Query::MatchNothing, false, Id("0"), 0};
     if (terms.size() == 1) {
-      const std::string& term = terms.front();
-      if (token.wildcard) return Wildcard(token.text.substr(words[0].begin, words[0].length), term, counts);
-      if (conflate_ && token.kind == TokenKind::kWord) {
-        std::string stem = StemTerm(term);
-        if (counts) hits_.stems.insert(stem);
-        return Node{Xapian::Query(stem), false, Id("t" + stem), db_.get_termfreq(stem)};
-      }
-      if (counts) hits_.words.insert(term);
-      return Node{Xapian::Query(term), false, Id("t" + term), db_.get_termfreq(term)};
+      const std::string term = key.substr(1);
+      return Node{Xapian::Query(term), false, Id(key), db_.get_termfreq(term)};
     }
-    if (counts && std::find(hits_.phrases.begin(), hits_.phrases.end(), terms) == hits_.phrases.end()) {
-      hits_.phrases.push_back(terms);
-    }
-    std::string key = "p";
     std::uint64_t candidates = documents_;
-    for (const std::string& term : terms) {
-      (key += term) += '\0';
-      candidates = std::min<std::uint64_t>(candidates, db_.get_termfreq(term));
-    }
-    return Node{Xapian::Query(Xapian::Query::OP_PHRASE, terms.begin(), terms.end()), false, Id(std::move(key)),
-                kPhraseWork * terms.size() * candidates, terms.size()};
+    for (const std::string& term : terms) candidates = std::min<std::uint64_t>(candidates, db_.get_termfreq(term));
+    return Node{Xapian::Query(Xapian::Query::OP_PHRASE, terms.begin(), terms.end()), false, Id(key),
+                (kPhraseWork + terms.size()) * candidates, terms.size()};
   }
 
   // The index's words starting so, each counted as a word of the query in place of the
   // wildcard's own.
-  std::optional<Node> Wildcard(std::string_view typed, const std::string& prefix, bool counts) {
-    const std::size_t before = terms_ - 1;
+  std::optional<Node> Wildcard(std::string_view typed, const std::string& prefix) {
+    const std::size_t before = terms_;
     std::vector<std::string> expansion;
     std::uint64_t work = 0;
     for (auto it = db_.allterms_begin(prefix); it != db_.allterms_end(prefix); ++it) {
@@ -347,10 +391,8 @@ class FindParser {
       if (before + expansion.size() > kMaxTerms) return Fail(kTooManyTerms);
     }
     terms_ = before + std::max<std::size_t>(expansion.size(), 1);
+    if (terms_ > kMaxTerms) return Fail(kTooManyTerms);
     if (expansion.empty()) return Node{Xapian::Query::MatchNothing, false, Id("0"), 0};
-    if (counts && std::find(hits_.prefixes.begin(), hits_.prefixes.end(), prefix) == hits_.prefixes.end()) {
-      hits_.prefixes.push_back(prefix);
-    }
     return Node{Xapian::Query(Xapian::Query::OP_SYNONYM, expansion.begin(), expansion.end()), false,
                 Id("*" + prefix), work, expansion.size()};
   }
@@ -363,6 +405,14 @@ class FindParser {
   int depth_ = 0;
   std::size_t terms_ = 0;
   std::map<std::string, std::size_t> ids_;
+  // A leaf built once, and whether its words are in hits_ yet.
+  struct Built {
+    Node node;
+    bool hits;
+  };
+  std::unordered_map<std::string, Built> leaves_;  // by their key
+  std::unordered_map<std::string_view, Built*> typed_[3];  // by the text of a word, wildcard, phrase
+  std::unordered_map<std::string, std::string> stems_;
   HitPattern hits_;
   std::string error_;
 };
@@ -383,17 +433,18 @@ std::optional<ParsedQuery> ParseEnglishQuery(std::string_view text, const Xapian
   std::vector<Xapian::Query> terms;
   std::size_t words = 0, pos = 0;
   std::uint64_t work = 0;
+  std::unordered_set<std::string> seen;
   while (std::optional<WordSpan> w = NextWord(text, &pos)) {
     if (w->length > kMaxWordLength) continue;
     std::string term = Term(text.substr(w->begin, w->length));
-    if (IsStopWord(term)) continue;
+    if (IsStopWord(term) || !seen.insert(term).second) continue;
+    // A word repeated is searched, and counted, once.
+    std::string stem = StemTerm(term);
+    if (!parsed.hits.stems.insert(stem).second) continue;
     if (++words > kMaxTerms) {
       *error = kTooManyTerms;
       return std::nullopt;
     }
-    // A word repeated is searched once.
-    std::string stem = StemTerm(term);
-    if (!parsed.hits.stems.insert(stem).second) continue;
     work += db.get_termfreq(stem);
     terms.emplace_back(stem);
   }

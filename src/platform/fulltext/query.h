@@ -28,8 +28,8 @@ struct ParsedQuery {
 
 // The database to be searched gives wildcards their words, and words how many documents hold
 // them: a query searches at most 1,000 terms (a phrase or a compound counts its words, a
-// wildcard the words it stands for), each distinct part once, and fails when its match would
-// read more of the index than a search may.
+// wildcard the words it stands for), each distinct part once and counted once, and fails when
+// its match would read more of the index than a search may.
 
 // conflate: single words match every form with the same stem; otherwise words match as typed.
 // Phrases and wildcards always match words as typed. On a syntax error, *error says why.

@@ -4,6 +4,9 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -30,6 +33,16 @@ std::string Hit(std::string_view word) { return kHitStart + std::string(word) + 
 std::string Repeat(std::string_view piece, std::string_view between, int n) {
   std::string out(piece);
   for (int i = 1; i < n; ++i) (out += between) += piece;
+  return out;
+}
+
+// n distinct words w0, w1, ... (as piece & i & after), with between between each two.
+std::string Numbered(std::string_view piece, std::string_view after, std::string_view between, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) {
+    if (i > 0) out += between;
+    ((out += piece) += std::to_string(i)) += after;
+  }
   return out;
 }
 
@@ -242,6 +255,30 @@ TEST_F(EngineTest, OpenDatabaseWithoutDescriptorsSaysSo) {
   OpenIndex();
 }
 
+// Out of descriptors, a search says so naming its index, and gives the index's descriptors
+// back so that whoever reports the failure can still open a file; the next search opens the
+// index again.
+TEST_F(EngineTest, ASearchWithoutDescriptorsSaysSoAndFreesTheIndexs) {
+  ScopedInstance instance;
+  OpenIndex();
+  ErrorRecord error{};
+  ISYSFoundList found{};
+  bool a_file_opens = false;
+  {
+    test::NoFreeDescriptors none;
+    Perform_Find("cat", 0, 0, found, error);
+    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    a_file_opens = fd >= 0;
+    if (fd >= 0) ::close(fd);
+  }
+  EXPECT_EQ(Message(error), "Too many files: the process has run out of file descriptors to search the index " +
+                                IndexPath().string() + ".");
+  EXPECT_EQ(found.FoundCount, 0);
+  EXPECT_TRUE(a_file_opens);
+  EXPECT_EQ(Find("cat", 0), std::vector<std::string>({k102}));
+  EXPECT_EQ(Lines(Stored("img/00000001/00000102.TXT")).size(), 3u);
+}
+
 // An abandoned instance is never closed for its page, so the process holds at most 100; a
 // closed one makes room again.
 TEST_F(EngineTest, OpenInstancesAreCapped) {
@@ -415,19 +452,20 @@ TEST_F(EngineTest, DeepQueriesFailCleanly) {
   test::RunOnSmallStack(check);
 }
 
-// A query holds at most 1,000 words (a phrase or a compound counts its words): at the limit
-// it runs, past it the search fails as a bad query does, with nothing found.
+// A query holds at most 1,000 distinct words (a phrase or a compound counts its words): at the
+// limit it runs, past it the search fails as a bad query does, with nothing found.
 TEST_F(EngineTest, QueriesHoldAtMostAThousandWords) {
   ScopedInstance instance;
   OpenIndex();
   EXPECT_EQ(Find(Repeat("cat", " OR ", 1000).c_str(), 0), std::vector<std::string>({k102}));
   EXPECT_EQ(Find(Repeat("cat", " ", 1000).c_str(), 2), std::vector<std::string>({k102, k103}));
   EXPECT_EQ(Find(Repeat("cat", "-", 1000).c_str(), 0), std::vector<std::string>());
+  EXPECT_EQ(Find(("cat OR " + Numbered("w", "", " OR ", 999)).c_str(), 0), std::vector<std::string>({k102}));
   const std::string too_many[] = {
-      Repeat("cat", " OR ", 1001), Repeat("cat", " AND ", 1001), Repeat("cat", " ", 1001),
-      Repeat("\"cat sat\"", " OR ", 501), Repeat("cat", " OR ", 100000),
-      Repeat("cat", "-", 1001), Repeat("cat.sat", " OR ", 501), Repeat("cat", "-", 100000) + "*",
-      Repeat("ta*", " OR ", 501),
+      Numbered("w", "", " OR ", 1001), Numbered("w", "", " AND ", 1001), Numbered("w", "", " ", 1001),
+      Numbered("\"cat w", "\"", " OR ", 501), Numbered("w", "", " OR ", 100000),
+      Repeat("cat", "-", 1001), Numbered("cat.w", "", " OR ", 501), Repeat("cat", "-", 100000) + "*",
+      Numbered("w", "", " OR ", 999) + " OR ta*",
   };
   for (const std::string& query : too_many) {
     SCOPED_TRACE(query.substr(0, 20));
@@ -440,14 +478,15 @@ TEST_F(EngineTest, QueriesHoldAtMostAThousandWords) {
   }
   ErrorRecord error{};
   ISYSFoundList found{};
-  for (const std::string& query : {Repeat("cats", " ", 1001), Repeat("cats", "-", 1001)}) {
+  for (const std::string& query : {Numbered("cats", "", " ", 1001), Numbered("cats", "", "-", 1001)}) {
     Perform_English_Find(query.c_str(), 0, found, error);
     EXPECT_EQ(Message(error), "The query has more than 1000 words to search for.");
     EXPECT_EQ(found.FoundCount, 0);
   }
 }
 
-// A part repeated is searched once: the same documents in the same order as the part alone.
+// A part repeated is searched, and counted against the 1,000 words, once: the same documents
+// in the same order as the part alone, however often it comes.
 TEST_F(EngineTest, RepeatedPartsGiveTheSameAnswer) {
   struct Case {
     std::string once, repeated;
@@ -459,6 +498,13 @@ TEST_F(EngineTest, RepeatedPartsGiveTheSameAnswer) {
       {"cat OR tax", "tax OR cat OR (cat OR tax) OR CAT", 0},
       {"\"cat sat\"", Repeat("\"cat sat\"", " OR ", 500), 0},
       {"tax*", Repeat("tax*", " OR ", 300), 0},
+      {"cat", Repeat("cat", " OR ", 100000), 0},
+      {"cat", Repeat("cat", " AND ", 1001), 0},
+      {"cat", Repeat("cat", " ", 1001), 2},
+      {"\"cat sat\"", Repeat("\"cat sat\"", " OR ", 501), 0},
+      {"cat.sat", Repeat("cat.sat", " OR ", 501), 0},
+      {"ta*", Repeat("ta*", " OR ", 501), 0},
+      {"NOT cat OR tax", Repeat("NOT cat OR tax", " OR ", 1001), 0},
       {"(cat OR tax) AND form", "(cat OR tax) AND form AND (tax OR cat) AND form", 0},
       {"NOT cat", "NOT cat NOT cat OR NOT cat", 0},
       {"dog NOT cat", "dog dog NOT cat NOT cat", 2},
@@ -476,7 +522,28 @@ TEST_F(EngineTest, RepeatedPartsGiveTheSameAnswer) {
     return Records(found.FoundCount);
   };
   EXPECT_EQ(english(Repeat("cats", ".", 1000)), english("cats"));
+  EXPECT_EQ(english(Repeat("cats", " ", 1001)), english("cats"));
   EXPECT_EQ(english("cats tax cats taxes"), english("cats tax"));
+}
+
+// A query of the find language in mode 0, the message its find leaves ("" for none) and the
+// number of documents it finds.
+struct FindCase {
+  std::string query;
+  std::string message;
+  std::int32_t found;
+};
+
+void ExpectFinds(const std::vector<FindCase>& cases) {
+  for (const FindCase& c : cases) {
+    SCOPED_TRACE(c.query.substr(0, 40));
+    ISYSFoundList found{};
+    found.FoundCount = 5;
+    ErrorRecord error{};
+    Perform_Find(c.query.c_str(), 0, 0, found, error);
+    EXPECT_EQ(Message(error), c.message);
+    EXPECT_EQ(found.FoundCount, c.found);
+  }
 }
 
 // A wildcard stands for the index's words starting so, each counted as a word of the query;
@@ -498,32 +565,55 @@ TEST(EngineBoundsTest, WideWildcardsAndCostlyQueriesFail) {
   ASSERT_EQ(Message(error), "");
   std::string nots = "NOT w0";
   for (int i = 1; i < 600; ++i) nots += " OR NOT w" + std::to_string(i);
-  struct Case {
-    std::string query;
-    std::string message;
-    std::int32_t found;
-  };
-  const Case cases[] = {
+  const std::vector<FindCase> cases = {
       {"x*", "The wildcard x* stands for more than 1000 words of the index; give more of the word.", 0},
       {"-X*", "The wildcard X* stands for more than 1000 words of the index; give more of the word.", 0},
       {"x0*", "", 1},
       {"x0* OR common", "The query has more than 1000 words to search for.", 0},
-      {"x0* OR x0*", "The query has more than 1000 words to search for.", 0},
+      {"x0* OR x0*", "", 1},  // the same words once
+      {"x0* OR x0* OR common", "The query has more than 1000 words to search for.", 0},
       {"x00* OR common", "", 200},
       {"y*", "", 0},
       {nots, "The query asks too much of the index: it searches too many words or phrases that most documents hold.",
        0},
       {nots.substr(0, nots.size() / 2), "", 200},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.query.substr(0, 20));
-    ISYSFoundList found{};
-    found.FoundCount = 5;
-    error = {};
-    Perform_Find(c.query.c_str(), 0, 0, found, error);
-    EXPECT_EQ(Message(error), c.message);
-    EXPECT_EQ(found.FoundCount, c.found);
+  ExpectFinds(cases);
+}
+
+// A phrase costs what checking its candidates costs: one that every document holds, however
+// many words it has, answers every document, while many common phrases ORed still fail
+// before the match runs.
+TEST(EngineBoundsTest, ALongCommonPhraseAnswersAndManyORedPhrasesFail) {
+  TempDir dir;
+  const std::string disclaimer = Numbered("d", "", " ", 30);
+  std::vector<std::filesystem::path> files;
+  for (int i = 1; i <= 1000; ++i) {
+    files.push_back(WriteFile(dir.path() / ("img/00000001/" + std::to_string(100000000 + i).substr(1) + ".TXT"),
+                              "Letter " + std::to_string(i) + "\n" + disclaimer + "\n"));
   }
+  BuildOrFail(dir.path() / "lib/isys", files);
+  ScopedInstance instance;
+  ErrorRecord error{};
+  Open_Database((dir.path() / "lib/isys").c_str(), 0, error);
+  ASSERT_EQ(Message(error), "");
+  // 500 distinct phrases of two words that every document holds: 1,000 words, within the cap.
+  std::string ored;
+  for (int n = 0, i = 0; n < 500; ++i) {
+    for (int j = 0; j < 30 && n < 500; ++j) {
+      if (i == j) continue;
+      ored += std::string(n++ == 0 ? "" : " OR ") + "\"d" + std::to_string(i) + " d" + std::to_string(j) + "\"";
+    }
+  }
+  const std::vector<FindCase> cases = {
+      {"\"" + Numbered("d", "", " ", 20) + "\"", "", 1000},
+      {"\"" + disclaimer + "\"", "", 1000},
+      {Numbered("d", "", "-", 30), "", 1000},
+      {"\"" + Numbered("d", "", " ", 20) + "\" OR \"d1 d0\"", "", 1000},
+      {"\"d1 d0\"", "", 0},
+      {ored, "The query asks too much of the index: it searches too many words or phrases that most documents hold.", 0},
+  };
+  ExpectFinds(cases);
 }
 
 TEST_F(EngineTest, EnglishFindDropsStopWordsAndRanks) {
