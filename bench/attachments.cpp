@@ -3,9 +3,10 @@
 // extended-metadata rows of another kind than the searches', codes and officers), both
 // layouts, through the component against the same translated statements stepped straight on
 // SQLite: GetAttachName, SearchAttachProfile, GetDocSummaryFromFile, GetDocAttachment,
-// GetDocDetailRecord and addAttachment. A keyed call should cost the same at both sizes. The grown databases are
-// kept under the build folder (NW_BENCH_DATA to put them elsewhere) and made again when the
-// layout or the generator changes; each run works on a copy of its own.
+// GetDocDetailRecord and addAttachment. A keyed call should cost the same at both sizes; the
+// name searches that read every name (a leading wildcard, GetAttachName2) grow with them. The
+// grown databases are kept under the build folder (NW_BENCH_DATA to put them elsewhere) and made
+// again when the layout or the generator changes; each run works on a copy of its own.
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -208,6 +209,16 @@ nw::Variant SearchForm() {
 const Call kGetAttachName = [](Side& side, int) {
   return side.bus->GetAttachName(std::string(s::kMainTablePrefix), "report*", side.conn);
 };
+// A leading wildcard: no key finds names by their end, so every first version's name is read
+// (SQL Server finds none here; Oracle appends "%" and finds the reports).
+const Call kGetAttachNameLeadingWildcard = [](Side& side, int) {
+  return side.bus->GetAttachName(std::string(s::kMainTablePrefix), "*report", side.conn);
+};
+// Names containing the pattern, whatever it is: every name is read.
+const Call kGetAttachName2 = [](Side& side, int) {
+  const nw::Variant rs = side.bus->GetAttachName2(std::string(s::kMainTablePrefix), "report*", side.conn);
+  return rs.isObject() ? std::dynamic_pointer_cast<nw::ado::Recordset>(rs.object()) : nullptr;
+};
 const Call kSearchAttachProfile = [](Side& side, int) {
   static const nw::Variant form = SearchForm();
   return side.bus->SearchAttachProfile("ABC", form, side.conn);
@@ -257,7 +268,7 @@ std::vector<std::string> Statements(char engine, const Call& call, int size) {
   return translated;
 }
 
-void Component(benchmark::State& state, char engine, const Call& call) {
+void Component(benchmark::State& state, char engine, const Call& call, bool finds = true) {
   const int size = static_cast<int>(state.range(0));
   const std::vector<std::string> statements = Statements(engine, call, size);
   Side side(engine, size);
@@ -272,11 +283,11 @@ void Component(benchmark::State& state, char engine, const Call& call) {
   }
   for (auto _ : state) {
     nw::RecordsetPtr rs = call(side, size);
-    if (!rs || rs->Eof()) {
+    if (!rs || (finds && rs->Eof())) {
       state.SkipWithError("no row");
       break;
     }
-    benchmark::DoNotOptimize(rs->FieldValue(0));
+    if (!rs->Eof()) benchmark::DoNotOptimize(rs->FieldValue(0));
   }
 }
 
@@ -370,6 +381,14 @@ void DirectAdd(benchmark::State& state, char engine) {
 
 NW_CALL(SqlServer_GetAttachName, 'S', kGetAttachName);
 NW_CALL(Oracle_GetAttachName, 'O', kGetAttachName);
+// Calls that read every name: their cost grows with the attachments.
+#define NW_SCAN_CALL(name, engine, call)                                              \
+  BENCHMARK_CAPTURE(Component, name, engine, call, false)->Arg(1000)->Arg(100000);   \
+  BENCHMARK_CAPTURE(Direct, name, engine, call)->Arg(1000)->Arg(100000)
+NW_SCAN_CALL(SqlServer_GetAttachName_leading_wildcard, 'S', kGetAttachNameLeadingWildcard);
+NW_SCAN_CALL(Oracle_GetAttachName_leading_wildcard, 'O', kGetAttachNameLeadingWildcard);
+NW_SCAN_CALL(SqlServer_GetAttachName2, 'S', kGetAttachName2);
+NW_SCAN_CALL(Oracle_GetAttachName2, 'O', kGetAttachName2);
 NW_CALL(SqlServer_SearchAttachProfile, 'S', kSearchAttachProfile);
 NW_CALL(Oracle_SearchAttachProfile, 'O', kSearchAttachProfile);
 NW_CALL(SqlServer_GetDocSummaryFromFile, 'S', kGetDocSummaryFromFile);
