@@ -1,10 +1,12 @@
 // The attachment calls and the document summary by file number on registries grown to 1,000
-// and 100,000 attachments (a document, an attachment, a version and a component each), both
+// and 100,000 attachments (a document, an attachment, a version and a component each; as many
+// extended-metadata rows of another kind than the searches', codes and officers), both
 // layouts, through the component against the same translated statements stepped straight on
-// SQLite: GetAttachName, SearchAttachProfile, GetDocSummaryFromFile, GetDocAttachment and
-// addAttachment. A keyed call should cost the same at both sizes. The grown databases are
-// kept under the build folder (NW_BENCH_DATA to put them elsewhere) and made again when the
-// layout or the generator changes; each run works on a copy of its own.
+// SQLite: GetAttachName, SearchAttachProfile, GetDocSummaryFromFile, GetDocAttachment,
+// GetDocDetailRecord and addAttachment. A keyed call should cost the same at both sizes; the
+// name searches that read every name (a leading wildcard, GetAttachName2) grow with them. The
+// grown databases are kept under the build folder (NW_BENCH_DATA to put them elsewhere) and made
+// again when the layout or the generator changes; each run works on a copy of its own.
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -37,7 +39,7 @@ namespace fs = std::filesystem;
 namespace s = nw::tools::sample;
 
 // Bump when the generated rows change: the kept databases are then made again.
-constexpr const char* kDataVersion = "attachments-2";
+constexpr const char* kDataVersion = "attachments-3";
 constexpr int kFirstInternalNo = 50000000;
 constexpr int kDocsPerFile = 8;
 // The grown tables: a statement that scans two of them in one another is not run at 100,000.
@@ -77,8 +79,9 @@ bool Exists(sqlite3* db, const std::string& table) {
 }
 
 // Documents 1 to n (eight to a file number, G00000 upwards, part 01), each with one
-// attachment, version and component, in one transaction. No name of theirs meets the
-// searches below, so every call finds the same rows at both sizes.
+// attachment, version and component and an extended-metadata row of kind "D" (the searches
+// ask for "T"), and n codes and officers, in one transaction. No name or key of theirs meets
+// the searches and lookups below, so every call finds the same rows at both sizes.
 void Grow(sqlite3* db, int n) {
   const std::string p(s::kMainTablePrefix);
   const std::string rows = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
@@ -112,6 +115,11 @@ void Grow(sqlite3* db, int n) {
                "SELECT " + docintno + ", '0001', '0001', '0001', printf('%-255s', printf('G%07d\\%08d.DOC', i / 1000, "
                "i)), ' ', printf('%-255s', printf('C:\\GEN\\GEN%07d.DOC', i)), ' ', '0001', '0001', printf('%12s', ''), "
                "' ', 'N' FROM n");
+  Exec(db, rows + "INSERT INTO " + p + "ext (ext_internal_no, ext_type, ext_text1) SELECT " + docintno +
+               ", 'D', 'Bench' FROM n");
+  Exec(db, rows + "INSERT INTO " + p + "code (code_key, code_part1) SELECT printf('Z%010d', i), 'Bench code' FROM n");
+  Exec(db, rows + "INSERT INTO " + p + "ao (ao_no, ao_name) SELECT printf('Z%09d', i), printf('%-30s', 'Bench ' || i) "
+               "FROM n");
   // The Oracle layout numbers attachments from a sequence: it goes on after the generated ones.
   if (Exists(db, "nw_sequence")) {
     Exec(db, "UPDATE nw_sequence SET value = max(value, (SELECT max(bookmark) FROM " + p + "atts)) WHERE name = 'atts_seq'");
@@ -201,6 +209,16 @@ nw::Variant SearchForm() {
 const Call kGetAttachName = [](Side& side, int) {
   return side.bus->GetAttachName(std::string(s::kMainTablePrefix), "report*", side.conn);
 };
+// A leading wildcard: no key finds names by their end, so every first version's name is read
+// (SQL Server finds none here; Oracle appends "%" and finds the reports).
+const Call kGetAttachNameLeadingWildcard = [](Side& side, int) {
+  return side.bus->GetAttachName(std::string(s::kMainTablePrefix), "*report", side.conn);
+};
+// Names containing the pattern, whatever it is: every name is read.
+const Call kGetAttachName2 = [](Side& side, int) {
+  const nw::Variant rs = side.bus->GetAttachName2(std::string(s::kMainTablePrefix), "report*", side.conn);
+  return rs.isObject() ? std::dynamic_pointer_cast<nw::ado::Recordset>(rs.object()) : nullptr;
+};
 const Call kSearchAttachProfile = [](Side& side, int) {
   static const nw::Variant form = SearchForm();
   return side.bus->SearchAttachProfile("ABC", form, side.conn);
@@ -213,6 +231,11 @@ const Call kGetDocSummaryFromFile = [](Side& side, int size) {
 };
 const Call kGetDocAttachment = [](Side& side, int size) {
   return side.bus->GetDocAttachment(std::string(s::kMainTablePrefix), InternalNo(size / 2), side.conn);
+};
+// A sample document with its type, author type, delegator and officer: each found among the
+// generated codes and officers.
+const Call kGetDocDetailRecord = [](Side& side, int) {
+  return side.bus->GetDocDetailRecord(std::string(s::kMainTablePrefix), std::string(s::kDocInternalNo), side.conn);
 };
 
 // Why the statements cannot run at this size: a plan that scans two grown tables, one inside
@@ -245,7 +268,7 @@ std::vector<std::string> Statements(char engine, const Call& call, int size) {
   return translated;
 }
 
-void Component(benchmark::State& state, char engine, const Call& call) {
+void Component(benchmark::State& state, char engine, const Call& call, bool finds = true) {
   const int size = static_cast<int>(state.range(0));
   const std::vector<std::string> statements = Statements(engine, call, size);
   Side side(engine, size);
@@ -260,11 +283,11 @@ void Component(benchmark::State& state, char engine, const Call& call) {
   }
   for (auto _ : state) {
     nw::RecordsetPtr rs = call(side, size);
-    if (!rs || rs->Eof()) {
+    if (!rs || (finds && rs->Eof())) {
       state.SkipWithError("no row");
       break;
     }
-    benchmark::DoNotOptimize(rs->FieldValue(0));
+    if (!rs->Eof()) benchmark::DoNotOptimize(rs->FieldValue(0));
   }
 }
 
@@ -358,12 +381,22 @@ void DirectAdd(benchmark::State& state, char engine) {
 
 NW_CALL(SqlServer_GetAttachName, 'S', kGetAttachName);
 NW_CALL(Oracle_GetAttachName, 'O', kGetAttachName);
+// Calls that read every name: their cost grows with the attachments.
+#define NW_SCAN_CALL(name, engine, call)                                              \
+  BENCHMARK_CAPTURE(Component, name, engine, call, false)->Arg(1000)->Arg(100000);   \
+  BENCHMARK_CAPTURE(Direct, name, engine, call)->Arg(1000)->Arg(100000)
+NW_SCAN_CALL(SqlServer_GetAttachName_leading_wildcard, 'S', kGetAttachNameLeadingWildcard);
+NW_SCAN_CALL(Oracle_GetAttachName_leading_wildcard, 'O', kGetAttachNameLeadingWildcard);
+NW_SCAN_CALL(SqlServer_GetAttachName2, 'S', kGetAttachName2);
+NW_SCAN_CALL(Oracle_GetAttachName2, 'O', kGetAttachName2);
 NW_CALL(SqlServer_SearchAttachProfile, 'S', kSearchAttachProfile);
 NW_CALL(Oracle_SearchAttachProfile, 'O', kSearchAttachProfile);
 NW_CALL(SqlServer_GetDocSummaryFromFile, 'S', kGetDocSummaryFromFile);
 NW_CALL(Oracle_GetDocSummaryFromFile, 'O', kGetDocSummaryFromFile);
 NW_CALL(SqlServer_GetDocAttachment, 'S', kGetDocAttachment);
 NW_CALL(Oracle_GetDocAttachment, 'O', kGetDocAttachment);
+NW_CALL(SqlServer_GetDocDetailRecord, 'S', kGetDocDetailRecord);
+NW_CALL(Oracle_GetDocDetailRecord, 'O', kGetDocDetailRecord);
 BENCHMARK_CAPTURE(ComponentAdd, SqlServer_addAttachment, 'S')->Arg(1000)->Arg(100000)->Iterations(kAdds);
 BENCHMARK_CAPTURE(DirectAdd, SqlServer_addAttachment, 'S')->Arg(1000)->Arg(100000)->Iterations(kAdds);
 BENCHMARK_CAPTURE(ComponentAdd, Oracle_addAttachment, 'O')->Arg(1000)->Arg(100000)->Iterations(kAdds);

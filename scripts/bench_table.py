@@ -6,7 +6,8 @@ Benchmarks pair by name: the component side is named Component/<work> or <Side><
 Side Store or Engine (BM_ prefix allowed), the direct side Direct/<work> or Direct<Work> or
 Xapian<Work>. Where a work has a Component row and an Engine row as well (the full-text
 methods over the engine calls they make), both pairs are printed. With repetitions, the
-median is taken.
+median is taken, and beside it each side's lowest and highest repetition: the machine's speed
+drifts, so a figure is its spread, not its best run.
 
 A work run at several sizes (its name ends in /<rows>) gets a row in a second table: how many
 times its cost grew from the smallest size to the largest, on each side. A keyed call stays
@@ -34,9 +35,10 @@ def side_and_work(name):
 
 
 def runs(path):
-    """(CPU, wall) time in microseconds per benchmark run name: the medians when there are."""
+    """(CPU, wall, lowest CPU, highest CPU) time in microseconds per benchmark run name: the
+    medians when there are, and the spread of the single repetitions' CPU times."""
     data = json.loads(Path(path).read_text())
-    plain, medians = {}, {}
+    plain, medians, spread = {}, {}, {}
     for b in data.get("benchmarks", []):
         if b.get("error_occurred"):
             continue
@@ -51,8 +53,9 @@ def runs(path):
                 medians[run] = times
         else:
             plain.setdefault(run, times)
+            spread.setdefault(run, []).append(times[0])
     plain.update(medians)
-    return plain
+    return {run: t + (min(spread.get(run, t[:1])), max(spread.get(run, t[:1]))) for run, t in plain.items()}
 
 
 def show(us):
@@ -65,10 +68,17 @@ def show(us):
     return f"{us:.2f} µs" if us < 10 else f"{us:.1f} µs"
 
 
+def show_spread(t):
+    return "—" if t is None else f"{show(t[2])} – {show(t[3])}"
+
+
 def pair_row(label, c, d):
+    """The medians and their ratio, then each side's lowest and highest repetition and the
+    ratios those allow (repetitions are interleaved, not paired)."""
     both = c is not None and d is not None
     return (label, show(c and c[0]), show(d and d[0]),
-            f"{c[0] / d[0]:.2f}" if both else "—", f"{c[1] / d[1]:.2f}" if both else "—")
+            f"{c[0] / d[0]:.2f}" if both else "—", f"{c[1] / d[1]:.2f}" if both else "—",
+            show_spread(c), show_spread(d), f"{c[2] / d[3]:.2f} – {c[3] / d[2]:.2f}" if both else "—")
 
 
 def growth_rows(program, pairs):
@@ -120,8 +130,9 @@ def main(paths):
         print("no benchmark results")
         return 1
     print()
-    print("| work (CPU time; the median when repeated) | component | direct | ratio | wall-time ratio |")
-    print("|---|---|---|---|---|")
+    print("| work (CPU time; the median when repeated) | component | direct | ratio | wall-time ratio "
+          "| component lowest – highest | direct lowest – highest | ratio range |")
+    print("|---|---|---|---|---|---|---|---|")
     for row in rows:
         print("| " + " | ".join(row) + " |")
     if growth:

@@ -37,9 +37,10 @@ struct IndexDef {
   std::string_view suffix;  // index name after the table prefix: "doc_ind2" gives ABC_doc_ind2
   std::string_view column_names[4];
   // Its keys also meet char columns holding the same values (doc_internal_no and the
-  // *_docintno columns, an officer number and the officer columns), which SQL Server compares
-  // as texts: the SQL Server layout gives it a twin under the text collation so that those
-  // comparisons find rows by index too.
+  // *_docintno columns, an officer number and the officer columns) or texts made of them (a
+  // char conversion of the key, as the extended-metadata searches compare their kind), which
+  // SQL Server compares as texts: the SQL Server layout gives it a twin under the text
+  // collation so that those comparisons find rows by index too.
   bool text_twin = false;
   // The indexed columns, in order.
   constexpr std::span<const std::string_view> columns() const {
@@ -469,8 +470,8 @@ inline constexpr IndexDef kIndexes[] = {
     {"std_ao", "ao_key", {"ao_no"}, true},
     {"std_dept", "dept_key", {"dept_no"}, true},
     {"std_sers", "sers_key", {"sers_code"}, true},
-    {"std_code", "code_key", {"code_key"}},
-    {"std_conf", "conf_key", {"conf_key"}},
+    {"std_code", "code_key", {"code_key"}, true},
+    {"std_conf", "conf_key", {"conf_key"}, true},
     {"std_sec", "sec_key", {"sec_code"}, true},
     {"std_asec", "asec_key", {"asec_orgao"}, true},
     {"std_udb", "udb_key", {"udb_uid"}},
@@ -485,8 +486,8 @@ inline constexpr IndexDef kIndexes[] = {
     {"doc", "doc_key_file", {"doc_file_no", "doc_file_part_no", "doc_no"}},
     {"doc", "doc_key_lfile", {"doc_lfile_no"}},
     {"code", "code_key", {"code_key"}, true},
-    {"dept", "dept_key", {"dept_no"}},
-    {"locn", "locn_key", {"locn_no"}},
+    {"dept", "dept_key", {"dept_no"}, true},
+    {"locn", "locn_key", {"locn_no"}, true},
     {"ao", "ao_ind1", {"ao_name"}},
     {"ao", "ao_key", {"ao_no"}, true},
     {"move", "move_key", {"move_file_no", "move_file_part_no"}},
@@ -504,11 +505,11 @@ inline constexpr IndexDef kIndexes[] = {
     {"comp", "comp_key", {"comp_docintno", "comp_att_no", "comp_ver_no", "comp_no"}},
     {"comp", "comp_key_filename", {"comp_filename"}},
     {"org", "org_key", {"org_no"}},
-    {"conf", "conf_key", {"conf_key"}},
+    {"conf", "conf_key", {"conf_key"}, true},
     {"asec", "asec_key", {"asec_orgao"}, true},
     {"ssec", "ssec_key", {"ssec_orgao"}, true},
     {"ext", "ext_ind1", {"ext_internal_no", "ext_type"}},
-    {"ext", "ext_key_type", {"ext_type", "ext_internal_no"}},
+    {"ext", "ext_key_type", {"ext_type", "ext_internal_no"}, true},
     {"note", "note_ind1", {"note_internal_no", "note_type", "note_sect_no"}},
 };
 

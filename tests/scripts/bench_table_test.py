@@ -22,6 +22,8 @@ def median(name, cpu, real):
 
 LOOKUP = [
     run("BM_Component/Lookup", 30.0, 31.0), run("BM_Direct/Lookup", 20.0, 20.0),
+    run("BM_Component/Lookup", 45.0, 45.0), run("BM_Direct/Lookup", 22.0, 22.0),
+    run("BM_Component/Lookup", 40.0, 40.0), run("BM_Direct/Lookup", 18.0, 18.0),
     median("BM_Component/Lookup", 40.0, 40.0), median("BM_Direct/Lookup", 20.0, 20.0),
     run("StoreAdd", 112.0, 303.0), run("DirectAdd", 112.0, 333.0),
 ]
@@ -50,13 +52,16 @@ def main():
             paths.append(str(path))
         out = subprocess.run([sys.executable, str(SCRIPT), *paths], capture_output=True, text=True)
     expected = [
-        "| lookup: Lookup | 40.0 µs | 20.0 µs | 2.00 | 2.00 |",  # the median, not the first run
-        "| lookup: Add | 112.0 µs | 112.0 µs | 1.00 | 0.91 |",
-        "| fulltext: DocumentLines (component / engine) | 12.0 µs | 10.0 µs | 1.20 | 1.20 |",
-        "| fulltext: DocumentLines | 10.0 µs | 8.00 µs | 1.25 | 1.25 |",
-        "| fulltext: Search (component / engine) | 30.0 µs | 20.0 µs | 1.50 | 1.50 |",
-        "| sql_depth: Translate/10 | 100.0 µs | — | — | — |",
-        "| sql_depth: Translate/1000 | 10.00 ms | — | — | — |",
+        # The median, not the first run; the repetitions' spread beside it.
+        "| lookup: Lookup | 40.0 µs | 20.0 µs | 2.00 | 2.00 | 30.0 µs – 45.0 µs | 18.0 µs – 22.0 µs | 1.36 – 2.50 |",
+        "| lookup: Add | 112.0 µs | 112.0 µs | 1.00 | 0.91 | 112.0 µs – 112.0 µs | 112.0 µs – 112.0 µs | 1.00 – 1.00 |",
+        "| fulltext: DocumentLines (component / engine) | 12.0 µs | 10.0 µs | 1.20 | 1.20 "
+        "| 12.0 µs – 12.0 µs | 10.0 µs – 10.0 µs | 1.20 – 1.20 |",
+        "| fulltext: DocumentLines | 10.0 µs | 8.00 µs | 1.25 | 1.25 | 10.0 µs – 10.0 µs | 8.00 µs – 8.00 µs | 1.25 – 1.25 |",
+        "| fulltext: Search (component / engine) | 30.0 µs | 20.0 µs | 1.50 | 1.50 "
+        "| 30.0 µs – 30.0 µs | 20.0 µs – 20.0 µs | 1.50 – 1.50 |",
+        "| sql_depth: Translate/10 | 100.0 µs | — | — | — | 100.0 µs – 100.0 µs | — | — |",
+        "| sql_depth: Translate/1000 | 10.00 ms | — | — | — | 10.00 ms – 10.00 ms | — | — |",
     ]
     lines = out.stdout.splitlines()
     failures = [f"missing row: {row}" for row in expected if row not in lines]

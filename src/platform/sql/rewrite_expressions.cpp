@@ -2,6 +2,7 @@
 // each kind of node goes to the concern that owns it.
 #include <functional>
 
+#include "platform/sql/functions.h"
 #include "platform/sql/rewriter.h"
 
 namespace nw::sql::rewrite {
@@ -118,6 +119,10 @@ Kind Rewriter::RewriteBinary(ExprPtr& e, const Scope& scope) {
   if (op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=") {
     Compare(e->args[0], lk, e->args[1], rk);
     AttachCollation(*e->args[0], lk, rk == Kind::kNumber, rk == Kind::kText, rk == Kind::kKey);
+    if (e->args[0]->collate == kSsTextCollation) {
+      DropPadding(e->args[0], scope);
+      DropPadding(e->args[1], scope);
+    }
     return Kind::kNumber;
   }
   if (op == "+" && rules_.plus_joins_texts && !(lk == Kind::kNumber && rk == Kind::kNumber)) {

@@ -101,16 +101,7 @@ std::optional<Range> RawRange(std::string_view prefix) {
 // A column of a table (not of a derived table): its values are stored with the text
 // affinity its declared type gives, so a range compares them as texts.
 bool Rewriter::IsStoredColumn(const Expr& col, const Scope& scope) const {
-  if (col.type != ExprType::kColumn) return false;
-  for (const Scope* s = &scope; s != nullptr; s = s->parent) {
-    const int i = FindEntry(col, *s);
-    if (i == -2) return false;
-    if (i >= 0) {
-      const Entry& entry = s->entries[static_cast<size_t>(i)];
-      return !entry.derived && schema_.Column(entry.table, col.text).has_value();
-    }
-  }
-  return false;
+  return StoredColumnType(col, scope).has_value();
 }
 
 // The range conditions to add beside a LIKE (rewritten operands, the value not yet read as

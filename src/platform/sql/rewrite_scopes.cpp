@@ -91,6 +91,21 @@ int Rewriter::FindEntry(const Expr& col, const Scope& scope) const {
   return found;
 }
 
+// The declared type of a column of a table (not of a derived table), or nullopt.
+std::optional<ColumnType> Rewriter::StoredColumnType(const Expr& col, const Scope& scope) const {
+  if (col.type != ExprType::kColumn) return std::nullopt;
+  for (const Scope* s = &scope; s != nullptr; s = s->parent) {
+    const int i = FindEntry(col, *s);
+    if (i == -2) return std::nullopt;
+    if (i >= 0) {
+      const Entry& entry = s->entries[static_cast<size_t>(i)];
+      if (entry.derived) return std::nullopt;
+      return schema_.Column(entry.table, col.text);
+    }
+  }
+  return std::nullopt;
+}
+
 // The column's kind, and whether any level knows the column at all.
 std::pair<Kind, bool> Rewriter::ResolveColumn(const Expr& col, const Scope& scope) const {
   for (const Scope* s = &scope; s != nullptr; s = s->parent) {

@@ -107,6 +107,7 @@ class Rewriter {
   std::optional<Kind> EntryColumn(const Entry& entry, std::string_view name) const;
   int FindEntry(const Expr& col, const Scope& scope) const;
   std::pair<Kind, bool> ResolveColumn(const Expr& col, const Scope& scope) const;
+  std::optional<ColumnType> StoredColumnType(const Expr& col, const Scope& scope) const;
   std::vector<Kind> RewriteSelect(Select& sel, const Scope* parent, std::vector<Entry>* first_entries);
   std::vector<Kind> RewriteCore(Select& sel, size_t index, Scope& scope);
   Entry FromEntry(TableRef& ref);
@@ -132,6 +133,7 @@ class Rewriter {
   void Compare(ExprPtr& left, Kind& lk, ExprPtr& right, Kind& rk) const;
   void AttachCollation(Expr& left, Kind lk, bool any_number, bool any_text, bool other_binary) const;
   void CollateText(Expr& e, Kind k) const;
+  void DropPadding(ExprPtr& operand, const Scope& scope) const;
   Kind RewriteInList(ExprPtr& e, const Scope& scope);
   Kind RewriteInSelect(ExprPtr& e, const Scope& scope);
   Kind RewriteLike(ExprPtr& e, const Scope& scope);
