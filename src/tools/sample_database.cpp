@@ -196,13 +196,14 @@ void Build(Database& db, const SampleDatabaseOptions& o) {
   db.Exec("PRAGMA synchronous=OFF");
   db.Exec("BEGIN");
   const std::vector<std::string> prefixes = SampleDatabasePrefixes();
+  // Tables first and their keys once the rows are in: one sorted build of each index costs far
+  // less than keeping it through every insert (the demo's text-collated twins above all).
+  std::vector<std::string> keys;
   for (const TableDef& t : SampleTables()) {
-    if (t.shared) {
-      for (const std::string& sql : CreateStatements(t, "", o.layout, o.secure_path_column)) db.Exec(sql);
-      continue;
-    }
-    for (const std::string& p : prefixes) {
-      for (const std::string& sql : CreateStatements(t, p, o.layout, o.secure_path_column)) db.Exec(sql);
+    for (const std::string& p : t.shared ? std::vector<std::string>{""} : prefixes) {
+      const std::vector<std::string> statements = CreateStatements(t, p, o.layout, o.secure_path_column);
+      db.Exec(statements.front());
+      keys.insert(keys.end(), statements.begin() + 1, statements.end());
     }
   }
   Writer writer(db, o.layout, o.secure_path_column);
@@ -217,6 +218,7 @@ void Build(Database& db, const SampleDatabaseOptions& o) {
              sample::kSmallGeneratedSpaces};
   }
   WriteGeneratedSeed(sizes, writer);
+  for (const std::string& sql : keys) db.Exec(sql);
   if (o.layout == Layout::kOracle) {
     // atts_seq carries no prefix: every database's atts bookmarks come from it, so it starts
     // above the highest of them all.
