@@ -8,8 +8,9 @@
 // staging until the row is gone, so nobody else finishes or removes what it still works on.
 // An add killed before that leaves the row; the next add on the database takes it over once
 // its owner is gone and finishes it, its entry written once: the owner file holds the entry's
-// number before the entry is written, and marks it written before the record files are closed. A database without the table (made before it
-// existed) works as before: nothing is pending and an add finishes its own work at once.
+// number before the entry is written, and marks it written before the record files are
+// closed. A database without the table (made before it existed) works as before: nothing is
+// pending and an add finishes its own work at once.
 #include <string>
 #include <string_view>
 #include <vector>

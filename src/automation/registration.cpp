@@ -39,8 +39,13 @@ void WriteAll(const std::vector<Registration>& all) {
   for (const auto& r : all) text += r.progid + '\t' + GuidToString(r.clsid) + '\t' + r.library + '\n';
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) RaiseFileError("Cannot write", path, errno);
-  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  const int err = errno;
+  // A short write goes on where it stopped, so the failure kept is the one that ended it.
+  std::string_view rest = text;
+  ssize_t n = 0;
+  while (!rest.empty() && ((n = ::write(fd, rest.data(), rest.size())) > 0 || (n < 0 && errno == EINTR)))
+    if (n > 0) rest.remove_prefix(static_cast<size_t>(n));
+  const bool written = rest.empty();
+  const int err = n == 0 ? ENOSPC : errno;
   ::close(fd);
   if (!written || ::rename(tmp.c_str(), path.c_str()) != 0) {
     const int why = written ? errno : err;

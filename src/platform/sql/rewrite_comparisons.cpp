@@ -121,9 +121,9 @@ void Rewriter::CollateText(Expr& e, Kind k) const {
 // A char conversion of a key or char column to at least the column's width only pads it
 // with blanks, which the text rule ignores: a binary(n) or char(n) column holds nothing but
 // blanks past n characters (a char(n) write is refused past n, the statements pad and cut
-// keys to their width), so a cut could only drop blanks. Comparing the column itself gives the same rows and lets the column's
-// index under the text rule (a char column's own, a key's text twin) find them. A varchar
-// keeps what it is given, so its conversion stays.
+// keys to their width), so a cut could only drop blanks. Comparing the column itself gives
+// the same rows and lets the column's index under the text rule (a char column's own, a
+// key's text twin) find them. A varchar keeps what it is given, so its conversion stays.
 void Rewriter::DropPadding(ExprPtr& operand, const Scope& scope) const {
   if (operand->type != ExprType::kCall || operand->text != "ss_char" || operand->args.size() != 2 ||
       operand->args[0]->type != ExprType::kNumber) {
