@@ -81,7 +81,10 @@ bool PutToFtpStore(const ReservedFile& file, const SentFile& target, const FtpSt
   // SIZE or else from the folder's listing. A copy whose size cannot be had does not count.
   if (sent) {
     int64_t size = handles.FileSize(target.temporary);
-    if (size == transfer::kSizeNotGiven) size = ListedSize(handles, target.temporary, &reason);
+    if (size == transfer::kSizeNotGiven) {
+      size = ListedSize(handles, target.temporary, &reason);
+      if (size >= 0) handles.Remember(target.temporary, size);  // the publishing asks again
+    }
     const int64_t expected = host::FileLen(file.staging_path);
     if (size == -1 && reason.empty()) reason = transfer::InternetLastError();
     if (size >= 0 && size != expected)
@@ -179,8 +182,8 @@ void TransferHandles::Connect(const FtpStoreSettings& ftp) {
 }
 
 int64_t TransferHandles::FileSize(const std::string& remote) {
-  if (no_sizes_) return transfer::kSizeNotGiven;
   if (const auto known = sizes_.find(remote); known != sizes_.end()) return known->second;
+  if (no_sizes_) return transfer::kSizeNotGiven;
   const int64_t size = transfer::FtpFileSize(connection_, remote);
   if (size == transfer::kSizeNotGiven) {
     no_sizes_ = true;

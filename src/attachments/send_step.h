@@ -44,9 +44,10 @@ class TransferHandles {
 
   // transfer::FtpFileSize on the connection, asked once per name in the call (Forget a name
   // whose file changes) and not at all once the server said it gives no sizes; that is
-  // traced once.
+  // traced once. A size learnt otherwise (a listing) is Remembered as if SIZE had given it.
   int64_t FileSize(const std::string& remote);
   void Forget(const std::string& remote) { sizes_.erase(remote); }
+  void Remember(const std::string& remote, int64_t size) { sizes_[remote] = size; }
 
  private:
   transfer::InternetHandle internet_ = 0;
