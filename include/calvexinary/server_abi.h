@@ -1,8 +1,10 @@
 #pragma once
 // The small C ABI of an in-process server library: the four entry points every server
-// exports, and the class factory that DllGetClassObject hands out. Objects cross the
-// boundary as a heap-held ObjectPtr and are called only through Object::DispInvoke, so no
-// exception and no type identity crosses it.
+// exports, NwStopReads, and the class factory that DllGetClassObject hands out. Objects cross
+// the boundary as a heap-held ObjectPtr and are called only through Object::DispInvoke, so no
+// exception and no type identity crosses it. A program linking calvexinary::calvexinary calls
+// the entry points as declared here; one that loads a server with dlopen looks them up by
+// name and calls them through the Nw...Fn types.
 #include <cstdint>
 
 #include "calvexinary/identity.h"
@@ -25,6 +27,27 @@ typedef NwResult (*NwDllGetClassObjectFn)(const nw::Guid* clsid, const nw::Guid*
 typedef NwResult (*NwDllFn)(void);
 // NwStopReads, which a server may export besides the four.
 typedef void (*NwStopReadsFn)(void);
+
+#define NW_SERVER_ENTRY __attribute__((visibility("default")))
+
+// A class factory for clsid (kClsidBusLogic, kClsidClsZELOLE; ADODB.Connection and
+// ADODB.Recordset by their registered CLSIDs), asked for as kIidIClassFactory
+// or kIidIUnknown; the caller releases it. CLASS_E_CLASSNOTAVAILABLE for a class the library
+// does not serve, E_NOINTERFACE for another interface.
+NW_SERVER_ENTRY NwResult DllGetClassObject(const nw::Guid* clsid, const nw::Guid* iid, void** factory);
+// S_OK once no object and no factory of the library lives, else S_FALSE.
+NW_SERVER_ENTRY NwResult DllCanUnloadNow(void);
+// Writes each served class's ProgID and CLSID, with the library's absolute path, into the
+// registration file (NW_REGISTRY); SELFREG_E_CLASS when it cannot be written.
+NW_SERVER_ENTRY NwResult DllRegisterServer(void);
+// Removes every registration that names this library.
+NW_SERVER_ENTRY NwResult DllUnregisterServer(void);
+// For a host that is ending, and one way: from this call on every statement of the SQL
+// providers that only reads fails with "Operation canceled" (-2147217842) at the engine's next
+// check (every thousand steps; a statement that ends sooner answers), in the call under way and
+// every later one; a call that has begun a write runs on and commits. Nothing resumes reading.
+// Record-file reads and writes finish. Safe in a signal handler.
+NW_SERVER_ENTRY void NwStopReads(void);
 }
 
 namespace nw {

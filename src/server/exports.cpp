@@ -11,7 +11,7 @@
 #include "platform/sql/read_stop.h"
 #include "server/served_classes.h"
 
-#define NW_EXPORT extern "C" __attribute__((visibility("default")))
+#define NW_EXPORT extern "C" NW_SERVER_ENTRY
 
 namespace {
 

@@ -49,8 +49,11 @@ endif()
 run(${CMAKE_COMMAND} -S ${CONSUMER} -B ${WORK}/consumer -DCMAKE_PREFIX_PATH=${prefix}
     -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" -DCMAKE_BUILD_TYPE=Debug)
 run(${CMAKE_COMMAND} --build ${WORK}/consumer)
-run(${CMAKE_COMMAND} -E env NW_REGISTRY=${WORK}/registry ${WORK}/consumer/consumer)
-if(NOT out STREQUAL "BusLogic\nreleased\n")
+run(${prefix}/bin/nwregistry create ${WORK}/app --engine S)
+# It reads before NwStopReads and is stopped after it.
+run(${CMAKE_COMMAND} -E env NW_REGISTRY=${WORK}/registry NW_APP_PATH=${WORK}/app NW_EVENTLOG=stderr
+    ${WORK}/consumer/consumer)
+if(NOT out STREQUAL "BusLogic\nread 0\nerror -2147217842\nreleased\n")
   message(FATAL_ERROR "the consumer answered:\n${out}")
 endif()
 file(READ ${WORK}/registry registered)
@@ -80,7 +83,6 @@ file(WRITE ${WORK}/example/CMakeLists.txt "${cmake_text}")
 run(${CMAKE_COMMAND} -S ${WORK}/example -B ${WORK}/example/build -DCMAKE_PREFIX_PATH=${prefix}
     -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" -DCMAKE_BUILD_TYPE=Debug)
 run(${CMAKE_COMMAND} --build ${WORK}/example/build)
-run(${prefix}/bin/nwregistry create ${WORK}/app --engine S)
 file(GLOB_RECURSE library ${prefix}/lib*/libcalvexinary.so)
 set(env ${CMAKE_COMMAND} -E env NW_REGISTRY=${WORK}/example/registry NW_APP_PATH=${WORK}/app NW_EVENTLOG=stderr)
 run(${env} ${prefix}/bin/nwcall --register ${library})
