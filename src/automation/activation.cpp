@@ -1,6 +1,7 @@
 #include "automation/activation.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <atomic>
@@ -53,7 +54,10 @@ ObjectPtr CreateObject(std::string_view progid) {
   }
   if (!reg) {
     const char* set = std::getenv("NW_REGISTRY");
-    CantCreate(std::string(progid) + " is not registered in " + RegistryPath() +
+    const std::string path = RegistryPath();
+    struct stat st {};
+    const bool missing = ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
+    CantCreate(std::string(progid) + " is not registered in " + path + (missing ? ", which does not exist" : "") +
                (set && *set ? "" : " (NW_REGISTRY is not set)"));
   }
   void* lib = LoadLibrary(reg->library);
@@ -94,18 +98,21 @@ void StopServerReads() noexcept {
 }
 
 int32_t RegisterServerLibrary(const std::string& path, bool unregister) {
+  const char* entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";
+  // Refused before the library's own code runs: it would record the path as it was given.
+  if (!unregister && HoldsLineBreak(path)) {
+    RaiseError(kErrBadFileNameOrNumber, "register",
+               "Cannot register " + ShowLineBreaks(path) + ": a line break cannot stand in the registration file");
+  }
   void* lib = LoadLibrary(path);
   if (!lib) RaiseError(kErrFileNotFound, "register", std::string("Cannot load the library: ") + ::dlerror());
-  auto fn = reinterpret_cast<NwDllFn>(::dlsym(lib, unregister ? "DllUnregisterServer" : "DllRegisterServer"));
-  if (!fn) RaiseError(kErrCantCreateObject, "register", "The library exports no registration entry point");
+  auto fn = reinterpret_cast<NwDllFn>(::dlsym(lib, entry));
+  if (!fn) RaiseError(kErrCantCreateObject, "register", "The library " + path + " exports no " + entry);
   const int32_t hr = fn();
   // The entry point answers only a number; what stood in its way is looked up here.
   if (hr != kS_OK) {
     const std::string problem = RegistryWriteProblem();
-    if (!problem.empty()) {
-      RaiseError(kErrPermissionDenied, "register",
-                 std::string(unregister ? "DllUnregisterServer" : "DllRegisterServer") + " failed: " + problem);
-    }
+    if (!problem.empty()) RaiseError(kErrPermissionDenied, "register", std::string(entry) + " failed: " + problem);
   }
   return hr;
 }

@@ -85,6 +85,14 @@ std::string RegistryPath() {
   return base + "/quorvixnw/registry";
 }
 
+bool HoldsLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
+std::string ShowLineBreaks(std::string_view text) {
+  std::string out;
+  for (char c : text) out += c == '\n' ? "\\n" : c == '\r' ? "\\r" : std::string(1, c);
+  return out;
+}
+
 std::vector<Registration> ReadRegistrations() {
   std::vector<Registration> out;
   const std::string path = RegistryPath();
@@ -130,6 +138,12 @@ std::string RegistryWriteProblem() {
 }
 
 void Register(const std::vector<Registration>& entries) {
+  for (const auto& e : entries) {
+    if (HoldsLineBreak(e.progid) || HoldsLineBreak(e.library)) {
+      RaiseError(kErrBadFileNameOrNumber, "registration",
+                 "Cannot register " + ShowLineBreaks(e.library) + ": a line break cannot stand in the registration file");
+    }
+  }
   FileLock lock;
   std::vector<Registration> all = ReadRegistrations();
   for (const auto& e : entries) {

@@ -18,13 +18,19 @@ struct Registration {
 };
 
 std::string RegistryPath();
+// Whether text holds a line break: in a path it would end its line of the file early and begin
+// another, so no entry may hold one.
+bool HoldsLineBreak(std::string_view text);
+// text with its line breaks written as \n and \r, for a message.
+std::string ShowLineBreaks(std::string_view text);
 // Nothing when there is no file; error 70 naming the file and the reason when it is there but
 // cannot be read (a folder, a mode that shuts this user out).
 std::vector<Registration> ReadRegistrations();
 // Why the registration file could not be written now, naming it and the system's reason; ""
 // when nothing stands in the way. For a caller that only heard that registering failed.
 std::string RegistryWriteProblem();
-// Adds or replaces the entries (by ProgID); the file is replaced atomically.
+// Adds or replaces the entries (by ProgID); the file is replaced atomically. Error 52 for an
+// entry that holds a line break.
 void Register(const std::vector<Registration>& entries);
 // Removes the entries served by that library.
 void UnregisterLibrary(std::string_view library);

@@ -16,6 +16,7 @@
 #include "component/statement.h"
 #include "native_search/text_rules.h"
 #include "platform/host/event_log.h"
+#include "platform/recfile/io.h"
 #include "platform/recfile/status.h"
 #include "record_files/layer.h"
 
@@ -96,8 +97,13 @@ void clsZELOLE::GetUserAccessDetails(Variant& vntUserID, Variant& vntPassword, V
     ToStandardLocation();
     layer_->vb_io_open(kUID, "");
     if (layer_->vb_io_erc() != 0) {
-      layer_->SetError(kCannotOpenUid, "Cannot open UID file.");
-      vntMessage = Variant("Error in property GetUserAccessDetails: Cannot open UID file.");
+      // The store file and what the system refuses about it: a registry read-only to this user,
+      // a file it may not read.
+      std::string why = recfile::io_storeProblem(layer_->block(kUID));
+      if (!why.empty() && why[0] >= 'a' && why[0] <= 'z') why[0] = static_cast<char>(why[0] - 'a' + 'A');
+      const std::string text = "Cannot open UID file." + (why.empty() ? "" : " " + why);
+      layer_->SetError(kCannotOpenUid, text);
+      vntMessage = Variant("Error in property GetUserAccessDetails: " + text);
       vntSuccess = Variant(false);
       return;
     }

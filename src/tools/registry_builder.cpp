@@ -202,6 +202,12 @@ void CreateRegistry(const RegistryOptions& o) {
 }
 
 int AddRegistryKeys(const std::string& dir) {
+  std::error_code ec;
+  const fs::file_status folder = fs::status(dir, ec);
+  if (folder.type() == fs::file_type::not_found) RaiseError(kErrPathNotFound, "nwregistry", dir + " does not exist");
+  if (!ec && folder.type() != fs::file_type::directory) {
+    RaiseError(kErrPathNotFound, "nwregistry", dir + " is not a directory");
+  }
   host::SetupRecord rec;
   if (host::copyp(0, dir, rec, 0) != 1) RaiseError(kErrPathNotFound, "nwregistry", dir + " holds no setup record");
   const std::string engine = rec.field(12).substr(0, 1);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <cstdio>
 #include <span>
@@ -141,6 +142,73 @@ TEST_F(Activation, DeeplyNestedArgumentsReachMembersOnASmallStack) {
     EXPECT_EQ(Call(*bus, "fsoFileCopy", by_ref), Variant(false));
     EXPECT_TRUE(by_ref[2].isString());
   });
+}
+
+// What registering and activating refuse, and how they say it: a path with a line break would
+// end its line of the registration file early and begin a forged one, so it is refused before
+// anything is written; a library without the entry points and a registration file that is not
+// there are named.
+TEST_F(Activation, RefusalsNameTheirCauseAndLeaveTheFileAsItWas) {
+  ASSERT_EQ(RegisterServerLibrary(Library(), false), 0);
+  const std::string registry = dir_.str() + "/registry";
+  auto contents = [&] {
+    std::string text;
+    std::getline(std::ifstream(registry), text, '\0');
+    return text;
+  };
+  const std::string before = contents();
+  // Any library that is not a server: the C library this test runs on.
+  Dl_info libc{};
+  ASSERT_NE(::dladdr(reinterpret_cast<void*>(&::dlopen), &libc), 0);
+  const std::string forged = dir_.str() + "/x.so\nQuorvixNWBO.BusLogic\t" + GuidToString(kClsidBusLogic) + "\t/evil.so";
+  std::filesystem::create_directories(dir_.str() + "/a\nb");
+  std::filesystem::copy_file(Library(), dir_.str() + "/a\nb/libcalvexinary.so");
+
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    int32_t number;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"a folder with a line break", [&] { RegisterServerLibrary(dir_.str() + "/a\nb/libcalvexinary.so", false); },
+       kErrBadFileNameOrNumber,
+       "Cannot register " + dir_.str() + "/a\\nb/libcalvexinary.so: a line break cannot stand in the registration file"},
+      {"a carriage return", [&] { RegisterServerLibrary(dir_.str() + "/x.so\r", false); }, kErrBadFileNameOrNumber,
+       "Cannot register " + dir_.str() + "/x.so\\r: a line break"},
+      {"an entry written by a server itself", [&] { Register({{"QuorvixNWBO.Other", kClsidBusLogic, forged}}); },
+       kErrBadFileNameOrNumber, "Cannot register " + dir_.str() + "/x.so\\nQuorvixNWBO.BusLogic"},
+      {"a library without the entry points", [&] { RegisterServerLibrary(libc.dli_fname, false); },
+       kErrCantCreateObject, "The library " + std::string(libc.dli_fname) + " exports no DllRegisterServer"},
+      {"unregistering from it", [&] { RegisterServerLibrary(libc.dli_fname, true); }, kErrCantCreateObject,
+       "The library " + std::string(libc.dli_fname) + " exports no DllUnregisterServer"},
+      {"a registration file that is not there",
+       [&] {
+         test::ScopedEnv typo("NW_REGISTRY", dir_.str() + "/registyr");
+         CreateObject("QuorvixNWBO.BusLogic");
+       },
+       kErrCantCreateObject,
+       "QuorvixNWBO.BusLogic is not registered in " + dir_.str() + "/registyr, which does not exist"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      c.act();
+      ADD_FAILURE() << "not refused";
+    } catch (const ComError& e) {
+      EXPECT_EQ(e.number(), c.number);
+      EXPECT_NE(e.description().find(c.says), std::string::npos) << e.description();
+    }
+    EXPECT_EQ(contents(), before);
+  }
+  // A file that is there but lacks the ProgID is not said to be missing.
+  try {
+    CreateObject("QuorvixNWBO.Nothing");
+    ADD_FAILURE() << "created";
+  } catch (const ComError& e) {
+    EXPECT_EQ(e.description(),
+              "ActiveX component can't create object: QuorvixNWBO.Nothing is not registered in " + registry);
+  }
 }
 
 using test::RunCommand;

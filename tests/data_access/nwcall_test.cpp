@@ -420,14 +420,21 @@ TEST(Nwcall, ErrorsNameTheirCause) {
       {"", "", "GetVersion", 0, "String \"5.0.0I\""},
       {"NW_REGISTRY", "", "GetVersion", 3,
        "error 429 (CreateObject): ActiveX component can't create object: QuorvixNWBO.BusLogic is not registered in " +
-           dir.str() + "/.config/quorvixnw/registry (NW_REGISTRY is not set)"},
+           dir.str() + "/.config/quorvixnw/registry, which does not exist (NW_REGISTRY is not set)"},
+      {"", "NW_REGISTRY=" + dir.str() + "/registyr", "GetVersion", 3,
+       "QuorvixNWBO.BusLogic is not registered in " + dir.str() +
+           "/registyr, which does not exist\nnwcall: register the component first"},
+      // A file that is there but names no such ProgID is not said to be missing.
+      {"", "NW_REGISTRY=" + dir.str() + "/map.ini", "GetVersion", 3,
+       "QuorvixNWBO.BusLogic is not registered in " + dir.str() + "/map.ini\nnwcall: register the component first"},
       {"", "NW_REGISTRY=" + dir.str() + "/moved", "GetVersion", 3,
        "error 429 (CreateObject): ActiveX component can't create object: cannot load the registered library " +
            dir.str() + "/gone.so ("},
+      // Without NW_APP_PATH no setup record chose a provider: none is named.
       {"NW_APP_PATH", "", "GetRecords 'select 1' conn i:0", 3,
-       "Cannot open the data source 'quorvix4': " + library_dir +
+       "error -2147467259 (ADODB.Connection): Cannot open the data source 'quorvix4': " + library_dir +
            " is no component directory: it has no data folder (NW_APP_PATH is not set: the component directory is "
-           "the library's folder)"},
+           "the library's folder; make one with nwregistry create DIR and set NW_APP_PATH=DIR)"},
       {"", "NW_APP_PATH=" + dir.str() + "/none", "GetRecords 'select 1' conn i:0", 3,
        "Cannot open the data source 'quorvix4': the component directory " + dir.str() + "/none does not exist"},
       {"", "NW_APP_PATH=" + dir.str(), "GetRecords 'select 1' conn i:0", 3,
@@ -492,6 +499,17 @@ TEST(Nwcall, ErrorsNameTheirCause) {
   std::getline(std::ifstream(bare), entries, '\0');
   EXPECT_NE(entries.find('\t' + library + '\n'), std::string::npos) << entries;
 
+  // A path with a line break would forge lines of the registration file: refused, nothing written.
+  std::string out = RunCommand("NW_REGISTRY=" + bare + " " + bin + "nwcall --register \"$(printf '" + dir.str() +
+                                   "/a\\nQuorvixNWBO.X\\t{00000000-0000-0000-0000-000000000000}\\t/x.so')\" 2>&1",
+                               status);
+  EXPECT_EQ(status, 3);
+  EXPECT_EQ(out.rfind("error 52 (register): Cannot register " + dir.str() + "/a\\nQuorvixNWBO.X", 0), 0u) << out;
+  EXPECT_NE(out.find("/x.so: a line break cannot stand in the registration file\n"), std::string::npos) << out;
+  std::string after;
+  std::getline(std::ifstream(bare), after, '\0');
+  EXPECT_EQ(after, entries);
+
   // --help answers on standard output, naming the settings and the exit statuses.
   std::string help = RunCommand(bin + "nwcall --help 2>/dev/null", status);
   EXPECT_EQ(status, 0);
@@ -512,6 +530,16 @@ TEST(Nwcall, ErrorsNameTheirCause) {
     const std::string out = RunCommand(bin + u.line + " 2>&1", status);
     EXPECT_EQ(status, 2) << u.line;
     EXPECT_NE(out.find(u.says), std::string::npos) << out;
+  }
+
+  // keys on a folder that cannot be the registry it asks for says what it is instead.
+  fs::create_directories(dir.str() + "/empty");
+  for (const Usage& u : {Usage{"none", "nwregistry: " + dir.str() + "/none does not exist\n"},
+                         Usage{"map.ini", "nwregistry: " + dir.str() + "/map.ini is not a directory\n"},
+                         Usage{"empty", "nwregistry: " + dir.str() + "/empty holds no setup record\n"}}) {
+    const std::string out = RunCommand(bin + "nwregistry keys " + dir.str() + "/" + u.line + " 2>&1", status);
+    EXPECT_EQ(status, 1) << u.line;
+    EXPECT_EQ(out, u.says);
   }
 }
 

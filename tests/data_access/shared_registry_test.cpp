@@ -43,16 +43,23 @@ TEST(SharedRegistry, ErrorsNameTheFileAndTheReason) {
   std::ofstream(dir + "/private") << "";
   ::chmod((dir + "/private").c_str(), 0600);
   const std::string data = app + "/data";
+  // Where a user refused for want of permission reads how a registry is shared.
+  const std::string recipe = "see \"Who may use a registry\" in README.md's \"Command-line client\")";
+  const std::string sign_on = nobody + bin +
+                              "nwcall QuorvixNWBO.clsZELOLE CheckSignOn empty empty empty empty --then "
+                              "GetUserAccessDetails JSMITH empty empty empty empty empty empty empty empty";
 
   struct Step {
     const char* what;
     std::function<void()> before;
     std::string command;  // run with the registry's settings
     std::string says;
+    int status = 3;
   };
   const Step steps[] = {
       {"the registry is its maker's alone", [] {}, nobody + bin + "nwcall QuorvixNWBO.BusLogic GetSpaceRecord S-0001 conn",
-       "Cannot read the setup record " + data + "/nwsetup.rec: Permission denied"},
+       "Cannot read the setup record " + data + "/nwsetup.rec: Permission denied (to share a registry with other users, " +
+           recipe},
       {"no engine letter without the record", [] {}, nobody + bin + "nwcall QuorvixNWBO.BusLogic getDBEngine",
        "Cannot read the setup record " + app + "/nwsetup.rec: Permission denied"},
       {"the database file is its maker's alone",
@@ -64,11 +71,24 @@ TEST(SharedRegistry, ErrorsNameTheFileAndTheReason) {
          ::chmod((data + "/quorvix4.sqlite").c_str(), 0600);
        },
        nobody + bin + "nwcall QuorvixNWBO.BusLogic GetRecords 'select 1' conn i:0",
-       "Cannot open the data source 'quorvix4': " + data + "/quorvix4.sqlite: Permission denied"},
+       "Cannot open the data source 'quorvix4': " + data + "/quorvix4.sqlite: Permission denied (to share a " +
+           "registry with other users, " + recipe},
+      // The record files' sign-on names the store file and the reason too.
+      {"the record-file store is its maker's alone", [] {}, sign_on,
+       "arg 9: String \"Error in property GetUserAccessDetails: Cannot open UID file. " + data +
+           "/std.zdb: Permission denied (to share a registry with other users, " + recipe,
+       0},
+      {"a data folder read-only to the user, the store readable", [&] { ::chmod((data + "/std.zdb").c_str(), 0644); },
+       sign_on,
+       "arg 9: String \"Error in property GetUserAccessDetails: Cannot open UID file. Cannot make " + data +
+           "/std.zdb-shm: Permission denied (its folder " + data +
+           " is read-only to this user; to share a registry with other users, " + recipe,
+       0},
       {"a data folder read-only to the user, with no log files yet",
        [&] { ::chmod((data + "/quorvix4.sqlite").c_str(), 0644); },
        nobody + bin + "nwcall QuorvixNWBO.BusLogic GetRecords 'select 1' conn i:0",
-       "Cannot open the data source 'quorvix4': cannot make " + data + "/quorvix4.sqlite-shm: Permission denied"},
+       "Cannot open the data source 'quorvix4': cannot make " + data + "/quorvix4.sqlite-shm: Permission denied (its " +
+           "folder " + data + " is read-only to this user; to share a registry with other users, " + recipe},
       {"a registration file the user cannot read", [] {},
        "NW_REGISTRY=" + dir + "/private " + nobody + bin + "nwcall QuorvixNWBO.BusLogic GetVersion",
        "ActiveX component can't create object: Cannot read the registration file " + dir + "/private: Permission denied"},
@@ -85,7 +105,7 @@ TEST(SharedRegistry, ErrorsNameTheFileAndTheReason) {
     SCOPED_TRACE(step.what);
     step.before();
     const std::string out = RunCommand(env + step.command + " 2>&1", status);
-    EXPECT_EQ(status, 3) << out;
+    EXPECT_EQ(status, step.status) << out;
     EXPECT_NE(out.find(step.says), std::string::npos) << out;
   }
   // Once the folder and the database are the user's too, it reads and writes, in line.

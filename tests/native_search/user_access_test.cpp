@@ -1,6 +1,7 @@
 // GetUserAccessDetails on registries of both engines: the user's record from UID at the
 // standard location, the databases, levels and security codes from the product database, the
 // advisory and failure answers, and where the file slots are afterwards.
+#include <cstdio>
 #include <fstream>
 #include <set>
 
@@ -151,6 +152,20 @@ TEST_P(UserAccess, WithoutASignOnUidCannotBeOpened) {
   EXPECT_EQ(z->layer().ErrorCode(), 2);
   EXPECT_EQ(z->layer().ErrorText(), "Cannot open UID file.");
   EXPECT_TRUE(a.password.isEmpty());
+}
+
+// A store file that is gone is named with the system's reason after the message's own words.
+TEST_P(UserAccess, UidFileThatCannotBeOpenedNamesItsStore) {
+  auto z = t_.SignedOn();
+  const std::string store = t_.reg().dir() + "/data/std.zdb";
+  ASSERT_EQ(std::rename(store.c_str(), (store + ".away").c_str()), 0);
+  Access a = Call(*z, T(s::kUserWithIds));
+  EXPECT_EQ(a.success, Variant(false));
+  const std::string text = "Cannot open UID file. " + store + ": No such file or directory";
+  EXPECT_EQ(a.message, T("Error in property GetUserAccessDetails: " + text));
+  EXPECT_EQ(z->layer().ErrorText(), text);
+  ASSERT_EQ(std::rename((store + ".away").c_str(), store.c_str()), 0);
+  EXPECT_EQ(Call(*z, T(s::kUserWithIds)).success, Variant(true));
 }
 
 TEST_P(UserAccess, ADatabaseFailureIsReportedAndLoggedWithoutThePassword) {

@@ -63,12 +63,16 @@ void Connection::Open(std::string_view connection_string, std::string_view, std:
       RaiseError(kErrTooManyFiles, ProviderSource(dialect),
                  std::string(e.what()) + " to open the data source '" + *name + "'");
     }
-    // Without NW_APP_PATH the component looks beside the library, which is rarely meant.
+    // Without NW_APP_PATH the component looks beside the library, which is rarely meant; the
+    // provider then is only the default of a setup record that was not found, so none is named.
     const char* app_path = std::getenv("NW_APP_PATH");
+    const bool app_path_set = app_path && *app_path;
     const std::string missing = MissingDataSourceFile(*name);
-    RaiseError(kErrProviderFailed, ProviderSource(dialect),
+    RaiseError(kErrProviderFailed, app_path_set ? ProviderSource(dialect) : kSource,
                "Cannot open the data source '" + *name + "': " + (missing.empty() ? std::string(e.what()) : missing) +
-                   (app_path && *app_path ? "" : " (NW_APP_PATH is not set: the component directory is the library's folder)"));
+                   (app_path_set ? ""
+                                 : " (NW_APP_PATH is not set: the component directory is the library's folder; make "
+                                   "one with nwregistry create DIR and set NW_APP_PATH=DIR)"));
   }
 }
 

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "automation/descriptors.h"
+#include "automation/file_problem.h"
 #include "calvexinary/error.h"
 #include "platform/host/files.h"
 #include "platform/host/paths.h"
@@ -70,7 +71,8 @@ bool Acceptable(const struct stat& st) {
 // engine letter of NUL would choose Oracle for a SQL Server registry).
 [[noreturn]] void RaiseUnreadable(const std::string& path, int err) {
   RaiseIfOutOfDescriptors(err, "setup record");
-  RaiseError(kErrPermissionDenied, "setup record", "Cannot read the setup record " + path + ": " + std::strerror(err));
+  RaiseError(kErrPermissionDenied, "setup record",
+             "Cannot read the setup record " + path + ": " + std::strerror(err) + SharingRecipe(err));
 }
 
 // Whether a failed look at the record says it is not there at all.

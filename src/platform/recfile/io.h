@@ -44,6 +44,11 @@ int16_t io_setDirectory(int16_t handle, const std::string& dir, const std::strin
 int16_t io_db_type();
 
 int16_t io_open(FCB& fcb, const std::string& name);
+// After an open failed: the store file where the block's connection stands and what the system
+// refuses about it ("PATH: Permission denied", the log files its read-only folder cannot take,
+// "PATH: No such file or directory"); "" when the file is not at fault. For the caller's
+// message: the last error names the location, never a path.
+std::string io_storeProblem(const FCB& fcb);
 // Opens the blocks in order, each as io_open(block, "") would, and stops at the first that
 // fails, answering its status; *opened counts the blocks opened before it. Blocks whose
 // connections stand at the same location share one check of that location's store file, so

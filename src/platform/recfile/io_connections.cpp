@@ -2,6 +2,10 @@
 // and the last error.
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include "automation/file_problem.h"
 #include "platform/host/trace.h"
 #include "platform/recfile/io.h"
 #include "platform/recfile/location.h"
@@ -104,6 +108,23 @@ int16_t io_setDirectory(int16_t handle, const std::string& dir, const std::strin
   }
   Trace(kTrConnect, "io_setDirectory", "", -1, st, 0);
   return st;
+}
+
+std::string io_storeProblem(const FCB& fcb) {
+  std::string path;
+  {
+    auto lk = Enter();
+    const Registry& r = Reg();
+    auto it = r.conns.find(fcb.Handle);
+    if (it == r.conns.end()) return "";
+    path = LocationPath(it->second.root, it->second.rel_dir, it->second.prefix);
+  }
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    const int err = errno;
+    return path + ": " + std::strerror(err) + SharingRecipe(err);
+  }
+  return DatabaseFileProblem(path);
 }
 
 int16_t io_db_type() { return g_db_type.load(); }

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "automation/descriptors.h"
+#include "automation/file_problem.h"
 #include "platform/sql/dialect_rules.h"
 #include "platform/sql/error.h"
 #include "platform/sql/functions.h"
@@ -24,32 +25,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Which file of the database a failure to open it is about, and the system's reason: the
-// database file itself, or the log and shared-memory files that its folder must let SQLite
-// make. "" when no file is at fault (the file holds no database).
-std::string FileProblem(const std::string& path, int err) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return path + ": " + std::strerror(errno);
-  struct stat file {};
-  const bool folder = ::fstat(fd, &file) == 0 && S_ISDIR(file.st_mode);
-  ::close(fd);
-  if (folder) return path + ": " + std::strerror(EISDIR);
-  for (const char* side : {"-shm", "-wal"}) {
-    const std::string made = path + side;
-    if (::faccessat(AT_FDCWD, made.c_str(), F_OK, AT_EACCESS) == 0) continue;
-    const std::string dir = fs::path(path).parent_path().string();
-    if (::faccessat(AT_FDCWD, dir.empty() ? "." : dir.c_str(), W_OK, AT_EACCESS) != 0) {
-      return "cannot make " + made + ": " + std::strerror(errno) + " (its folder " + dir + " is read-only to this user)";
-    }
-  }
-  return err ? path + ": " + std::strerror(err) : "";
-}
-
 // A failure to open or set up the database: one for want of a file descriptor is told apart,
 // since the file is there and opens once descriptors are free again.
 [[noreturn]] void ThrowOpenFailure(int err, const std::string& path, const std::string& what) {
   if (OutOfDescriptors(err)) throw Error(ErrorCode::kNoDescriptors, DescriptorShortage(err));
-  const std::string problem = FileProblem(path, err);
+  const std::string problem = DatabaseFileProblem(path, err);
   throw Error(ErrorCode::kDataSource, problem.empty() ? what : problem + " (" + what + ")");
 }
 

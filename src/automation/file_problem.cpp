@@ -1,0 +1,43 @@
+#include "automation/file_problem.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace nw {
+
+std::string SharingRecipe(int err, bool in_parenthesis) {
+  if (err != EACCES && err != EPERM) return "";
+  const std::string where =
+      "to share a registry with other users, see \"Who may use a registry\" in README.md's \"Command-line client\"";
+  return in_parenthesis ? "; " + where : " (" + where + ")";
+}
+
+std::string DatabaseFileProblem(const std::string& path, int err) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    const int why = errno;
+    return path + ": " + std::strerror(why) + SharingRecipe(why);
+  }
+  struct stat file {};
+  const bool folder = ::fstat(fd, &file) == 0 && S_ISDIR(file.st_mode);
+  ::close(fd);
+  if (folder) return path + ": " + std::strerror(EISDIR);
+  for (const char* side : {"-shm", "-wal"}) {
+    const std::string made = path + side;
+    if (::faccessat(AT_FDCWD, made.c_str(), F_OK, AT_EACCESS) == 0) continue;
+    const std::string dir = std::filesystem::path(path).parent_path().string();
+    if (::faccessat(AT_FDCWD, dir.empty() ? "." : dir.c_str(), W_OK, AT_EACCESS) != 0) {
+      const int why = errno;
+      return "cannot make " + made + ": " + std::strerror(why) + " (its folder " + dir + " is read-only to this user" +
+             SharingRecipe(why, true) + ")";
+    }
+  }
+  return err ? path + ": " + std::strerror(err) : "";
+}
+
+}  // namespace nw
