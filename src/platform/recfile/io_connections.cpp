@@ -2,9 +2,6 @@
 // and the last error.
 #include <sys/stat.h>
 
-#include <cerrno>
-#include <cstring>
-
 #include "automation/file_problem.h"
 #include "platform/host/trace.h"
 #include "platform/recfile/io.h"
@@ -118,11 +115,6 @@ std::string io_storeProblem(const FCB& fcb) {
     auto it = r.conns.find(fcb.Handle);
     if (it == r.conns.end()) return "";
     path = LocationPath(it->second.root, it->second.rel_dir, it->second.prefix);
-  }
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    const int err = errno;
-    return path + ": " + std::strerror(err) + SharingRecipe(err);
   }
   return DatabaseFileProblem(path);
 }
