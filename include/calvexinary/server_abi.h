@@ -25,6 +25,10 @@ typedef NwResult (*NwDllGetClassObjectFn)(const nw::Guid* clsid, const nw::Guid*
 typedef NwResult (*NwDllFn)(void);
 // NwStopReads, which a server may export besides the four.
 typedef void (*NwStopReadsFn)(void);
+// What a stop left, which a server may export too: NwReadsCanceled, how many reads NwStopReads
+// stopped; NwTransactionsRolledBack, how many transactions were rolled back as their connection
+// closed (BeginTrans without CommitTrans or RollbackTrans).
+typedef uint64_t (*NwCountFn)(void);
 }
 
 namespace nw {
