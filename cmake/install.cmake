@@ -15,7 +15,8 @@ install(TARGETS nwcall nwregistry RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Only the headers a client can use: calls by name, the values and errors a call carries, and
 # the entry points' C ABI with the class identities. The classes' own headers (BusLogic,
 # clsZELOLE, the ADO objects) are not installed: their members are not exported (the library
-# exports its four entry points and NwStopReads only), so a client calls them by name.
+# exports its four entry points and the three for a host that is ending only), so a client calls
+# them by name.
 set(nw_client_headers client.h object.h variant.h error.h server_abi.h identity.h)
 list(TRANSFORM nw_client_headers PREPEND ${CMAKE_SOURCE_DIR}/include/calvexinary/)
 install(FILES ${nw_client_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/calvexinary)

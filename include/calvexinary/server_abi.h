@@ -48,6 +48,13 @@ NW_SERVER_ENTRY NwResult DllUnregisterServer(void);
 // every later one; a call that has begun a write runs on and commits. Nothing resumes reading.
 // Record-file reads and writes finish. Safe in a signal handler.
 NW_SERVER_ENTRY void NwStopReads(void);
+// What a stop left, for a host that says so as it ends: how many reads NwStopReads stopped, and
+// how many transactions were rolled back as their connection closed (BeginTrans without
+// CommitTrans or RollbackTrans). Safe to call at any time.
+NW_SERVER_ENTRY uint64_t NwReadsCanceled(void);
+NW_SERVER_ENTRY uint64_t NwTransactionsRolledBack(void);
+// NwReadsCanceled and NwTransactionsRolledBack, which a server may export too.
+typedef uint64_t (*NwCountFn)(void);
 }
 
 namespace nw {

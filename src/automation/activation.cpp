@@ -25,8 +25,14 @@ void* LoadLibrary(const std::string& path) {
 // The NwStopReads of the libraries loaded, each once; a process loads one or two.
 std::array<std::atomic<NwStopReadsFn>, 16> g_stop_reads{};
 std::atomic<bool> g_reads_stopped{false};
+// The server libraries loaded, each once.
+std::array<std::atomic<void*>, 16> g_servers{};
 
 void KeepStopReads(void* lib) {
+  for (auto& slot : g_servers) {
+    void* none = nullptr;
+    if (slot.compare_exchange_strong(none, lib) || none == lib) break;
+  }
   auto stop = reinterpret_cast<NwStopReadsFn>(::dlsym(lib, "NwStopReads"));
   if (!stop) return;
   for (auto& slot : g_stop_reads) {
@@ -96,6 +102,21 @@ void StopServerReads() noexcept {
   for (auto& slot : g_stop_reads)
     if (NwStopReadsFn stop = slot.load()) stop();
 }
+
+namespace {
+uint64_t SumOverServers(const char* entry) {
+  uint64_t sum = 0;
+  for (auto& slot : g_servers) {
+    void* lib = slot.load();
+    if (!lib) continue;
+    if (auto count = reinterpret_cast<NwCountFn>(::dlsym(lib, entry))) sum += count();
+  }
+  return sum;
+}
+}  // namespace
+
+uint64_t ServerReadsCanceled() { return SumOverServers("NwReadsCanceled"); }
+uint64_t ServerTransactionsRolledBack() { return SumOverServers("NwTransactionsRolledBack"); }
 
 int32_t RegisterServerLibrary(const std::string& path, bool unregister) {
   const char* entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";

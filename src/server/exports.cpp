@@ -1,4 +1,5 @@
-// The four entry points of the in-process server, and NwStopReads for a host that is ending.
+// The four entry points of the in-process server, and NwStopReads and what it left for a host
+// that is ending.
 // Only these leave the library; nothing here runs at load time.
 #include <dlfcn.h>
 
@@ -8,6 +9,7 @@
 
 #include "automation/registration.h"
 #include "calvexinary/server_abi.h"
+#include "platform/sql/database.h"
 #include "platform/sql/read_stop.h"
 #include "server/served_classes.h"
 
@@ -97,3 +99,7 @@ NW_EXPORT NwResult DllUnregisterServer(void) {
 // A host that is ending (nwcall on SIGTERM or SIGINT) stops the statements that only read; a
 // call that has begun writing finishes. Safe in a signal handler.
 NW_EXPORT void NwStopReads(void) { nw::sql::StopReads(); }
+
+// What the host says as it ends: whether a read was canceled, and a transaction left open.
+NW_EXPORT uint64_t NwReadsCanceled(void) { return nw::sql::ReadsCanceled(); }
+NW_EXPORT uint64_t NwTransactionsRolledBack(void) { return nw::sql::TransactionsRolledBackOnClose(); }

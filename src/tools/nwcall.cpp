@@ -185,18 +185,24 @@ int Stopped(int sig, size_t done, const std::vector<std::vector<std::string>>& c
     std::cerr << " before the first call";
   } else {
     std::cerr << " after call " << done << " of " << calls.size() << " (" << calls[done - 1][0] << ")";
-    if (sig == SIGTERM || sig == SIGINT) std::cerr << ", whose reading under way, if any, was canceled";
+    // A call that has begun a write (a transaction open) reads on to its end.
+    if (nw::ServerReadsCanceled() > 0) std::cerr << ", whose read under way was canceled";
   }
   if (done < calls.size()) std::cerr << "; " << calls.size() - done << " call(s) not made";
   std::cerr << std::endl;
   return 128 + sig;
 }
 
-}  // namespace
+// Once the run's objects are released: the transactions they left open (BeginTrans without its
+// end, in a chain that stopped or ended early), which closing their connections rolled back.
+void SayRolledBack() {
+  const uint64_t n = nw::ServerTransactionsRolledBack();
+  if (n == 1) std::cerr << "nwcall: the open transaction was rolled back" << std::endl;
+  if (n > 1) std::cerr << "nwcall: " << n << " open transactions were rolled back" << std::endl;
+}
 
-int main(int argc, char** argv) {
-  nw::tools::WatchStopSignals();
-  std::vector<std::string> args(argv + 1, argv + argc);
+// A run: every object it makes is released when it returns.
+int Run(std::vector<std::string> args) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) return Usage(true);
   bool as_json = false;
   std::string hint;
@@ -292,4 +298,13 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     return PrintError(as_json, nw::ComError(nw::kErrInvalidProcCall, "nwcall", e.what()));
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  nw::tools::WatchStopSignals();
+  const int status = Run({argv + 1, argv + argc});
+  SayRolledBack();
+  return status;
 }

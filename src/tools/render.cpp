@@ -85,14 +85,20 @@ json ArrayItems(const SafeArray& a, size_t dim, std::vector<int32_t>& index) {
   return list;
 }
 
-// Control characters other than tab and line ends as JSON writes them (\u0000), so that a
-// text padded with NUL bytes reaches the terminal as something one can read.
+// Control characters as JSON writes them (\t, \r, \n, \u0000), so that a value is read as
+// one on the terminal: NUL padding shows, and a line end in a text cannot pass for the next line.
 std::string Printable(const std::string& text) {
   static const char* kDigits = "0123456789abcdef";
   std::string out;
   for (char c : text) {
     const auto u = static_cast<unsigned char>(c);
-    if (u >= 0x20 || c == '\t' || c == '\n' || c == '\r') {
+    if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (u >= 0x20) {
       out += c;
     } else {
       out += "\\u00";

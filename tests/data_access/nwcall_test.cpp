@@ -183,6 +183,24 @@ pid_t Start(std::vector<std::string> args, int& out, const std::string& err_file
   return child;
 }
 
+// The output of a child that Start began, which is sent signal once `lines` lines of it have
+// been read (SIGPIPE: the reading stops there and its end is closed).
+std::string OutputSignalledAfter(pid_t child, int out, size_t lines, int signal) {
+  std::string text;
+  char buf[4096];
+  bool signalled = false;
+  for (ssize_t n; (n = ::read(out, buf, sizeof buf)) > 0;) {
+    text.append(buf, static_cast<size_t>(n));
+    if (!signalled && static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) >= lines) {
+      signalled = true;
+      if (signal == SIGPIPE) break;
+      ::kill(child, signal);
+    }
+  }
+  ::close(out);
+  return text;
+}
+
 // SIGTERM, SIGINT, SIGHUP or SIGQUIT in the middle of a chain, or a reader that goes away:
 // the call under way ends, no other starts, and the process closes what it opened before it
 // ends with 128 plus the signal (SIGPIPE for the reader), so the password changed by an
@@ -213,18 +231,7 @@ TEST(Nwcall, AStopSignalEndsTheChainWithEveryRecordInTheStoreFiles) {
     int out = -1;
     const pid_t child = Start(args, out);
     ASSERT_GE(child, 0);
-    std::string text;
-    char buf[4096];
-    bool signalled = false;
-    for (ssize_t n; (n = ::read(out, buf, sizeof buf)) > 0;) {
-      text.append(buf, static_cast<size_t>(n));
-      if (!signalled && std::count(text.begin(), text.end(), '\n') >= 2) {
-        signalled = true;
-        if (c.signal == SIGPIPE) break;
-        ::kill(child, c.signal);
-      }
-    }
-    ::close(out);
+    std::string text = OutputSignalledAfter(child, out, 2, c.signal);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
@@ -299,7 +306,7 @@ TEST(Nwcall, AStopSignalCancelsAReadAndLetsAWriteCommit) {
     EXPECT_NE(answer["args"][3]["value"].get<std::string>().find("GetRecords:Operation canceled"), std::string::npos)
         << read.out;
     EXPECT_NE(read.err.find("nwcall: stopped by " + std::string(signal == SIGINT ? "SIGINT" : "SIGTERM") +
-                            " after call 1 of 2 (GetRecords)"),
+                            " after call 1 of 2 (GetRecords), whose read under way was canceled; 1 call(s) not made\n"),
               std::string::npos)
         << read.err;
   }
@@ -326,6 +333,91 @@ TEST(Nwcall, AStopSignalCancelsAReadAndLetsAWriteCommit) {
       bin + "nwcall --json QuorvixNWBO.BusLogic GetRecords \"select distinct space_floor from std_space\" conn i:0",
       status));
   EXPECT_EQ(floors["result"]["rows"], (json{{String("7   ")}})) << floors;  // CHAR(4)
+}
+
+// A chain that leaves its transaction open, stopped by a signal or at its end, says on standard
+// error that it was rolled back, and its update is not kept. Reads inside the transaction run
+// to their end, so a stop cancels none and says none was canceled.
+TEST(Nwcall, AChainSaysItsOpenTransactionWasRolledBack) {
+  test::TempDir dir;
+  test::ScopedEnv registry("NW_REGISTRY", dir.str() + "/registry");
+  test::ScopedEnv eventlog("NW_EVENTLOG", dir.str() + "/eventlog.jsonl");
+  const std::string bin = test::BuildDir() + "/bin/";
+  ASSERT_TRUE(RegisteredSample(dir, bin));
+  int status = 0;
+  RunCommand(bin + "nwregistry create " + dir.str() + "/O --engine O >/dev/null", status);
+  ASSERT_EQ(status, 0);
+  const std::string rolled_back = "nwcall: the open transaction was rolled back\n";
+  const std::string floors = "select distinct space_floor from std_space";
+  for (const char* engine : {"S", "O"}) {
+    SCOPED_TRACE(engine);
+    test::ScopedEnv app("NW_APP_PATH", dir.str() + "/" + engine);
+    const std::string connection = json::parse(RunCommand(
+        bin + "nwcall --json QuorvixNWBO.BusLogic GetConnectionString", status))["result"]["value"];
+    auto floor = [&] {
+      return json::parse(RunCommand(bin + "nwcall --json QuorvixNWBO.BusLogic GetRecords \"" + floors + "\" conn i:0",
+                                    status))["result"]["rows"];
+    };
+    const json kept = floor();
+    auto chain = [&](const std::string& value, int reads, bool commit) {
+      std::vector<std::string> args = {bin + "nwcall", "--json", "ADODB.Connection", "Open", "s:" + connection,
+                                       "--then", "BeginTrans", "--then", "Execute",
+                                       "s:update std_space set space_floor = '" + value + "'"};
+      for (int i = 0; i < reads; ++i) {
+        args.insert(args.end(), {"--then", "Execute", "s:select count(*) from ABC_doc a, ABC_doc b, std_space"});
+      }
+      if (commit) args.insert(args.end(), {"--then", "CommitTrans"});
+      return args;
+    };
+
+    // Stopped during the reads that follow the update: the read under way ends, no other starts.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(signal);
+      test::TempDir run;
+      int out = -1;
+      const pid_t child = Start(chain("8", 5000, true), out, run.str() + "/stderr");
+      ASSERT_GE(child, 0);
+      const std::string text = OutputSignalledAfter(child, out, 4, signal);
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+      EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+      const std::vector<json> lines = JsonLines(text);
+      ASSERT_GE(lines.size(), 4u);
+      EXPECT_LT(lines.size(), 5003u) << "the chain ran to its end";
+      for (size_t i = 3; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i]["result"]["type"], "Recordset") << lines[i].dump().substr(0, 200);
+      }
+      std::string err;
+      std::getline(std::ifstream(run.str() + "/stderr"), err, '\0');
+      EXPECT_NE(err.find(" after call " + std::to_string(lines.size()) + " of 5004 (Execute); "), std::string::npos)
+          << err;
+      EXPECT_EQ(err.find("canceled"), std::string::npos) << err;
+      EXPECT_TRUE(err.ends_with(rolled_back)) << err;
+      EXPECT_EQ(floor(), kept);
+    }
+
+    // A chain that ends with its transaction open; one that commits says nothing of it.
+    const struct {
+      bool commit;
+      std::string err;
+      bool changed;
+    } ends[] = {{false, rolled_back, false}, {true, "", true}};
+    for (const auto& c : ends) {
+      SCOPED_TRACE(c.commit);
+      const std::string args = [&] {
+        std::string line;
+        for (const std::string& a : chain("9", 1, c.commit)) line += "'" + a + "' ";
+        return line;
+      }();
+      const std::string err_file = dir.str() + "/stderr";
+      RunCommand(args + "2>" + err_file + " >/dev/null", status);
+      EXPECT_EQ(status, 0);
+      std::string err;
+      std::getline(std::ifstream(err_file), err, '\0');
+      EXPECT_EQ(err, c.err);
+      EXPECT_EQ(floor() != kept, c.changed) << floor();
+    }
+  }
 }
 
 // ref:K.N: a later call takes what an earlier one left; a reference that names no earlier call

@@ -34,14 +34,14 @@ file(GLOB_RECURSE client ${prefix}/lib*/libcalvexinary_client.a)
 if(NOT soname OR NOT config OR NOT client)
   message(FATAL_ERROR "the library's soname link, the client library or the package's version file is missing")
 endif()
-# The library exports its four entry points and the stop a host calls as it ends, nothing else
-# (a sanitizer build adds its own).
+# The library exports its four entry points, the stop a host calls as it ends and what the stop
+# left, nothing else (a sanitizer build adds its own).
 if(NM AND NOT CXX_FLAGS)
   run(${NM} -D --defined-only --format=just-symbols ${soname})
   string(REGEX REPLACE "\n$" "" exported "${out}")
   string(REPLACE "\n" ";" exported "${exported}")
   list(SORT exported)
-  if(NOT exported STREQUAL "DllCanUnloadNow;DllGetClassObject;DllRegisterServer;DllUnregisterServer;NwStopReads")
+  if(NOT exported STREQUAL "DllCanUnloadNow;DllGetClassObject;DllRegisterServer;DllUnregisterServer;NwReadsCanceled;NwStopReads;NwTransactionsRolledBack")
     message(FATAL_ERROR "the library exports: ${exported}")
   endif()
 endif()

@@ -31,5 +31,32 @@ TEST(Render, ArraysEndingAtTheLargestLong) {
   EXPECT_EQ(ToJson(g)["items"], json::array({row}));
 }
 
+// A text shows control characters as the JSON form writes them, so a value with a line end
+// or a tab is read as one value on the terminal; other characters are as they are.
+TEST(Render, TextsShowControlCharactersAsJsonDoes) {
+  const struct {
+    std::string text, shown;
+  } cases[] = {
+      {"two\nlines", R"(two\nlines)"},
+      {"cr\rlf\ntab\t", R"(cr\rlf\ntab\t)"},
+      {std::string("nul\0pad", 7), R"(nul\u0000pad)"},
+      {"esc\x1B[2J", R"(esc\u001b[2J)"},
+      {"C:\\dir \"q\" caf\xE9", "C:\\dir \"q\" caf\xC3\xA9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    const Variant v(c.text);
+    EXPECT_EQ(ToReadable(v), "String \"" + c.shown + "\"");
+    SafeArray list = SafeArray::Vector(0, 0);
+    list.at({0}) = v;
+    EXPECT_EQ(ToReadable(Variant(std::move(list))), "Array(0 To 0)\n  [0] " + c.shown + "\n");
+    // The JSON form of the same text escapes the same control characters.
+    const std::string json_text = ToJson(v)["value"].dump();
+    for (const char* escape : {"\\n", "\\r", "\\t", "\\u0000", "\\u001b"}) {
+      EXPECT_EQ(c.shown.find(escape) != std::string::npos, json_text.find(escape) != std::string::npos) << escape;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace nw::tools

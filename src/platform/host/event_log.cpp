@@ -14,6 +14,32 @@ detail::LineSink& sink() {
   return s;
 }
 
+// DEL and the C1 controls (which an 8-bit terminal obeys) written as JSON escapes, as the
+// JSON writer writes the C0 ones: an entry shown on a terminal cannot drive it. Their UTF-8
+// forms appear only inside the entry's strings.
+std::string EscapeControls(const std::string& line) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(line.size());
+  for (size_t i = 0; i < line.size(); ++i) {
+    const auto b = static_cast<unsigned char>(line[i]);
+    unsigned code = 0;
+    if (b == 0x7F) {
+      code = b;
+    } else if (b == 0xC2 && i + 1 < line.size() && static_cast<unsigned char>(line[i + 1]) < 0xA0 &&
+               static_cast<unsigned char>(line[i + 1]) >= 0x80) {
+      code = static_cast<unsigned char>(line[++i]);
+    } else {
+      out += line[i];
+      continue;
+    }
+    out += "\\u00";
+    out += kHex[code >> 4];
+    out += kHex[code & 0xF];
+  }
+  return out;
+}
+
 int Priority(EventType t) {
   switch (t) {
     case EventType::kError: return LOG_ERR;
@@ -27,11 +53,13 @@ void LogEvent(EventType type, std::string_view text) {
   nlohmann::json j = {{"type", static_cast<int>(type)},
                       {"source", "VestrolaNW"},
                       {"text", Cp1252ToUtf8(text.substr(0, kMaxEventText))}};
-  sink().write(j.dump(), Priority(type));
+  sink().write(EscapeControls(j.dump()), Priority(type));
 }
 
 EventLogCapture::EventLogCapture() { sink().beginCapture(); }
 EventLogCapture::~EventLogCapture() { sink().endCapture(); }
+
+std::vector<std::string> EventLogCapture::lines() const { return sink().captured(); }
 
 std::vector<EventEntry> EventLogCapture::entries() const {
   std::vector<EventEntry> out;

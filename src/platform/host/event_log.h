@@ -1,6 +1,7 @@
 #pragma once
 // The application event log. By default entries go to syslog; NW_EVENTLOG=stderr or
-// NW_EVENTLOG=/path/file writes one JSON line per entry ({"type":N,"source":..,"text":..}).
+// NW_EVENTLOG=/path/file writes one JSON line per entry ({"type":N,"source":..,"text":..}),
+// control characters (C0, DEL and C1) of its text written as JSON escapes ("\u0081").
 // Tests capture entries with an EventLogCapture.
 #include <cstddef>
 #include <string>
@@ -29,6 +30,8 @@ class EventLogCapture {
   EventLogCapture(const EventLogCapture&) = delete;
   EventLogCapture& operator=(const EventLogCapture&) = delete;
   std::vector<EventEntry> entries() const;
+  // The entries as written, one JSON line each.
+  std::vector<std::string> lines() const;
   bool contains(std::string_view fragment) const;
 };
 

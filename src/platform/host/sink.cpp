@@ -6,9 +6,13 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace nw::host::detail {
@@ -29,14 +33,27 @@ bool WriteAll(int fd, std::string_view data) {
 
 // The file's advisory lock for one entry: every process that writes the file checks its end
 // and appends under it, so none reads the end of an append still under way. Held only for
-// that local write; a writer that dies holding it loses it with its descriptor.
+// that local write; a writer that dies holding it loses it with its descriptor. One that is
+// frozen holding it (stopped by a signal or a debugger) loses nothing: the others wait for it
+// at most the time given, then append without it.
 class AppendLock {
  public:
-  explicit AppendLock(int fd) : fd_(fd) {
-    int rc;
-    while ((rc = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+  AppendLock(int fd, std::chrono::milliseconds wait) : fd_(fd) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + wait;
+    Clock::duration pause = std::chrono::microseconds(50);
+    for (;;) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+        held_ = true;
+        return;
+      }
+      if (errno == EINTR) continue;
+      // Another error (a file system without these locks): no use waiting.
+      const Clock::time_point now = Clock::now();
+      if (errno != EWOULDBLOCK || now >= end) return;
+      std::this_thread::sleep_for(std::min(pause, end - now));
+      pause = std::min<Clock::duration>(pause * 2, std::chrono::milliseconds(5));
     }
-    held_ = rc == 0;
   }
   ~AppendLock() {
     if (held_) ::flock(fd_, LOCK_UN);
@@ -44,31 +61,26 @@ class AppendLock {
   AppendLock(const AppendLock&) = delete;
   AppendLock& operator=(const AppendLock&) = delete;
 
+  bool held() const { return held_; }
+
  private:
   int fd_;
   bool held_ = false;
 };
 
-// Cuts off a last line left without its end: an entry whose writer was killed (or ran out of
-// room) half-way, so that a reader meets only whole entries, one to a line. False when the file
-// still ends inside a line (it could not be cut).
-bool DropTornTail(int fd) {
+// The file's size, and whether its last line lacks its end (a writer killed, or out of room,
+// half-way through an entry); nothing when the file is no regular one or cannot be read.
+struct FileEnd {
+  off_t size = 0;
+  bool inside_line = false;
+};
+std::optional<FileEnd> EndOf(int fd) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return true;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  FileEnd end{st.st_size, false};
   char last = '\n';
-  if (::pread(fd, &last, 1, st.st_size - 1) != 1 || last == '\n') return true;
-  std::vector<char> chunk(64 * 1024);
-  off_t end = st.st_size - 1;
-  while (end > 0) {
-    const off_t begin = end > static_cast<off_t>(chunk.size()) ? end - static_cast<off_t>(chunk.size()) : 0;
-    const auto size = static_cast<size_t>(end - begin);
-    if (::pread(fd, chunk.data(), size, begin) != static_cast<ssize_t>(size)) return false;
-    for (size_t i = size; i-- > 0;) {
-      if (chunk[i] == '\n') return ::ftruncate(fd, begin + static_cast<off_t>(i) + 1) == 0;
-    }
-    end = begin;
-  }
-  return ::ftruncate(fd, 0) == 0;
+  if (st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1) end.inside_line = last != '\n';
+  return end;
 }
 
 }  // namespace
@@ -111,10 +123,28 @@ void LineSink::write(std::string_view line, int syslog_priority) {
     // A forked child shares its parent's open file, and with it the lock: it opens its own.
     if (opener_ != ::getpid()) openFile();
     if (fd_ < 0) return;
-    AppendLock append(fd_);
-    // A torn line that cannot be cut off is at least ended: no entry joins it.
-    if (!DropTornTail(fd_)) out.insert(out.begin(), '\n');
-    if (!WriteAll(fd_, out)) DropTornTail(fd_);
+    // Once a holder has kept the lock past the wait, later entries do not wait for it again
+    // until it is free.
+    AppendLock append(fd_, lock_stuck_ ? std::chrono::milliseconds(0) : kAppendLockWait);
+    lock_stuck_ = !append.held();
+    const std::optional<FileEnd> end = EndOf(fd_);
+    // A line left without its end keeps what it holds and is ended: no entry joins it. Under
+    // the lock no live writer is half-way through one.
+    if (end && end->inside_line) out.insert(out.begin(), '\n');
+    if (!append.held()) {
+      // One write, so the entry lands whole among the others.
+      while (::write(fd_, out.data(), out.size()) < 0 && errno == EINTR) {
+      }
+      return;
+    }
+    // What could not be written whole (a full disk, the file-size limit) is taken back.
+    if (!WriteAll(fd_, out) && end) {
+      const std::optional<FileEnd> now = EndOf(fd_);
+      if (now && now->size > end->size) {
+        int ignored = ::ftruncate(fd_, end->size);
+        (void)ignored;
+      }
+    }
   }
 }
 

@@ -2,17 +2,23 @@
 // Where a line-oriented host channel (trace, event log) writes: chosen once from an
 // environment variable ("off", "stderr", "syslog" or a file path). Where there is no syslog
 // socket, syslog lines would vanish: they go to standard error, which the sink says once.
-// A line goes out whole (short writes continue). In a file, every line is one whole entry
-// whatever other processes write there at the same time: each appends under the file's
-// advisory lock, and first cuts off a last line that a killed writer left without its end.
+// A line goes out whole (short writes continue). In a file, no entry joins another whatever
+// other processes write there at the same time: each appends under the file's advisory lock,
+// and first ends a last line that a killed writer left without its end (its bytes kept). A
+// writer frozen holding the lock holds the others at most kAppendLockWait: they then append
+// each entry in one write without it.
 #include <sys/types.h>
 
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace nw::host::detail {
+
+// The longest a writer waits for the file's lock; a healthy holder keeps it for one local write.
+inline constexpr std::chrono::milliseconds kAppendLockWait{250};
 
 class LineSink {
  public:
@@ -37,6 +43,7 @@ class LineSink {
   std::string target_;
   int fd_ = -1;
   pid_t opener_ = 0;  // the process that opened fd_ (a file target)
+  bool lock_stuck_ = false;  // the last wait for the file's lock ran out
   int captures_ = 0;
   std::vector<std::string> lines_;
 };

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -46,11 +47,17 @@ uint64_t Fnv1a(uint64_t h, std::string_view s) {
   return h;
 }
 
+// Databases closed inside a transaction, which closing rolled back.
+std::atomic<uint64_t> g_rolled_back_on_close{0};
+
 }  // namespace
+
+uint64_t TransactionsRolledBackOnClose() noexcept { return g_rolled_back_on_close.load(std::memory_order_relaxed); }
 
 // A connection holding a write transaction (BeginTrans in an earlier call) writes: it runs on.
 int Database::StopIfReading(void* db) noexcept {
-  return StopThisRead() && sqlite3_txn_state(static_cast<sqlite3*>(db), nullptr) != SQLITE_TXN_WRITE ? 1 : 0;
+  if (!ReadsStopped() || sqlite3_txn_state(static_cast<sqlite3*>(db), nullptr) == SQLITE_TXN_WRITE) return 0;
+  return StopThisRead() ? 1 : 0;
 }
 
 int Database::WaitForLock(void* state, int attempts) noexcept {
@@ -247,6 +254,7 @@ bool Database::ReopenForReading(const std::string& path) {
 }
 
 Database::~Database() {
+  if (db_ && !sqlite3_get_autocommit(db_)) g_rolled_back_on_close.fetch_add(1, std::memory_order_relaxed);
   DropIdleStatements();
   for (sqlite3_stmt* stmt : {schema_version_, begin_, begin_immediate_, commit_, rollback_}) sqlite3_finalize(stmt);
   sqlite3_close_v2(db_);

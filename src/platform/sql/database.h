@@ -156,6 +156,10 @@ class Database {
   std::unique_ptr<CatalogSchema> schema_;
 };
 
+// How many databases of this process were closed inside a transaction (BeginTrans without its
+// end), which closing rolled back; so a host that is ending can say so.
+uint64_t TransactionsRolledBackOnClose() noexcept;
+
 // A prepared, translated statement. Step() moves to the next row.
 class Query {
  public:

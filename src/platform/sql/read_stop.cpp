@@ -10,6 +10,7 @@ namespace {
 
 std::atomic<bool> g_stopped{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
+std::atomic<uint64_t> g_canceled{0};
 
 // The outermost call on this thread that began a write; 0: none. Work outside any call
 // (tools building a registry) counts as writing.
@@ -26,7 +27,11 @@ void NoteWrite() noexcept { t_writing_call = OutermostCall(); }
 bool StopThisRead() noexcept {
   if (!ReadsStopped()) return false;
   const uint64_t call = OutermostCall();
-  return call != 0 && call != t_writing_call;
+  if (call == 0 || call == t_writing_call) return false;
+  g_canceled.fetch_add(1, std::memory_order_relaxed);
+  return true;
 }
+
+uint64_t ReadsCanceled() noexcept { return g_canceled.load(std::memory_order_relaxed); }
 
 }  // namespace nw::sql

@@ -2,6 +2,8 @@
 // A process that is asked to end stops what it is only reading: a statement of a call that has
 // begun no write fails with the provider's "Operation canceled"; a call that has begun writing
 // runs on and commits. Nothing resumes reading: the process is ending.
+#include <cstdint>
+
 namespace nw::sql {
 
 // From then on every statement that only reads stops at its next check (a few thousand engine
@@ -15,7 +17,10 @@ bool ReadsStopped() noexcept;
 void NoteWrite() noexcept;
 
 // Whether the statement now running on this thread is to stop: reads are stopped and the call
-// under way has begun no write.
+// under way has begun no write. A yes counts the read as canceled.
 bool StopThisRead() noexcept;
+
+// How many reads were stopped, so a host that is ending says a read was canceled only when one was.
+uint64_t ReadsCanceled() noexcept;
 
 }  // namespace nw::sql

@@ -4,6 +4,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -26,15 +27,19 @@ constexpr uint64_t kLastTicket = uint64_t{1} << 60;
 // A waiter sleeps until the file is closed, which its holder does as it leaves; it looks
 // again this often for a holder that let its ticket go without closing (a build before this
 // one, a file system whose closes go unseen). Without close events (the user has no
-// inotify instance left) it looks every 2 ms.
+// inotify instance left, which any program of the user can bring about) it looks at a pace
+// that slows from 2 ms to 50 ms: a long wait then costs a waiter some 20 looks a second, well
+// under 1% of a core, and a short one is still seen soon.
 constexpr std::chrono::microseconds kWatchedPace{200000};
 // The kernel tells of a close before it drops the file's locks: a holder unlocks before it
 // closes, but one that dies does not, so after a close a waiter looks again soon.
 constexpr std::chrono::microseconds kAfterClose{1000};
-constexpr std::chrono::microseconds kUnwatchedPace{2000};
+constexpr std::chrono::microseconds kUnwatchedFirst{2000};
+constexpr std::chrono::microseconds kUnwatchedLongest{50000};
 constexpr std::chrono::microseconds kCounterPace{100};
 
 std::atomic<QueueNotice> g_notice{nullptr};
+std::atomic<bool> g_close_events{true};
 
 bool LockBytes(int fd, short type, off_t start, off_t length) {
   struct flock lock {};
@@ -52,7 +57,8 @@ bool LockBytes(int fd, short type, off_t start, off_t length) {
 // (no inotify instance left to this user).
 class CloseWatch {
  public:
-  explicit CloseWatch(const std::string& file) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+  explicit CloseWatch(const std::string& file)
+      : fd_(g_close_events.load(std::memory_order_relaxed) ? ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC) : -1) {
     if (fd_ >= 0 && ::inotify_add_watch(fd_, file.c_str(), IN_CLOSE | IN_DONT_FOLLOW) < 0) {
       ::close(fd_);
       fd_ = -1;
@@ -80,6 +86,8 @@ class CloseWatch {
 }  // namespace
 
 void SetQueueNotice(QueueNotice notice) { g_notice.store(notice, std::memory_order_relaxed); }
+
+void SetCloseEventsForTests(bool on) { g_close_events.store(on, std::memory_order_relaxed); }
 
 WriterQueue::WriterQueue(std::string database_path) : path_(std::move(database_path)) {
   // An in-memory or temporary database has no one to queue with.
@@ -175,7 +183,7 @@ bool WriterQueue::WaitTurn(LockWait& wait) {
   if (!Held(0, *ticket_)) return true;
   // Watched from before the next look, so a close between the look and the sleep still wakes.
   const CloseWatch closes(path_ + "-writers");
-  std::chrono::microseconds pace = kWatchedPace;
+  std::chrono::microseconds pace = closes.fd() >= 0 ? kWatchedPace : kUnwatchedFirst;
   for (;;) {
     if (!Held(0, *ticket_)) return true;
     if (wait.Expired()) {
@@ -186,7 +194,8 @@ bool WriterQueue::WaitTurn(LockWait& wait) {
       wait.Sleep(closes.fd(), pace);
       pace = closes.Drain() ? kAfterClose : kWatchedPace;
     } else {
-      wait.Pause(kUnwatchedPace);
+      wait.Pause(pace);
+      pace = std::min(pace * 2, kUnwatchedLongest);
     }
   }
 }

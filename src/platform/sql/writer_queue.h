@@ -31,6 +31,9 @@ using QueueNotice = void (*)(const std::string& text);
 // Where that text goes (the host's trace and event log); nowhere until set.
 void SetQueueNotice(QueueNotice notice);
 
+// Off: waiters go without close events, as where the user has no inotify instance left.
+void SetCloseEventsForTests(bool on);
+
 class WriterQueue {
  public:
   // The queue of the database at path.

@@ -29,6 +29,7 @@
 #include "platform/host/event_log.h"
 #include "platform/host/trace.h"
 #include "platform/sql/database.h"
+#include "platform/sql/writer_queue.h"
 
 namespace nw::ado::writer_queue {
 namespace {
@@ -401,39 +402,47 @@ TEST_F(WriterQueueTest, WritersLeftOutOfTheLineAreToldOnce) {
 
 // Writers waiting in line sleep until the file is closed: 16 of them waiting a second behind
 // one holder take next to no processor time (looking every few milliseconds took about half
-// a second of it).
+// a second of it). Without close events (no inotify instance left to the user) they look at
+// a slowing pace, which costs little more (looking every 2 ms took some 0.14 s).
 TEST_F(WriterQueueTest, WaitingWritersSleep) {
   constexpr int kWaiters = 16;
-  auto holder = Open(kSqlServer);
-  holder->BeginTrans();
-  holder->Execute(kUpdate, nullptr, -1);
-  std::vector<std::thread> waiters;
-  std::atomic<int> failed{0};
-  for (int i = 0; i < kWaiters; ++i) {
-    waiters.emplace_back([&, i] {
-      try {
-        Open(i % 2 ? kOracle : kSqlServer, 10)->Execute(kUpdate, nullptr, -1);
-      } catch (const ComError&) {
-        ++failed;
-      }
-    });
+  int expected = 0;
+  for (const bool close_events : {true, false}) {
+    SCOPED_TRACE(close_events ? "close events" : "no close events");
+    sql::SetCloseEventsForTests(close_events);
+    auto holder = Open(kSqlServer);
+    holder->BeginTrans();
+    holder->Execute(kUpdate, nullptr, -1);
+    std::vector<std::thread> waiters;
+    std::atomic<int> failed{0};
+    for (int i = 0; i < kWaiters; ++i) {
+      waiters.emplace_back([&, i] {
+        try {
+          Open(i % 2 ? kOracle : kSqlServer, 10)->Execute(kUpdate, nullptr, -1);
+        } catch (const ComError&) {
+          ++failed;
+        }
+      });
+    }
+    AwaitInLine(kWaiters + 1);
+    ASSERT_EQ(InLine(), kWaiters + 1);
+    auto cpu = [] {
+      rusage use {};
+      ::getrusage(RUSAGE_SELF, &use);
+      return std::chrono::seconds(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+             std::chrono::microseconds(use.ru_utime.tv_usec + use.ru_stime.tv_usec);
+    };
+    const auto before = cpu();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto used = cpu() - before;
+    holder->CommitTrans();
+    for (auto& t : waiters) t.join();
+    EXPECT_LT(used, milliseconds(100));
+    EXPECT_EQ(failed, 0);
+    expected += 1 + kWaiters;
+    EXPECT_EQ(Count(kSqlServer), expected);
   }
-  AwaitInLine(kWaiters + 1);
-  ASSERT_EQ(InLine(), kWaiters + 1);
-  auto cpu = [] {
-    rusage use {};
-    ::getrusage(RUSAGE_SELF, &use);
-    return std::chrono::seconds(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
-           std::chrono::microseconds(use.ru_utime.tv_usec + use.ru_stime.tv_usec);
-  };
-  const auto before = cpu();
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  const auto used = cpu() - before;
-  holder->CommitTrans();
-  for (auto& t : waiters) t.join();
-  EXPECT_LT(used, milliseconds(100));
-  EXPECT_EQ(failed, 0);
-  EXPECT_EQ(Count(kSqlServer), 1 + kWaiters);
+  sql::SetCloseEventsForTests(true);
 }
 
 // A chain of writes that each keep their own connection open, as `conn` in every call of an

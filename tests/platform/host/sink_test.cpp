@@ -2,6 +2,7 @@
 // socket (a container, a minimal chroot): standard error, said once, never nowhere.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 #include <sstream>
 #include <vector>
 
+#include "automation/encoding.h"
 #include "platform/host/event_log.h"
 #include "platform/host/sink.h"
 #include "support/temp_dir.h"
@@ -57,17 +59,30 @@ std::string FileText(const std::string& path) {
   return text.str();
 }
 
-// Every line is one whole entry in a file target: a line a killed writer left without its end
-// (here one left by an earlier process, and one cut short by the file-size limit) is cut off
-// before the next line.
-TEST(LineSink, ALineCutShortNeverJoinsTheNext) {
+// A line left without its end in a file target (by an earlier process killed half-way, or
+// by anything else that wrote the file) keeps its bytes and is ended before the next entry;
+// an entry of this writer's own cut short by the file-size limit is taken back.
+TEST(LineSink, ALineLeftWithoutItsEndIsEndedAndKept) {
   test::TempDir dir;
   const std::string path = dir.str() + "/channel.log";
-  std::ofstream(path, std::ios::binary) << "{\"text\":\"whole\"}\n{\"text\":\"half an entr";
   test::ScopedEnv env("NW_SINK_TEST", path);
   LineSink sink("NW_SINK_TEST", "off");
-  sink.write("one", 6);
-  EXPECT_EQ(FileText(path), "{\"text\":\"whole\"}\none\n");
+  const std::string long_line(200000, 'y');
+  const struct {
+    std::string before, after;
+  } cases[] = {
+      {"", "one\n"},
+      {"{\"text\":\"whole\"}\n", "{\"text\":\"whole\"}\none\n"},
+      {"{\"text\":\"whole\"}\n{\"text\":\"half an entr", "{\"text\":\"whole\"}\n{\"text\":\"half an entr\none\n"},
+      {"x", "x\none\n"},
+      {long_line, long_line + "\none\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before.substr(0, 40));
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.before;
+    sink.write("one", 6);
+    EXPECT_TRUE(FileText(path) == c.after) << std::filesystem::file_size(path) << " bytes";
+  }
 
   const auto size = static_cast<rlim_t>(std::filesystem::file_size(path));
   rlimit saved{};
@@ -80,20 +95,53 @@ TEST(LineSink, ALineCutShortNeverJoinsTheNext) {
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previous);
   sink.write("two", 6);
-  sink.write("three", 6);
-  EXPECT_EQ(FileText(path), "{\"text\":\"whole\"}\none\ntwo\nthree\n");
+  EXPECT_TRUE(FileText(path) == long_line + "\none\ntwo\n") << std::filesystem::file_size(path) << " bytes";
+}
 
-  // A file that holds nothing but a torn line is emptied before the next.
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(200000, 'y');
-  sink.write("four", 6);
-  EXPECT_TRUE(FileText(path) == "four\n") << std::filesystem::file_size(path) << " bytes";
+// A writer frozen (SIGSTOP) while it holds the file's lock, before its entry or half-way
+// through it, holds another's entry at most the lock's wait; the entry then goes in whole on
+// a line of its own, and the next one does not wait again.
+TEST(LineSink, AFrozenHolderOfTheLockDelaysAnotherAtMostTheWait) {
+  test::TempDir dir;
+  const std::string path = dir.str() + "/channel.log";
+  test::ScopedEnv env("NW_SINK_TEST", path);
+  for (const std::string written : {"", "half an entr"}) {
+    SCOPED_TRACE(written);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "whole\n";
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+      const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+      if (::write(fd, written.data(), written.size()) != static_cast<ssize_t>(written.size())) ::_exit(1);
+      ::raise(SIGSTOP);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(holder, &status, WUNTRACED), holder);
+    ASSERT_TRUE(WIFSTOPPED(status)) << status;
+
+    LineSink sink("NW_SINK_TEST", "off");
+    const auto start = std::chrono::steady_clock::now();
+    sink.write("one", 6);
+    const auto first = std::chrono::steady_clock::now() - start;
+    sink.write("two", 6);
+    const auto both = std::chrono::steady_clock::now() - start;
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, &status, 0);
+
+    EXPECT_GE(first, kAppendLockWait);
+    EXPECT_LT(both, kAppendLockWait + std::chrono::milliseconds(750));
+    EXPECT_EQ(FileText(path), "whole\n" + written + (written.empty() ? "" : "\n") + "one\ntwo\n");
+  }
 }
 
 // Sixteen processes append large entries to one file at once, half of them through the sink
 // their parent opened before it forked, half through their own; eight are killed with SIGKILL,
-// each while it writes an entry. Every line is one whole entry, none is blank, and each
+// each while it writes an entry. Every line is one whole entry or, as a killed writer's last,
+// the start of one kept as far as it was written; none is blank, none joins another, and each
 // writer's entries stand in the order it wrote them.
-TEST(LineSink, ConcurrentWritersSomeKilledLeaveOnlyWholeEntries) {
+TEST(LineSink, ConcurrentWritersSomeKilledJoinNoEntryToAnother) {
   test::TempDir dir;
   const std::string path = dir.str() + "/eventlog.jsonl";
   test::ScopedEnv env("NW_SINK_TEST", path);
@@ -160,18 +208,30 @@ TEST(LineSink, ConcurrentWritersSomeKilledLeaveOnlyWholeEntries) {
     }
   }
   writers.pids.clear();
-  // The next entry after the last kill cuts off what a killed writer may have left.
+  // The next entry after the last kill ends what a killed writer may have left.
   inherited.write(entry(kParent, 1), 6);
 
   std::ifstream in(path, std::ios::binary);
   std::vector<int> written(kWriters + 1, 0);
+  std::vector<bool> cut(kWriters, false);  // a killed writer's last entry, cut short
   int lines = 0;
   for (std::string line; std::getline(in, line); ++lines) {
     SCOPED_TRACE("line " + std::to_string(lines + 1));
     ASSERT_FALSE(line.empty());
     const auto j = nlohmann::json::parse(line, nullptr, false);
-    ASSERT_FALSE(j.is_discarded()) << "not one entry: " << line.substr(0, 80) << "... (" << line.size() << " bytes)";
+    if (j.is_discarded()) {
+      // The start of the next entry of killed writers not yet cut short; one, but for a start
+      // too short to hold its letter.
+      std::vector<int> whose;
+      for (int w = 0; w < kWriters; ++w) {
+        if (killed(w) && !cut[w] && entry(w, written[w]).starts_with(line)) whose.push_back(w);
+      }
+      ASSERT_FALSE(whose.empty()) << "not one entry: " << line.substr(0, 80) << "... (" << line.size() << " bytes)";
+      if (whose.size() == 1) cut[whose[0]] = true;
+      continue;
+    }
     const int w = j.at("writer").get<int>();
+    ASSERT_TRUE(w == kParent || !cut[w]) << "writer " << w << " wrote after it was cut short";
     ASSERT_TRUE(w >= 0 && w <= kWriters);
     EXPECT_EQ(j.at("n").get<int>(), written[w]++) << "writer " << w;
     EXPECT_TRUE(j.at("text").get<std::string>() == text(w)) << "writer " << w;
@@ -195,6 +255,31 @@ TEST(EventLog, EntriesKeepABoundedText) {
   LogEvent(EventType::kError, text);
   ASSERT_EQ(log.entries().size(), 1u);
   EXPECT_EQ(log.entries()[0].text, std::string(kMaxEventText - 1, 'a') + "\xC3\xA9");
+}
+
+// Control characters of an entry's text are written as JSON escapes, the C1 ones (the code
+// page's unassigned bytes) and DEL as the others, so that no entry can drive a terminal that
+// shows it; the text read back is the text logged.
+TEST(EventLog, ControlCharactersAreEscaped) {
+  test::ScopedEnv off("NW_EVENTLOG", "off");
+  const struct {
+    std::string text, written;
+  } cases[] = {
+      {"a\x1B[2Jb", "a\\u001b[2Jb"},
+      {"tab\tcr\rlf\n", "tab\\tcr\\rlf\\n"},
+      {"del\x7F", "del\\u007f"},
+      {"\x81\x8D\x8F\x90\x9D", "\\u0081\\u008d\\u008f\\u0090\\u009d"},
+      {"\x80\x85\x9F\xA0\xC2", "\xE2\x82\xAC\xE2\x80\xA6\xC5\xB8\xC2\xA0\xC3\x82"},  // printable: as UTF-8
+      {"C:\\dir \"q\"", "C:\\\\dir \\\"q\\\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    EventLogCapture log;
+    LogEvent(EventType::kWarning, c.text);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("\"text\":\"" + c.written + "\""), std::string::npos) << log.lines()[0];
+    EXPECT_EQ(log.entries()[0].text, Cp1252ToUtf8(c.text));
+  }
 }
 
 }  // namespace
