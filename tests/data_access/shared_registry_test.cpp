@@ -49,12 +49,15 @@ TEST(SharedRegistry, ErrorsNameTheFileAndTheReason) {
     std::function<void()> before;
     std::string command;  // run with the registry's settings
     std::string says;
+    int status = 3;  // nwcall's exit status: 3, the call failed
   };
   const Step steps[] = {
       {"the registry is its maker's alone", [] {}, nobody + bin + "nwcall QuorvixNWBO.BusLogic GetSpaceRecord S-0001 conn",
        "Cannot read the setup record " + data + "/nwsetup.rec: Permission denied"},
       {"no engine letter without the record", [] {}, nobody + bin + "nwcall QuorvixNWBO.BusLogic getDBEngine",
        "Cannot read the setup record " + app + "/nwsetup.rec: Permission denied"},
+      {"the set-up's failure road", [] {}, nobody + bin + "nwcall QuorvixNWBO.BusLogic GetConnectionString",
+       "String \"error\"", 0},
       {"the database file is its maker's alone",
        [&] {
          for (const std::string& folder : {app, data}) {
@@ -85,7 +88,7 @@ TEST(SharedRegistry, ErrorsNameTheFileAndTheReason) {
     SCOPED_TRACE(step.what);
     step.before();
     const std::string out = RunCommand(env + step.command + " 2>&1", status);
-    EXPECT_EQ(status, 3) << out;
+    EXPECT_EQ(status, step.status) << out;
     EXPECT_NE(out.find(step.says), std::string::npos) << out;
   }
   // Once the folder and the database are the user's too, it reads and writes, in line.
