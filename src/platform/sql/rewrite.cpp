@@ -124,7 +124,11 @@ ResultKinds Rewriter::Run(Statement& st) {
           if (i < st.columns.size()) AssignTo(st.table, st.columns[i], row[i]);
         }
       }
-      if (st.select) RewriteSelect(*st.select, nullptr, nullptr);
+      if (st.select) {
+        ExpandInsertedStars(*st.select);
+        RewriteSelect(*st.select, nullptr, nullptr);
+        KeepSelectedWithin(st);
+      }
       break;
     }
     case StatementType::kUpdate: {

@@ -168,6 +168,9 @@ class Rewriter {
 
   // assignment (rewrite_assignment.cpp)
   void AssignTo(const std::string& table, const std::string& column, ExprPtr& value) const;
+  void KeepWithin(const std::string& table, const std::string& column, const ColumnType& type, ExprPtr& value) const;
+  void ExpandInsertedStars(Select& sel) const;
+  void KeepSelectedWithin(Statement& st) const;
 
   const Schema& schema_;
   const DialectRules& rules_;
