@@ -294,7 +294,17 @@ TEST_P(QueriesTest, EachMethodReportsFailuresInItsOwnWords) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, QueriesTest, ::testing::Values('S', 'O'), EngineName);
 
-using QueryWritesTest = AttachmentTest;
+class QueryWritesTest : public AttachmentTest {
+ protected:
+  // atts_num_versions of the first attachment (00001234/0001).
+  std::string StoredVersions() {
+    RecordsetPtr rs = OpenStandardRecordset(oracle() ? "select HEXTOCHAR(RAWTOHEX(atts_num_versions)) as n from "
+                                                       "ABC_atts where bookmark = 1"
+                                                     : "select atts_num_versions as n from ABC_atts where bookmark = 1",
+                                            conn());
+    return FieldText(rs->Collect(Variant("n")));
+  }
+};
 
 TEST_P(QueryWritesTest, TheVersionRecountStoresTheCountAndAnswersBothStatements) {
   Native("UPDATE ABC_atts SET atts_num_versions = '0001' WHERE bookmark = 1");
@@ -353,13 +363,6 @@ TEST_P(QueryWritesTest, TheFourMembersKeyANumberAlike) {
   const Case cases[] = {
       {"1234", "1", 2}, {"+1234", "+1", 0}, {"1234.0", "1.0", 2}, {"1,234", "0,001", 2}, {" 1234", "0001 ", 0},
   };
-  auto stored = [&] {
-    RecordsetPtr rs = OpenStandardRecordset(oracle() ? "select HEXTOCHAR(RAWTOHEX(atts_num_versions)) as n from "
-                                                       "ABC_atts where bookmark = 1"
-                                                     : "select atts_num_versions as n from ABC_atts where bookmark = 1",
-                                            conn());
-    return FieldText(rs->Collect(Variant("n")));
-  };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("[") + c.doc + "] [" + c.att + "]");
     EXPECT_EQ(bus().getNextAttachNo("ABC", c.doc), Variant(int16_t{3}));
@@ -372,7 +375,7 @@ TEST_P(QueryWritesTest, TheFourMembersKeyANumberAlike) {
     const std::string recount = bus().updateNoVersions("ABC_", c.doc, c.att, conn(), &error);
     EXPECT_TRUE(error.isEmpty()) << CStr(error);
     EXPECT_NE(recount.find(oracle() ? "3030303031323334" : "'00001234'"), std::string::npos) << recount;
-    EXPECT_EQ(stored(), "0003");
+    EXPECT_EQ(StoredVersions(), "0003");
   }
 }
 
@@ -390,13 +393,6 @@ TEST_P(QueryWritesTest, NoVersionLandsBetweenTheRecountAndItsWrite) {
     sqlite3_close(db);
     return rc;
   };
-  auto stored = [&] {
-    RecordsetPtr rs = OpenStandardRecordset(oracle() ? "select HEXTOCHAR(RAWTOHEX(atts_num_versions)) as n from "
-                                                       "ABC_atts where bookmark = 1"
-                                                     : "select atts_num_versions as n from ABC_atts where bookmark = 1",
-                                            conn());
-    return FieldText(rs->Collect(Variant("n")));
-  };
   int between = -1;
   SetRowWriteHook([&](std::string_view step) {
     if (step == "counted") between = write_beside();
@@ -406,12 +402,12 @@ TEST_P(QueryWritesTest, NoVersionLandsBetweenTheRecountAndItsWrite) {
   EXPECT_NE(bus().updateNoVersions("ABC_", "1234", "1", conn(), &error), "");
   EXPECT_TRUE(error.isEmpty()) << CStr(error);
   EXPECT_EQ(between, SQLITE_BUSY);
-  EXPECT_EQ(stored(), "0003");
+  EXPECT_EQ(StoredVersions(), "0003");
   EXPECT_FALSE(conn()->in_transaction());
   SetRowWriteHook(nullptr);
   ASSERT_EQ(write_beside(), SQLITE_OK);
   EXPECT_NE(bus().updateNoVersions("ABC_", "1234", "1", conn(), &error), "");
-  EXPECT_EQ(stored(), "0004");
+  EXPECT_EQ(StoredVersions(), "0004");
 }
 
 // A database whose prefix starts with "_" is as good as any other; a leading digit is still

@@ -70,13 +70,7 @@ void Rewriter::ExpandInsertedStars(Select& sel) const {
         const std::vector<std::string> names =
             ref.subquery ? std::vector<std::string>{} : schema_.ColumnNames(ref.name);
         listed &= !names.empty();
-        for (const std::string& column_name : names) {
-          SelectItem column;
-          column.expr = NewExpr(ExprType::kColumn, item.expr->offset);
-          column.expr->text = column_name;
-          column.expr->qualifier = name;
-          columns.push_back(std::move(column));
-        }
+        for (const std::string& column : names) columns.push_back(StarColumn(name, column, item.expr->offset));
       }
       if (!listed || columns.empty()) {
         items.push_back(std::move(item));

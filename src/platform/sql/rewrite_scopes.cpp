@@ -235,13 +235,8 @@ void Rewriter::ExpandStars(SelectCore& core, const Scope& scope) const {
           entry.derived ? std::vector<std::string>{} : schema_.ColumnNames(entry.table);
       listed &= !names.empty();
       for (const std::string& name : names) {
-        SelectItem column;
-        column.expr = NewExpr(ExprType::kColumn, item.expr->offset);
-        column.expr->text = name;
-        column.expr->qualifier = entry.alias.empty() ? entry.table : entry.alias;
-        column.alias = name;
         text |= EntryColumn(entry, name) == Kind::kText;
-        columns.push_back(std::move(column));
+        columns.push_back(StarColumn(entry.alias.empty() ? entry.table : entry.alias, name, item.expr->offset));
       }
     }
     if (!listed || !text) {

@@ -45,6 +45,8 @@ ExprPtr NewExpr(ExprType type, size_t offset = 0);
 ExprPtr NewString(std::string bytes, bool raw, size_t offset = 0);
 ExprPtr NewNumber(std::string text, size_t offset = 0);
 ExprPtr NewCall(std::string name, std::vector<ExprPtr> args, size_t offset = 0);
+// "qualifier.name AS name": one of the columns a "*" stands for.
+SelectItem StarColumn(std::string qualifier, const std::string& name, size_t offset);
 ExprPtr Call1(std::string name, ExprPtr a);
 ExprPtr Call2(std::string name, ExprPtr a, ExprPtr b);
 ExprPtr AndChain(std::vector<ExprPtr> parts);
