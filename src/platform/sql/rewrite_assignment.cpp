@@ -56,29 +56,20 @@ void Rewriter::KeepWithin(const std::string& table, const std::string& column, c
 // so that each selected value meets the column it is stored into.
 void Rewriter::ExpandInsertedStars(Select& sel) const {
   for (SelectCore& core : sel.cores) {
-    std::vector<SelectItem> items;
-    for (auto& item : core.items) {
-      if (item.expr->type != ExprType::kStar) {
-        items.push_back(std::move(item));
-        continue;
-      }
+    ReplaceStars(core, [&](const Expr& star) {
       std::vector<SelectItem> columns;
       bool listed = true;
       for (const TableRef& ref : core.from) {
         const std::string& name = ref.alias.empty() ? ref.name : ref.alias;
-        if (!item.expr->qualifier.empty() && !IEquals(item.expr->qualifier, name)) continue;
+        if (!star.qualifier.empty() && !IEquals(star.qualifier, name)) continue;
         const std::vector<std::string> names =
             ref.subquery ? std::vector<std::string>{} : schema_.ColumnNames(ref.name);
         listed &= !names.empty();
-        for (const std::string& column : names) columns.push_back(StarColumn(name, column, item.expr->offset));
+        for (const std::string& column : names) columns.push_back(StarColumn(name, column, star.offset));
       }
-      if (!listed || columns.empty()) {
-        items.push_back(std::move(item));
-        continue;
-      }
-      for (auto& column : columns) items.push_back(std::move(column));
-    }
-    core.items = std::move(items);
+      if (!listed) columns.clear();
+      return columns;
+    });
   }
 }
 

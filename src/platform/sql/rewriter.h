@@ -57,6 +57,23 @@ inline bool IsCall(const Expr& e, std::string_view upper_name, size_t nargs) {
   return e.type == ExprType::kFunction && e.args.size() == nargs && IEquals(e.text, upper_name);
 }
 
+// Replaces each "*" of the core's select list by the columns columns_of(star) answers for it;
+// a "*" for which it answers none stays as it is.
+template <typename Fn>
+void ReplaceStars(SelectCore& core, const Fn& columns_of) {
+  std::vector<SelectItem> items;
+  for (auto& item : core.items) {
+    std::vector<SelectItem> columns;
+    if (item.expr->type == ExprType::kStar) columns = columns_of(*item.expr);
+    if (columns.empty()) {
+      items.push_back(std::move(item));
+      continue;
+    }
+    for (auto& column : columns) items.push_back(std::move(column));
+  }
+  core.items = std::move(items);
+}
+
 // Visits every node of an expression that belongs to the same query level.
 template <typename Fn>
 void VisitLevel(Expr& e, const Fn& fn) {
