@@ -2,6 +2,8 @@
 // next attachment number, the number of attachments, the newest version's components, the
 // security id and profile of one attachment, and the recount of an attachment's versions (the
 // one write).
+#include <optional>
+
 #include "attachments/digit_key.h"
 #include "attachments/row_write_hook.h"
 #include "attachments/write_transaction.h"
@@ -150,8 +152,10 @@ std::string BusLogic::updateNoVersions(std::string strDBPrefix, std::string vers
     const std::string att_no = StringLiteral(d, FormattedKey(versAttNo, 4, "versAttNo"));
     const std::string count_sql = "select count(*) as numVersions From " + PrefixedTable(strDBPrefix, "vers") +
                                   " where vers_docintno = " + docintno + " and vers_att_no = " + att_no;
-    // No check-in may land between the count and its write: both hold the write lock.
-    WriteTransaction transaction(conConnection);
+    // No check-in may land between the count and its write: both hold the write lock. A
+    // connection that is Nothing or closed fails on the count, as it always has.
+    std::optional<WriteTransaction> transaction;
+    if (conConnection && conConnection->is_open()) transaction.emplace(conConnection);
     RecordsetPtr rs = OpenStandardRecordset(count_sql, conConnection);
     const Variant versions = rs->Collect(Variant("numVersions"));
     RunRowWriteHook("counted");
@@ -160,7 +164,7 @@ std::string BusLogic::updateNoVersions(std::string strDBPrefix, std::string vers
                                    " where atts_docintno = " + docintno + " and atts_no = " + att_no;
     TraceMsg(update_sql);
     ConnectionObject(conConnection).Execute(update_sql, nullptr, -1);
-    transaction.Commit();
+    if (transaction) transaction->Commit();
     return count_sql + " ---- " + update_sql;
   });
 }

@@ -408,6 +408,10 @@ TEST_P(QueryWritesTest, NoVersionLandsBetweenTheRecountAndItsWrite) {
   ASSERT_EQ(write_beside(), SQLITE_OK);
   EXPECT_NE(bus().updateNoVersions("ABC_", "1234", "1", conn(), &error), "");
   EXPECT_EQ(StoredVersions(), "0004");
+  // Without a connection the count fails as it always has, and nothing is begun.
+  EXPECT_EQ(bus().updateNoVersions("ABC_", "1234", "1", nullptr, &error), "");
+  EXPECT_NE(CStr(error).find("ADODB.Recordset UpdateNoVersions:The connection cannot be used"), std::string::npos)
+      << CStr(error);
 }
 
 // A database whose prefix starts with "_" is as good as any other; a leading digit is still
