@@ -2,7 +2,11 @@
 // next attachment number, the number of attachments, the newest version's components, the
 // security id and profile of one attachment, and the recount of an attachment's versions (the
 // one write).
+#include <optional>
+
 #include "attachments/digit_key.h"
+#include "attachments/row_write_hook.h"
+#include "attachments/write_transaction.h"
 #include "automation/convert.h"
 #include "calvexinary/buslogic.h"
 #include "component/failure.h"
@@ -48,15 +52,19 @@ std::string CheckedOutSql(sql::Dialect d, const std::string& P) {
          "'Y'";
 }
 
-// A key of GetAttsRecord on Oracle, which cuts it to its column: digits that fill the column
-// would name another attachment's key. Any other text names none, cut or not, and SQL Server
+// A key of GetAttsRecord on Oracle, which cuts it to its column. A cut that drops only blanks
+// names the same attachment, so the key is taken cut. Otherwise digits that fill the column
+// would name another attachment's key; any other text names none, cut or not, and SQL Server
 // compares it whole, so there it just matches nothing.
-void CheckKeyLength(std::string_view key, size_t width, std::string_view what) {
+std::string OracleKey(std::string_view key, size_t width, std::string_view what) {
+  if (key.size() <= width) return std::string(key);
   const std::string_view kept = key.substr(0, width);
-  if (key.size() > width && kept.find_first_not_of("0123456789") == std::string_view::npos) {
+  if (key.find_first_not_of(' ', width) == std::string_view::npos) return std::string(kept);
+  if (kept.find_first_not_of("0123456789") == std::string_view::npos) {
     RaiseError(kErrInvalidProcCall, kComponentSource,
                std::string(what) + " must be at most " + std::to_string(width) + " characters");
   }
+  return std::string(key);
 }
 
 }  // namespace
@@ -81,7 +89,7 @@ RecordsetPtr BusLogic::GetAllAttachCheckedOut(std::string strDBPrefix, Connectio
 Variant BusLogic::getNextAttachNo(std::string dbPrefix, std::string atts_docintno) {
   SqlFrame frame(*this);
   const std::string table = BareTable(dbPrefix, "atts");
-  const std::string key = LookupKey(atts_docintno, 8);
+  const std::string key = FormattedKey(atts_docintno, 8, "atts_docintno");
   OwnConnection own;
   RecordsetPtr rs = OpenStandardRecordset("select max(atts_no) as result From " + table +
                                               " where atts_docintno = " + StringLiteral(frame.dialect(), key),
@@ -144,13 +152,19 @@ std::string BusLogic::updateNoVersions(std::string strDBPrefix, std::string vers
     const std::string att_no = StringLiteral(d, FormattedKey(versAttNo, 4, "versAttNo"));
     const std::string count_sql = "select count(*) as numVersions From " + PrefixedTable(strDBPrefix, "vers") +
                                   " where vers_docintno = " + docintno + " and vers_att_no = " + att_no;
+    // No check-in may land between the count and its write: both hold the write lock. A
+    // connection that is Nothing or closed fails on the count, as it always has.
+    std::optional<WriteTransaction> transaction;
+    if (conConnection && conConnection->is_open()) transaction.emplace(conConnection);
     RecordsetPtr rs = OpenStandardRecordset(count_sql, conConnection);
     const Variant versions = rs->Collect(Variant("numVersions"));
+    RunRowWriteHook("counted");
     const std::string update_sql = "Update " + PrefixedTable(strDBPrefix, "atts") +
                                    " set atts_num_versions = " + StringLiteral(d, Format(versions, "0000")) +
                                    " where atts_docintno = " + docintno + " and atts_no = " + att_no;
     TraceMsg(update_sql);
     ConnectionObject(conConnection).Execute(update_sql, nullptr, -1);
+    if (transaction) transaction->Commit();
     return count_sql + " ---- " + update_sql;
   });
 }
@@ -160,8 +174,8 @@ std::string BusLogic::GetAttsSec(std::string dbPrefix, std::string atts_docintno
   SqlFrame frame(*this);
   const sql::Dialect d = frame.dialect();
   const std::string table = BareTable(dbPrefix, "atts");
-  const std::string docintno = LookupKey(atts_docintno, 8);
-  const std::string att_no = LookupKey(atts_no, 4);
+  const std::string docintno = FormattedKey(atts_docintno, 8, "atts_docintno");
+  const std::string att_no = FormattedKey(atts_no, 4, "atts_no");
   RecordsetPtr rs = OpenStandardRecordset("select atts_sec from " + table + " where atts_docintno = " +
                                               StringLiteral(d, docintno) + " and atts_no = " + StringLiteral(d, att_no),
                                           conConnection);
@@ -179,15 +193,19 @@ RecordsetPtr BusLogic::GetAttsRecord(std::string strDBPrefix, std::string strDoc
     const sql::Dialect d = frame.dialect();
     const std::string table = PrefixedTable(strDBPrefix, "atts");
     if (frame.oracle()) {
-      sql = " SELECT " + RawAsText("atts_format") +
-            " AS atts_format,     atts_date_created AS atts_date_created ,     atts_publication_d AS "
-            "atts_publication_d,     atts_date_received AS atts_date_received,     " +
-            RawAsText("atts_description") + " AS atts_description,     " + RawAsText("atts_author") +
-            " AS atts_author,     " + RawAsText("atts_sec") + " AS atts_sec,     " + RawAsText("atts_originating_org") +
-            " AS atts_originating_org, bookmark  From " + table + " Where atts_docintno = " +
-            RawKey(d, strDocInternalNo, 8, Fit::kPadded) + " and atts_no = " + RawKey(d, strcompno, 4, Fit::kPadded);
-      CheckKeyLength(strDocInternalNo, 8, "strDocInternalNo");
-      CheckKeyLength(strcompno, 4, "strcompno");
+      auto statement = [&](std::string_view docintno, std::string_view compno) {
+        return " SELECT " + RawAsText("atts_format") +
+               " AS atts_format,     atts_date_created AS atts_date_created ,     atts_publication_d AS "
+               "atts_publication_d,     atts_date_received AS atts_date_received,     " +
+               RawAsText("atts_description") + " AS atts_description,     " + RawAsText("atts_author") +
+               " AS atts_author,     " + RawAsText("atts_sec") + " AS atts_sec,     " +
+               RawAsText("atts_originating_org") + " AS atts_originating_org, bookmark  From " + table +
+               " Where atts_docintno = " + RawKey(d, docintno, 8, Fit::kPadded) +
+               " and atts_no = " + RawKey(d, compno, 4, Fit::kPadded);
+      };
+      // A refusal quotes the statement with the caller's keys.
+      sql = statement(strDocInternalNo, strcompno);
+      sql = statement(OracleKey(strDocInternalNo, 8, "strDocInternalNo"), OracleKey(strcompno, 4, "strcompno"));
     } else {
       // The blanks after each key are ignored by the fixed-width comparison.
       sql = " SELECT atts_format,     atts_date_created,     atts_publication_d,     atts_date_received,     "

@@ -38,15 +38,6 @@ std::string FromText(std::string_view value, int digits, std::string_view what) 
 
 }  // namespace
 
-std::string LookupKey(std::string_view value, int digits) {
-  std::optional<std::string_view> number = Digits(value);
-  if (!number) return std::string(value);
-  // Leading zeros beyond the width go; a longer number stays longer than the column.
-  while (number->size() > static_cast<size_t>(digits) && number->front() == '0') number->remove_prefix(1);
-  if (number->size() >= static_cast<size_t>(digits)) return std::string(*number);
-  return ZeroFilled(*number, digits);
-}
-
 std::string FormattedKey(std::string_view value, int digits, std::string_view what) {
   const std::optional<double> number = ParseNumber(value);
   if (!number || !std::isfinite(*number)) return std::string(value);

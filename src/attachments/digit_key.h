@@ -16,12 +16,6 @@ namespace nw {
 // with a description naming what (such as "vers_docintno") and the width.
 std::string DigitKey(const Variant& value, int digits, std::string_view what);
 
-// The key a lookup compares for a caller's text: a whole number (digits only, blanks around
-// allowed) zero-filled to digits characters, its value unchanged; any other text as given.
-// Neither is ever cut, so a text that is no key, or a number too long for the column,
-// matches no row instead of another item's.
-std::string LookupKey(std::string_view value, int digits);
-
 // The key Format(value, "0…0") makes of a caller's text: a text that reads as a number (blanks
 // around, sign, decimals, exponent, as a conversion reads it) becomes that number zero-filled
 // to digits characters, any other text stays as given. A number with a fraction would be

@@ -3,6 +3,7 @@
 #include "attachments/image_store.h"
 #include "automation/convert.h"
 #include "calvexinary/buslogic.h"
+#include "component/engine_switch.h"
 #include "component/failure.h"
 #include "component/literals.h"
 #include "component/on_exit.h"
@@ -27,7 +28,7 @@ std::string SettingSql(sql::Dialect d, const std::string& table) {
 SecureSetting GetLocalFTPSecuritysettings(BusLogic& self, std::string_view table_prefix) {
   return WithFailureHandler(" GetLocalFTPSecuritysettings:", nullptr, [&] {
     const std::string table = PrefixedTable(table_prefix, "conf");
-    self.setupDBType();
+    SetUpSqlEngine(self);
     OwnConnection own;
     const std::string sql = SettingSql(DialectOf(self.getDatabaseType()), table);
     auto rs = OpenStandardRecordset(sql, own.get(),

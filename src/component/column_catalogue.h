@@ -28,7 +28,7 @@ struct ColumnDef {
   int width = 0;           // characters; 0 for dates and numbers
   bool optional = false;   // present only in one layout of its table (std_db.db_secure_path)
   // A text the statements pad to width that the server keeps whole when longer: declared
-  // varchar(open_width) in the SQL Server layout, so a value up to that width is stored as given.
+  // varchar(open_width) / RAW(open_width), so a value up to that width is stored as given.
   int open_width = 0;
 };
 

@@ -31,7 +31,8 @@ int16_t SetUpThreadEngine();
 // SetUpThreadEngine for the classes' set-up methods: nothing when the records cannot be read,
 // so that each class applies its own fallback. A record that is there but unread (out of
 // descriptors, 67; refused to this user or not a file, 70, naming it and the reason) raises, so
-// the engine stays as it was and the caller hears why, rather than run on another dialect.
+// the engine stays as it was and the caller hears why, rather than run on another dialect
+// (BusLogic's public setupDBType logs it and takes its failure road instead).
 std::optional<int16_t> TrySetUpThreadEngine();
 
 }  // namespace nw

@@ -2,6 +2,7 @@
 
 #include "automation/convert.h"
 #include "calvexinary/buslogic.h"
+#include "component/engine_switch.h"
 #include "component/failure.h"
 #include "component/host_services.h"
 #include "component/literals.h"
@@ -9,7 +10,7 @@
 namespace nw {
 
 SqlFrame::SqlFrame(BusLogic& self) {
-  self.setupDBType();
+  SetUpSqlEngine(self);
   dialect_ = DialectOf(self.getDatabaseType());
 }
 

@@ -18,7 +18,7 @@ class BusLogic;
 
 class SqlFrame {
  public:
-  // Runs setupDBType and getDatabaseType on the object.
+  // Runs the engine switch (SetUpSqlEngine) and getDatabaseType on the object.
   explicit SqlFrame(BusLogic& self);
   sql::Dialect dialect() const { return dialect_; }
   bool oracle() const { return dialect_ == sql::Dialect::kOracle; }

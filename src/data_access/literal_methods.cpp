@@ -3,6 +3,7 @@
 #include "automation/base64.h"
 #include "automation/convert.h"
 #include "calvexinary/buslogic.h"
+#include "component/engine_switch.h"
 #include "component/failure.h"
 #include "component/host_services.h"
 #include "component/literals.h"
@@ -12,7 +13,7 @@ namespace nw {
 namespace {
 
 sql::Dialect SwitchEngine(BusLogic& self) {
-  self.setupDBType();
+  SetUpSqlEngine(self);
   return DialectOf(self.getDatabaseType());
 }
 

@@ -2,6 +2,7 @@
 // officers, and the access details over a caller's query of the user's std_udb rows.
 #include "automation/convert.h"
 #include "calvexinary/buslogic.h"
+#include "component/engine_switch.h"
 #include "component/failure.h"
 #include "component/globals.h"
 #include "component/host_services.h"
@@ -213,7 +214,7 @@ void BusLogic::GetUserAccessDetails1(Variant& vntUserID, std::string& strSQL, Va
   vntSuccess = Variant(true);
   vntMessage = Variant("Begin ");
   try {
-    setupDBType();
+    SetUpSqlEngine(*this);
     OwnConnection own;
     vntMessage = Variant("");
     // Both the caller's query and the per-database query are SQL Server statements.

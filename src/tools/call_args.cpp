@@ -64,6 +64,11 @@ Variant OpenComponentConnection(const ObjectMaker& make) {
   ObjectPtr bus = make("QuorvixNWBO.BusLogic");
   std::vector<Variant> none;
   Variant cs = Call(*bus, "GetConnectionString", none);
+  if (cs.isString() && cs.str() == "error") {
+    // The set-up's failure road names nothing; a member that builds SQL raises the reason.
+    std::vector<Variant> literal{Variant(std::string()), Variant::Missing()};
+    Call(*bus, "ADOString", literal);
+  }
   ObjectPtr conn = make("ADODB.Connection");
   std::vector<Variant> open_args{cs};
   Call(*conn, "Open", open_args);

@@ -30,7 +30,9 @@ std::string DeclaredType(const ColumnDef& column, Layout layout) {
     case ColumnKind::kBinary:
       return (oracle ? "RAWTEXT" : "KEYTEXT") + n;
     case ColumnKind::kChar:
-      if (column.open_width != 0 && !oracle) return "VARCHAR(" + std::to_string(column.open_width) + ")";
+      if (column.open_width != 0) {
+        return (oracle ? "RAWTEXT(" : "VARCHAR(") + std::to_string(column.open_width) + ")";
+      }
       return (oracle ? "RAWTEXT" : "CHAR") + n;
     case ColumnKind::kVarChar:
       return (oracle ? "RAWTEXT" : "VARCHAR") + n;

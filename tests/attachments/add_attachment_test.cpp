@@ -254,6 +254,29 @@ TEST_P(AddAttachment, NumbersNamesAndALongDescription) {
   }
 }
 
+// After attachment 9999 the next number, 10000, is wider than its column: the add is refused
+// with the server's text and writes nothing, on Oracle too, whose statement reads the highest
+// number as text (so "9999" stays the highest and every later add would store "10000" again).
+TEST_P(AddAttachment, TheTenThousandthAttachmentIsRefused) {
+  Native("UPDATE ABC_atts SET atts_no = '9999' WHERE bookmark = 2");
+  const std::string pages = One("SELECT doc_ipages FROM ABC_doc WHERE doc_internal_no = '00001234'");
+  for (int add = 0; add < 2; ++add) {
+    SCOPED_TRACE(add);
+    Upload("Plan.rev.xls");
+    Variant error;
+    EXPECT_EQ(Add("ABC_", kClientPath, error), "");
+    EXPECT_NE(CStr(error).find(oracle() ? "ORA-12899: value too large for column \"ABC_ATTS\".\"ATTS_NO\" (actual: 5, "
+                                          "maximum: 4)"
+                                        : "String or binary data would be truncated."),
+              std::string::npos)
+        << CStr(error);
+    EXPECT_EQ(Attachments("ABC_", "00001234"), "2");
+    EXPECT_EQ(Count("ABC_vers", "vers_docintno = '00001234'"), "5");
+    EXPECT_EQ(One("SELECT doc_ipages FROM ABC_doc WHERE doc_internal_no = '00001234'"), pages);
+    EXPECT_EQ(test::FileNames(Local("images/00000001")), kSampleImages);
+  }
+}
+
 // Extensions with what a stored file's name may hold here (a "+", a blank, Windows-1252
 // letters): the stored name carries them upper-cased, and the file comes back by that name
 // from the image store, the FTP store and the secure folder.

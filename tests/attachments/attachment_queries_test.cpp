@@ -2,10 +2,15 @@
 // searches by pattern, the checked-out list, numbers and counts, the newest components, one
 // attachment's security id and profile, the version recount, and the failure texts.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include "attachments/row_write_hook.h"
 #include "attachments_fixture.h"
+#include "component/on_exit.h"
 #include "platform/host/event_log.h"
 #include "platform/host/trace.h"
+#include "platform/sql/functions.h"
+#include "tools/sample_registry.h"
 #include "tools/sample_schema.h"
 
 namespace nw::test {
@@ -126,10 +131,12 @@ TEST_P(QueriesTest, NumbersAndCountsOfAttachments) {
   }
 }
 
-// The two readers without a failure handler take any key: a whole number is zero-filled and
-// never cut, any other text is compared as it is, so a key that names no attachment answers
-// as a missing one on both engines instead of failing the caller's page.
+// The two readers without a failure handler take any key as Format makes it: a text that
+// reads as a whole number is that number zero-filled and never cut, any other text is
+// compared as it is, so a key that names no attachment answers as a missing one on both
+// engines; a number with a fraction would be rounded to another's key and fails the call.
 TEST_P(QueriesTest, KeysThatNameNoAttachmentAnswerAsMissingOnes) {
+  constexpr int16_t kRefused = -1;
   struct Case {
     const char* doc;
     const char* att;
@@ -146,14 +153,23 @@ TEST_P(QueriesTest, KeysThatNameNoAttachmentAnswerAsMissingOnes) {
       {"123456789", "0001", 1, "0"},  // nine digits: never cut to 12345678
       {"100001234", "0001", 1, "0"},  // nor to 00001234
       {"00001234", "10001", 3, "0"},
-      {"12.5", "1", 1, "0"},
       {"1234'--", "0001", 1, "0"},
       {"-1234", "-1", 1, "0"},
+      {"12.5", "1", kRefused, nullptr},
+      {"1234", "1.5", 3, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("[") + c.doc + "] [" + c.att + "]");
-    EXPECT_EQ(bus().getNextAttachNo("ABC", c.doc), Variant(c.next));
-    EXPECT_EQ(bus().GetAttsSec("ABC", c.doc, c.att, conn()), c.sec);
+    if (c.next == kRefused) {
+      EXPECT_EQ(ErrorNumberOf([&] { bus().getNextAttachNo("ABC", c.doc); }), kErrInvalidProcCall);
+    } else {
+      EXPECT_EQ(bus().getNextAttachNo("ABC", c.doc), Variant(c.next));
+    }
+    if (c.sec) {
+      EXPECT_EQ(bus().GetAttsSec("ABC", c.doc, c.att, conn()), c.sec);
+    } else {
+      EXPECT_EQ(ErrorNumberOf([&] { bus().GetAttsSec("ABC", c.doc, c.att, conn()); }), kErrInvalidProcCall);
+    }
   }
 }
 
@@ -180,6 +196,15 @@ TEST_P(QueriesTest, OneAttachmentsSecurityIdAndProfile) {
   EXPECT_EQ(Trim(FieldText(rs->Collect(Variant("atts_description")))), "Budget");
   EXPECT_EQ(FieldText(rs->Collect(Variant("atts_sec"))).substr(0, 6), "000034");
   EXPECT_EQ(CStr(rs->Collect(Variant("bookmark"))), "2");
+  // Blanks after a key name the same attachment, cut to the column on Oracle or compared as
+  // fixed-width text on SQL Server.
+  for (const auto& [doc, att] : {std::pair{"00001234 ", "0002"}, {"00001234", "0002 "}, {"00001234   ", "0002    "}}) {
+    rs = bus().GetAttsRecord("ABC_", doc, att, conn(), &error);
+    ASSERT_TRUE(rs) << CStr(error);
+    ASSERT_EQ(rs->RecordCount(), 1) << "[" << doc << "] [" << att << "]";
+    EXPECT_EQ(CStr(rs->Collect(Variant("bookmark"))), "2");
+  }
+  EXPECT_TRUE(error.isEmpty()) << CStr(error);
 
   // A key that names no attachment matches nothing, cut to its column on Oracle or not; digits
   // that Oracle's statement would cut to another attachment's key are refused there.
@@ -206,7 +231,9 @@ TEST_P(QueriesTest, OneAttachmentsSecurityIdAndProfile) {
       << error.str();
   EXPECT_NE(error.str().find("000012345"), std::string::npos);
   EXPECT_TRUE(log.contains(error.str()));
-  for (const char* att : {"00001", "0001x"}) {
+  EXPECT_FALSE(bus().GetAttsRecord("ABC_", "00001234 5", "0001", conn(), &error));
+  EXPECT_NE(error.str().find("GetAttsRecord:strDocInternalNo must be at most 8 characters"), std::string::npos);
+  for (const char* att : {"00001", "0001x", "0001 x"}) {
     EXPECT_FALSE(bus().GetAttsRecord("ABC_", "00001234", att, conn(), &error));
     EXPECT_NE(error.str().find("GetAttsRecord:strcompno must be at most 4 characters"), std::string::npos) << att;
   }
@@ -267,7 +294,17 @@ TEST_P(QueriesTest, EachMethodReportsFailuresInItsOwnWords) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, QueriesTest, ::testing::Values('S', 'O'), EngineName);
 
-using QueryWritesTest = AttachmentTest;
+class QueryWritesTest : public AttachmentTest {
+ protected:
+  // atts_num_versions of the first attachment (00001234/0001).
+  std::string StoredVersions() {
+    RecordsetPtr rs = OpenStandardRecordset(oracle() ? "select HEXTOCHAR(RAWTOHEX(atts_num_versions)) as n from "
+                                                       "ABC_atts where bookmark = 1"
+                                                     : "select atts_num_versions as n from ABC_atts where bookmark = 1",
+                                            conn());
+    return FieldText(rs->Collect(Variant("n")));
+  }
+};
 
 TEST_P(QueryWritesTest, TheVersionRecountStoresTheCountAndAnswersBothStatements) {
   Native("UPDATE ABC_atts SET atts_num_versions = '0001' WHERE bookmark = 1");
@@ -312,6 +349,69 @@ TEST_P(QueryWritesTest, TheVersionRecountStoresTheCountAndAnswersBothStatements)
                                           : "select atts_num_versions as n from ABC_atts where bookmark = 1",
                                  conn());
   EXPECT_EQ(FieldText(stored->Collect(Variant("n"))), "0003");
+}
+
+// The four members key a document and an attachment alike: any text that reads as the same
+// whole number names the same rows (on Oracle countAttachments first takes the last eight
+// characters after eight zeros, so "+1234" is "000+1234" there and names none).
+TEST_P(QueryWritesTest, TheFourMembersKeyANumberAlike) {
+  struct Case {
+    const char* doc;
+    const char* att;
+    int16_t oracle_count;
+  };
+  const Case cases[] = {
+      {"1234", "1", 2}, {"+1234", "+1", 0}, {"1234.0", "1.0", 2}, {"1,234", "0,001", 2}, {" 1234", "0001 ", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("[") + c.doc + "] [" + c.att + "]");
+    EXPECT_EQ(bus().getNextAttachNo("ABC", c.doc), Variant(int16_t{3}));
+    EXPECT_EQ(bus().GetAttsSec("ABC", c.doc, c.att, conn()), "000012");
+    Variant message;
+    EXPECT_EQ(bus().countAttachments(c.doc, "ABC_", message), oracle() ? c.oracle_count : 2);
+    EXPECT_TRUE(message.isEmpty()) << CStr(message);
+    Native("UPDATE ABC_atts SET atts_num_versions = '0001' WHERE bookmark = 1");
+    Variant error;
+    const std::string recount = bus().updateNoVersions("ABC_", c.doc, c.att, conn(), &error);
+    EXPECT_TRUE(error.isEmpty()) << CStr(error);
+    EXPECT_NE(recount.find(oracle() ? "3030303031323334" : "'00001234'"), std::string::npos) << recount;
+    EXPECT_EQ(StoredVersions(), "0003");
+  }
+}
+
+// A check-in's version row written between the recount's count and its write would be
+// counted by neither: it cannot land there, and is counted by the next recount.
+TEST_P(QueryWritesTest, NoVersionLandsBetweenTheRecountAndItsWrite) {
+  const std::string database = reg_.dir() + "/" + std::string(tools::sample::kDatabaseFile);
+  const std::string check_in =
+      "INSERT INTO ABC_vers (vers_docintno, vers_att_no, vers_no) VALUES ('00001234', '0001', '0004')";
+  auto write_beside = [&] {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open(database.c_str(), &db);
+    sql::RegisterFunctions(db);  // the collation of the SQL Server layout's text columns
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, check_in.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return rc;
+  };
+  int between = -1;
+  SetRowWriteHook([&](std::string_view step) {
+    if (step == "counted") between = write_beside();
+  });
+  OnExit unhook([] { SetRowWriteHook(nullptr); });
+  Variant error;
+  EXPECT_NE(bus().updateNoVersions("ABC_", "1234", "1", conn(), &error), "");
+  EXPECT_TRUE(error.isEmpty()) << CStr(error);
+  EXPECT_EQ(between, SQLITE_BUSY);
+  EXPECT_EQ(StoredVersions(), "0003");
+  EXPECT_FALSE(conn()->in_transaction());
+  SetRowWriteHook(nullptr);
+  ASSERT_EQ(write_beside(), SQLITE_OK);
+  EXPECT_NE(bus().updateNoVersions("ABC_", "1234", "1", conn(), &error), "");
+  EXPECT_EQ(StoredVersions(), "0004");
+  // Without a connection the count fails as it always has, and nothing is begun.
+  EXPECT_EQ(bus().updateNoVersions("ABC_", "1234", "1", nullptr, &error), "");
+  EXPECT_NE(CStr(error).find("ADODB.Recordset UpdateNoVersions:The connection cannot be used"), std::string::npos)
+      << CStr(error);
 }
 
 // A database whose prefix starts with "_" is as good as any other; a leading digit is still

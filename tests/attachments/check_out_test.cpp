@@ -49,19 +49,21 @@ TEST_P(CheckOutTest, ACheckOutSetsAllFourColumnsAndASecondOverwritesIt) {
 }
 
 // SQL Server pads the name to the char(30) column and refuses one that does not fit, the
-// check-out then undone; blanks past the width go without complaint. Oracle keeps what it is
-// given.
+// check-out then undone; blanks past the width go without complaint. Oracle keeps a name that
+// fits as given and refuses any longer one, blanks too.
 TEST_P(CheckOutTest, TheStoredNameFollowsTheServersRulesForFixedWidthText) {
   const std::string thirty_one(31, 'n');
+  const std::string too_large = "ORA-12899: value too large for column \"ABC_VERS\".\"VERS_CHECKOUTBY\"";
   struct Case {
     std::string name;
-    const char* failure;  // fragment of the error SQL Server raises, or nullptr
+    const char* sql_server_failure;  // fragment of the error each server raises, or nullptr
+    std::string oracle_failure;
     std::string by_sql_server;
   };
   const Case cases[] = {
-      {"O'Brien", nullptr, PadRight("O'Brien", 30)},
-      {"O'Brien" + std::string(40, ' '), nullptr, PadRight("O'Brien", 30)},
-      {thirty_one, "String or binary data would be truncated.", ""},
+      {"O'Brien", nullptr, "", PadRight("O'Brien", 30)},
+      {"O'Brien" + std::string(40, ' '), nullptr, too_large + " (actual: 47, maximum: 30)", PadRight("O'Brien", 30)},
+      {thirty_one, "String or binary data would be truncated.", too_large + " (actual: 31, maximum: 30)", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("'" + c.name + "'");
@@ -72,16 +74,14 @@ TEST_P(CheckOutTest, TheStoredNameFollowsTheServersRulesForFixedWidthText) {
       failure = e.description();
     }
     State s = Read(bus(), conn(), "0001");
-    if (oracle()) {
-      EXPECT_EQ(failure, "");
-      EXPECT_EQ(s.by, c.name);
-    } else if (c.failure) {
-      EXPECT_NE(failure.find(c.failure), std::string::npos) << failure;
+    const std::string expected = oracle() ? c.oracle_failure : c.sql_server_failure ? c.sql_server_failure : "";
+    if (!expected.empty()) {
+      EXPECT_NE(failure.find(expected), std::string::npos) << failure;
       EXPECT_FALSE(s.out);
       EXPECT_TRUE(IsBlank(s.by));
     } else {
       EXPECT_EQ(failure, "");
-      EXPECT_EQ(s.by, c.by_sql_server);
+      EXPECT_EQ(s.by, oracle() ? c.name : c.by_sql_server);
     }
     Native("UPDATE ABC_vers SET vers_checkout = 'N', vers_checkoutby = '" + Space(30) + "' WHERE bookmark = 1");
   }

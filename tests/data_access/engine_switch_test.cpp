@@ -303,6 +303,69 @@ TEST(EngineSwitch, OutOfDescriptorsAnswersTooManyFilesAndKeepsTheDialect) {
   }
 }
 
+// A setup record that is there but cannot be read: setupDBType and GetConnectionString take
+// the set-up's failure road (flag 0, connection string "error", nothing raised) and the event
+// log names the file and the reason; the engine letter and every statement fail with error 70
+// naming it, so nothing runs on a dialect the records did not choose.
+TEST(EngineSwitch, AnUnreadableRecordTakesTheFailureRoadAndIsNamed) {
+  struct Case {
+    const char* what;
+    const char* record;  // the record in the way, below the component folder
+    std::function<void(const std::string& path)> spoil;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a folder for the data record", "data/nwsetup.rec",
+       [](const std::string& path) { std::filesystem::create_directory(path); }, "Is a directory"},
+      {"a folder for the engine record", "nwsetup.rec",
+       [](const std::string& path) { std::filesystem::create_directory(path); }, "Is a directory"},
+      {"a link loop", "nwsetup.rec",
+       [](const std::string& path) { std::filesystem::create_symlink(path, path); }, "Too many levels of symbolic links"},
+      {"no permission", "data/nwsetup.rec",
+       [](const std::string& path) { ::chmod(path.c_str(), 0); }, "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Root reads any file: that case is seen by another user in the shared registry test.
+    if (std::string_view(c.reason) == "Permission denied" && ::geteuid() == 0) continue;
+    test::ComponentFolder folder;
+    folder.WriteSetup('O', "pw");
+    const std::string path = folder.path(c.record);
+    if (std::string_view(c.reason) != "Permission denied") std::filesystem::remove(path);
+    c.spoil(path);
+    const std::string named = "Cannot read the setup record " + path + ": " + c.reason;
+    host::EventLogCapture log;
+    auto bus = std::make_shared<BusLogic>();
+    bus->setDatabaseType(7);
+    bus->setupDBType();
+    EXPECT_EQ(bus->getDatabaseType(), 0);
+    EXPECT_EQ(Globals().gintDBType, 0);
+    EXPECT_EQ(Globals().gstrConnectionString, "error");
+    EXPECT_EQ(bus->GetConnectionString(), "error");
+    ASSERT_EQ(log.entries().size(), 2u);
+    EXPECT_EQ(log.entries()[0].text, "VestrolaNW error: 70 setup record setupDBType:" + named);
+    bus->setDatabaseType(7);
+    auto error_of = [](const std::function<void()>& call) -> std::string {
+      try {
+        call();
+      } catch (const ComError& e) {
+        return std::to_string(e.number()) + " " + e.description();
+      }
+      return "";
+    };
+    std::string text = "x";
+    EXPECT_EQ(error_of([&] { bus->ADOString(text); }), "70 " + named);
+    EXPECT_EQ(bus->getDatabaseType(), 7);
+    Variant error;
+    EXPECT_EQ(bus->GetSpaceRecord("S-0001", nullptr, &error), nullptr);
+    EXPECT_NE(CStr(error).find(" 70 "), std::string::npos) << CStr(error);
+    EXPECT_NE(CStr(error).find(named), std::string::npos) << CStr(error);
+    if (std::string_view(c.record) == "nwsetup.rec") {
+      EXPECT_EQ(error_of([&] { bus->getDBEngine(); }), "70 " + named);
+    }
+  }
+}
+
 TEST(EngineSwitch, FlagsArePerObjectAndStateIsPerThread) {
   test::ComponentFolder folder;
   folder.WriteSetup('O', "pw");

@@ -138,6 +138,73 @@ TEST_P(RecordLookups, GenericQueriesRunTheCallersText) {
   EXPECT_EQ(log.entries().size(), 1u);
 }
 
+// A value wider than its column is refused on every write road with the server's text and
+// changes no row: a key through INSERT and UPDATE, a char column through INSERT ... SELECT.
+// Blanks past a width are cut on SQL Server and refused on Oracle; once stored values fit,
+// a padded conversion of the key finds the row as the server would.
+TEST_P(RecordLookups, AValueWiderThanItsColumnIsRefusedOnEveryWriteRoad) {
+  const bool oracle = reg_.oracle();
+  auto text = [&](std::string_view value) {
+    if (!oracle) return "'" + std::string(value) + "'";
+    std::string hex;
+    for (unsigned char c : value) hex += "0123456789ABCDEF"[c >> 4], hex += "0123456789ABCDEF"[c & 15];
+    return "HEXTORAW('" + hex + "')";
+  };
+  const std::string truncated = "String or binary data would be truncated.";
+  const std::string too_large = "ORA-12899: value too large for column ";
+  struct Case {
+    const char* road;
+    std::string sql;
+    std::string sql_server;  // the refusal, "" when the row is written
+    std::string oracle;
+  };
+  const Case cases[] = {
+      {"a key through INSERT",
+       "insert into std_code (code_key, code_part1) values (" + text("GZZZZZZZZZZZ") + ", " + text("Twelve") + ")",
+       truncated, too_large + "\"STD_CODE\".\"CODE_KEY\" (actual: 12, maximum: 11)"},
+      {"a key through UPDATE", "update std_code set code_key = " + text("GZZZZZZZZZZZ") + " where bookmark = 1",
+       truncated, too_large + "\"STD_CODE\".\"CODE_KEY\" (actual: 12, maximum: 11)"},
+      {"a char column through INSERT ... SELECT",
+       "insert into std_dept (dept_no, dept_name) select " + text("SD2 ") + ", dept_name" +
+           (oracle ? " || " : " + ") + "dept_name from std_dept",
+       truncated, too_large + "\"STD_DEPT\".\"DEPT_NAME\" (actual: 60, maximum: 30)"},
+      {"every column through INSERT ... SELECT",
+       "insert into std_dept select dept_no, dept_name" + std::string(oracle ? " || " : " + ") +
+           "dept_name from std_dept",
+       truncated, too_large + "\"STD_DEPT\".\"DEPT_NAME\" (actual: 60, maximum: 30)"},
+      {"a star's columns", "insert into std_dept select * from std_ao", "",
+       too_large + "\"STD_DEPT\".\"DEPT_NO\" (actual: 10, maximum: 4)"},
+      {"blanks past a key's width", "update std_code set code_key = " + text("GZZZZZZZZZZ ") + " where bookmark = 1",
+       "", too_large + "\"STD_CODE\".\"CODE_KEY\" (actual: 12, maximum: 11)"},
+      {"a key that fits", "update std_code set code_key = " + text("GZZZZZZZZZY") + " where bookmark = 2", "", ""},
+  };
+  auto rows = [&](const char* table) { return Rows(*conn()->Execute(std::string("select * from ") + table)); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.road);
+    const auto codes = rows("std_code");
+    const auto depts = rows("std_dept");
+    Variant error;
+    const RecordsetPtr rs = bus().GetRecords(c.sql, conn(), 0, &error);
+    const std::string& refusal = oracle ? c.oracle : c.sql_server;
+    if (refusal.empty()) {
+      EXPECT_TRUE(error.isEmpty()) << CStr(error);
+      continue;
+    }
+    EXPECT_EQ(rs, nullptr);
+    EXPECT_NE(CStr(error).find(" GetRecords:" + refusal), std::string::npos) << CStr(error);
+    EXPECT_EQ(rows("std_code"), codes);
+    EXPECT_EQ(rows("std_dept"), depts);
+  }
+  const std::string padded = oracle ? "HEXTOCHAR(RAWTOHEX(code_key))" : "convert(char(11), code_key)";
+  for (const char* key : {"GZZZZZZZZZZ", "GZZZZZZZZZY"}) {
+    Variant error;
+    const RecordsetPtr rs =
+        bus().GetRecords("select count(*) as n from std_code where " + padded + " = " + text(key), conn(), 0, &error);
+    ASSERT_TRUE(rs) << CStr(error);
+    EXPECT_EQ(CStr(rs->Collect(Variant("n"))), oracle && std::string_view(key) == "GZZZZZZZZZZ" ? "0" : "1") << key;
+  }
+}
+
 // A provider error that quotes the caller's statement shows its line breaks as "?".
 TEST_P(RecordLookups, ProviderErrorsShowNoControlCharacters) {
   const std::string bad = "select space_no from std_space where \"a\r\nFORGED\" = 1";

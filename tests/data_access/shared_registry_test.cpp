@@ -54,7 +54,7 @@ TEST(SharedRegistry, ErrorsNameTheFileAndTheReason) {
     std::function<void()> before;
     std::string command;  // run with the registry's settings
     std::string says;
-    int status = 3;
+    int status = 3;  // nwcall's exit status: 3, the call failed
   };
   const Step steps[] = {
       {"the registry is its maker's alone", [] {}, nobody + bin + "nwcall QuorvixNWBO.BusLogic GetSpaceRecord S-0001 conn",
@@ -62,6 +62,8 @@ TEST(SharedRegistry, ErrorsNameTheFileAndTheReason) {
            recipe},
       {"no engine letter without the record", [] {}, nobody + bin + "nwcall QuorvixNWBO.BusLogic getDBEngine",
        "Cannot read the setup record " + app + "/nwsetup.rec: Permission denied"},
+      {"the set-up's failure road", [] {}, nobody + bin + "nwcall QuorvixNWBO.BusLogic GetConnectionString",
+       "String \"error\"", 0},
       {"the database file is its maker's alone",
        [&] {
          for (const std::string& folder : {app, data}) {

@@ -26,6 +26,7 @@ class SqlServerRules final : public DialectRules {
     plus_joins_texts = true;
     pads_fixed_texts = true;
     empty_date_is_day_zero = true;
+    store_within = "ss_store_within";
     to_number = "ss_num";
     like = "ss_like";
   }
@@ -65,6 +66,8 @@ class OracleRules final : public DialectRules {
     plus_joins_texts = false;
     pads_fixed_texts = false;
     empty_date_is_day_zero = false;
+    store_within = "ora_store_within";
+    store_names_column = true;
     to_number = "ora_num";
     like = "ora_like";
   }

@@ -51,6 +51,11 @@ class DialectRules {
   bool plus_joins_texts = false;        // "+" joins texts
   bool pads_fixed_texts = false;        // a text stored into char(n) is blank-padded to n; a longer one is refused
   bool empty_date_is_day_zero = false;  // an empty text stored into a date column is 1900-01-01
+  // The engine function that refuses a value wider than the column it is stored into (other
+  // than the padded char(n) above): (width, value) on SQL Server, which cuts blanks past the
+  // width; (width, value, column as the message names it) on Oracle, which cuts nothing.
+  const char* store_within = "";
+  bool store_names_column = false;
   const char* to_number = "";           // the engine function converting a text to a number
   const char* like = "";                // the engine function behind LIKE
 

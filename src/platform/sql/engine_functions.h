@@ -45,6 +45,7 @@ int SsTextCompare(void*, int left_size, const void* left, int right_size, const 
 void SsChar(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 void SsVarchar(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 void SsStoreChar(sqlite3_context* ctx, int argc, sqlite3_value** argv);
+void SsStoreWithin(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 void SsBinary(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 void SsVarbinary(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 void SsNum(sqlite3_context* ctx, int argc, sqlite3_value** argv);
@@ -77,6 +78,7 @@ void OraLength(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 void OraConcat(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 void OraChar(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 void OraVarchar(sqlite3_context* ctx, int argc, sqlite3_value** argv);
+void OraStoreWithin(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 void OraNum(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 void OraLike(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 

@@ -137,6 +137,17 @@ void OraConcat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   OracleText(ctx, s);
 }
 
+// A value stored into a column of n bytes, named as the message names it ("TABLE"."COLUMN"):
+// any excess is refused.
+void OraStoreWithin(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (IsNull(argv[1])) return sqlite3_result_null(ctx);
+  const auto n = static_cast<size_t>(sqlite3_value_int(argv[0]));
+  const size_t size = Bytes(argv[1]).size();
+  if (size <= n) return sqlite3_result_value(ctx, argv[1]);
+  Fail(ctx, "ORA-12899: value too large for column " + std::string(Bytes(argv[2])) +
+                " (actual: " + std::to_string(size) + ", maximum: " + std::to_string(n) + ")");
+}
+
 static void OraCharOrVarchar(sqlite3_context* ctx, sqlite3_value** argv, bool fixed) {
   if (IsNull(argv[1])) return sqlite3_result_null(ctx);
   auto n = static_cast<size_t>(sqlite3_value_int(argv[0]));

@@ -38,6 +38,19 @@ void SsStoreChar(sqlite3_context* ctx, int, sqlite3_value** argv) {
   ResultText(ctx, s);
 }
 
+// A value stored into another column of n bytes (binary, varchar): kept as it is when it
+// fits; blanks past n are cut without complaint, any other excess refused.
+void SsStoreWithin(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (IsNull(argv[1])) return sqlite3_result_null(ctx);
+  auto n = static_cast<size_t>(sqlite3_value_int(argv[0]));
+  std::string_view s = Bytes(argv[1]);
+  if (s.size() <= n) return sqlite3_result_value(ctx, argv[1]);
+  if (s.find_first_not_of(' ', n) != std::string_view::npos) {
+    return Fail(ctx, "String or binary data would be truncated.");
+  }
+  ResultText(ctx, s.substr(0, n));
+}
+
 void SsBinary(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (IsNull(argv[1])) return sqlite3_result_null(ctx);
   auto n = static_cast<size_t>(sqlite3_value_int(argv[0]));

@@ -51,6 +51,15 @@ ExprPtr NewCall(std::string name, std::vector<ExprPtr> args, size_t offset) {
   return e;
 }
 
+SelectItem StarColumn(std::string qualifier, const std::string& name, size_t offset) {
+  SelectItem column;
+  column.expr = NewExpr(ExprType::kColumn, offset);
+  column.expr->text = name;
+  column.expr->qualifier = std::move(qualifier);
+  column.alias = name;
+  return column;
+}
+
 ExprPtr Call1(std::string name, ExprPtr a) {
   size_t off = a->offset;
   std::vector<ExprPtr> args;
@@ -124,7 +133,11 @@ ResultKinds Rewriter::Run(Statement& st) {
           if (i < st.columns.size()) AssignTo(st.table, st.columns[i], row[i]);
         }
       }
-      if (st.select) RewriteSelect(*st.select, nullptr, nullptr);
+      if (st.select) {
+        ExpandInsertedStars(*st.select);
+        RewriteSelect(*st.select, nullptr, nullptr);
+        KeepSelectedWithin(st);
+      }
       break;
     }
     case StatementType::kUpdate: {

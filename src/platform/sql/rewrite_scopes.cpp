@@ -221,36 +221,22 @@ std::vector<Kind> Rewriter::RewriteCore(Select& sel, size_t index, Scope& scope)
 // carry the collation by which duplicates are told apart. A "*" over a derived table or a
 // table the schema does not list stays as it is.
 void Rewriter::ExpandStars(SelectCore& core, const Scope& scope) const {
-  std::vector<SelectItem> items;
-  for (auto& item : core.items) {
-    if (item.expr->type != ExprType::kStar) {
-      items.push_back(std::move(item));
-      continue;
-    }
+  ReplaceStars(core, [&](const Expr& star) {
     std::vector<SelectItem> columns;
     bool listed = true, text = false;
     for (const Entry& entry : scope.entries) {
-      if (!item.expr->qualifier.empty() && !MatchesQualifier(entry, item.expr->qualifier)) continue;
+      if (!star.qualifier.empty() && !MatchesQualifier(entry, star.qualifier)) continue;
       const std::vector<std::string> names =
           entry.derived ? std::vector<std::string>{} : schema_.ColumnNames(entry.table);
       listed &= !names.empty();
       for (const std::string& name : names) {
-        SelectItem column;
-        column.expr = NewExpr(ExprType::kColumn, item.expr->offset);
-        column.expr->text = name;
-        column.expr->qualifier = entry.alias.empty() ? entry.table : entry.alias;
-        column.alias = name;
         text |= EntryColumn(entry, name) == Kind::kText;
-        columns.push_back(std::move(column));
+        columns.push_back(StarColumn(entry.alias.empty() ? entry.table : entry.alias, name, star.offset));
       }
     }
-    if (!listed || !text) {
-      items.push_back(std::move(item));
-      continue;
-    }
-    for (auto& column : columns) items.push_back(std::move(column));
-  }
-  core.items = std::move(items);
+    if (!listed || !text) columns.clear();
+    return columns;
+  });
 }
 
 }  // namespace nw::sql::rewrite

@@ -45,6 +45,8 @@ ExprPtr NewExpr(ExprType type, size_t offset = 0);
 ExprPtr NewString(std::string bytes, bool raw, size_t offset = 0);
 ExprPtr NewNumber(std::string text, size_t offset = 0);
 ExprPtr NewCall(std::string name, std::vector<ExprPtr> args, size_t offset = 0);
+// "qualifier.name AS name": one of the columns a "*" stands for.
+SelectItem StarColumn(std::string qualifier, const std::string& name, size_t offset);
 ExprPtr Call1(std::string name, ExprPtr a);
 ExprPtr Call2(std::string name, ExprPtr a, ExprPtr b);
 ExprPtr AndChain(std::vector<ExprPtr> parts);
@@ -53,6 +55,23 @@ void SplitAnd(ExprPtr e, std::vector<ExprPtr>& out);
 inline bool IsStringLiteral(const Expr& e) { return e.type == ExprType::kString && !e.raw_value; }
 inline bool IsCall(const Expr& e, std::string_view upper_name, size_t nargs) {
   return e.type == ExprType::kFunction && e.args.size() == nargs && IEquals(e.text, upper_name);
+}
+
+// Replaces each "*" of the core's select list by the columns columns_of(star) answers for it;
+// a "*" for which it answers none stays as it is.
+template <typename Fn>
+void ReplaceStars(SelectCore& core, const Fn& columns_of) {
+  std::vector<SelectItem> items;
+  for (auto& item : core.items) {
+    std::vector<SelectItem> columns;
+    if (item.expr->type == ExprType::kStar) columns = columns_of(*item.expr);
+    if (columns.empty()) {
+      items.push_back(std::move(item));
+      continue;
+    }
+    for (auto& column : columns) items.push_back(std::move(column));
+  }
+  core.items = std::move(items);
 }
 
 // Visits every node of an expression that belongs to the same query level.
@@ -168,6 +187,9 @@ class Rewriter {
 
   // assignment (rewrite_assignment.cpp)
   void AssignTo(const std::string& table, const std::string& column, ExprPtr& value) const;
+  void KeepWithin(const std::string& table, const std::string& column, const ColumnType& type, ExprPtr& value) const;
+  void ExpandInsertedStars(Select& sel) const;
+  void KeepSelectedWithin(Statement& st) const;
 
   const Schema& schema_;
   const DialectRules& rules_;
