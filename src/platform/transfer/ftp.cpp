@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -330,6 +331,17 @@ size_t WriteToFile(char* data, size_t size, size_t count, void* user) {
 }
 
 std::string ErrnoText(int err) { return std::strerror(err); }
+
+// Where a fetch into `local` is written first: local & ".part", or, where that would pass the
+// 255 bytes a folder entry's name may hold, a fresh ".part-PID-N" in its folder.
+std::string PartName(const std::string& local) {
+  constexpr size_t kNameLimit = 255;
+  const size_t slash = local.rfind('/');
+  const size_t name = slash == std::string::npos ? 0 : slash + 1;
+  if (local.size() - name + 5 <= kNameLimit) return local + ".part";
+  static std::atomic<unsigned> next{0};
+  return local.substr(0, name) + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(++next);
+}
 
 void SyncFolderOf(const std::string& file) {
   size_t slash = file.rfind('/');
@@ -725,8 +737,9 @@ bool FtpGetFile(InternetHandle connection, std::string_view remote_file,
   if (fail_if_exists && ::lstat(local.c_str(), &st) == 0) {
     return Fail("FTP get: local file " + Quoted(local) + " already exists");
   }
-  std::string temp = local + ".part";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  std::string temp = PartName(local);
+  const bool fresh = temp != local + ".part";  // its own: no other fetch may share it
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | (fresh ? O_EXCL : O_TRUNC) | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) {
     return Fail("FTP get: cannot write " + Quoted(temp) + ": " + ErrnoText(errno));
   }

@@ -145,6 +145,13 @@ TEST_F(FtpTest, PutAndGetAreByteExact) {
     EXPECT_EQ(ReadFile(back), c.bytes);
     EXPECT_EQ(InternetLastError(), "");
   }
+  // A local name as long as a folder entry's may be: the fetch's temporary name stays short.
+  for (const size_t length : {size_t{250}, size_t{255}}) {
+    const fs::path longest = local_.path() / std::string(length, 'n');
+    ASSERT_TRUE(Get(connection_, "/" + store_ + "\\00000001\\every-byte.BIN", longest)) << InternetLastError();
+    EXPECT_EQ(ReadFile(longest), EveryByteValue());
+    fs::remove(longest);
+  }
   // A fetch replaces an existing local file.
   fs::path target = Local("replaced", "old contents");
   ASSERT_TRUE(Get(connection_, "/" + store_ + "\\00000001\\every-byte.BIN", target));
