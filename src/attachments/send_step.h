@@ -25,8 +25,8 @@ class BusLogic;
 // The FTP handles of a send, handed to the caller, which closes them after its inserts;
 // whatever happens they are closed when the holder goes: the Internet handle first, then
 // the connection, each when not 0. Every connection they make shares one budget
-// (transfer::FtpBudget): a call's FTP work waits on its server at most the stall limit in
-// all, and contacts it no more once it failed to connect or answer.
+// (transfer::FtpBudget): a call's FTP work waits on a silent server at most the stall limit
+// in all, and contacts it no more once it failed to connect or answer.
 class TransferHandles {
  public:
   TransferHandles() = default;

@@ -89,7 +89,8 @@ bool ListedAs(const RemoteFile& file, std::string_view name);
 // What one call may spend on its FTP server, shared by the connections it makes
 // (FtpUseBudget). Every connect, reply and stall on them waits at most the time left, and the
 // time a request takes is spent from it, except the time a transfer spends once data moved
-// (a transfer that moves data is bounded by the stall limit alone). Once the server failed to
+// (a transfer that moves data is bounded by the stall limit alone: its stalls, and the
+// server's answer after its last byte, wait the stall limit whatever is left). Once the server failed to
 // connect or to answer, or the time is spent, nothing more is tried: a later request fails at
 // once, naming why. One thread at a time.
 class FtpBudget {
