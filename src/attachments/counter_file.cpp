@@ -128,6 +128,18 @@ bool NumberInUse(std::string_view root, const StoredFileName& name) {
   return false;
 }
 
+std::string ReservedFile::suffix() const {
+  const size_t at = staging_path.rfind(host::kCopyMarker);  // an extension holds no "."
+  return at == std::string::npos ? "" : staging_path.substr(at);
+}
+
+std::string StagingName(std::string_view path, std::string_view suffix) {
+  const size_t sep = path.find_last_of("\\/");
+  const size_t name = sep == std::string_view::npos ? 0 : sep + 1;
+  if (path.size() - name + suffix.size() <= host::kNameLimit) return std::string(path) + std::string(suffix);
+  return std::string(path.substr(0, path.find('.', name))) + std::string(suffix);
+}
+
 std::optional<ReservedFile> ReserveStoredFile(std::string_view root, std::string_view client_file_name,
                                               const std::function<bool(const std::string&)>& stage,
                                               const std::function<bool(const StoredFileName&)>& taken,
@@ -157,7 +169,7 @@ std::optional<ReservedFile> ReserveStoredFile(std::string_view root, std::string
     }
     if (!unlisted.empty()) continue;  // the lock goes while that folder is listed
     reserved.final_path = reserved.name.PathUnder(root);
-    reserved.staging_path = reserved.final_path + (suffix.empty() ? StagingSuffix() : suffix);
+    reserved.staging_path = StagingName(reserved.final_path, suffix.empty() ? StagingSuffix() : suffix);
     if (!stage(reserved.staging_path)) return std::nullopt;
     counter.Write(reserved.number + 1);
     return reserved;

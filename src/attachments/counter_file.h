@@ -33,8 +33,13 @@ struct ReservedFile {
   std::string final_path;    // root\folder\file.EXT, which the file takes once its rows are committed
   std::string staging_path;  // final_path & StagingSuffix(): the upload until then
 
-  std::string suffix() const { return staging_path.substr(final_path.size()); }
+  std::string suffix() const;  // the staging suffix its staging name ends in
 };
+
+// The name of a stored file's copy that ends in a staging suffix, beside it (in the image store,
+// the secure folder or on the FTP store): path & suffix, or, where that would pass the name
+// limit of a folder entry, path without its extension & suffix (the number is held all the same).
+std::string StagingName(std::string_view path, std::string_view suffix);
 
 // Seconds since 1970 as staging names give and read them; tests shift it to play a process
 // whose clock is ahead.

@@ -71,7 +71,7 @@ ReservedFile ReservedOf(const StoreContext& store, const PendingAdd& add) {
   file.name.file = add.stored_name.substr(sep + 1, dot == std::string::npos ? std::string::npos : dot - sep - 1);
   file.name.extension = dot == std::string::npos ? "" : add.stored_name.substr(dot + 1);
   file.final_path = file.name.PathUnder(store.root);
-  file.staging_path = file.final_path + add.suffix;
+  file.staging_path = StagingName(file.final_path, add.suffix);
   return file;
 }
 
@@ -94,6 +94,19 @@ bool PendingRowNames(BusLogic& self, const ConnectionPtr& conn, const std::strin
                      const std::string& suffix) {
   SqlFrame frame(self);
   return !ReadPending(self, conn, table_prefix, " where " + SuffixEquals(frame.dialect(), suffix)).empty();
+}
+
+std::vector<std::string> PendingSuffixes(BusLogic& self, const ConnectionPtr& conn, const std::string& table_prefix,
+                                         const std::string& stored_name) {
+  std::vector<std::string> suffixes;
+  try {
+    SqlFrame frame(self);
+    const std::string condition =
+        " where " + TextEquals(frame.dialect(), "pend_name", PadRight(stored_name, ColumnWidth("pend", "pend_name")));
+    for (const PendingAdd& add : ReadPending(self, conn, table_prefix, condition)) suffixes.push_back(add.suffix);
+  } catch (...) {
+  }
+  return suffixes;
 }
 
 bool HasPendingTable(BusLogic& self, const ConnectionPtr& conn, const std::string& table_prefix) {

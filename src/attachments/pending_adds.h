@@ -50,6 +50,11 @@ std::string PendingInsertSql(sql::Dialect d, const std::string& table_prefix, co
 bool PendingRowNames(BusLogic& self, const ConnectionPtr& conn, const std::string& table_prefix,
                      const std::string& suffix);
 
+// The staging suffixes of the pending rows of the database that name stored_name (folder\file.EXT);
+// none when the rows cannot be read (a database without the table).
+std::vector<std::string> PendingSuffixes(BusLogic& self, const ConnectionPtr& conn, const std::string& table_prefix,
+                                         const std::string& stored_name);
+
 // Whether the database has the table: a read of it succeeds.
 bool HasPendingTable(BusLogic& self, const ConnectionPtr& conn, const std::string& table_prefix);
 

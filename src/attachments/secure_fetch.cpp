@@ -1,7 +1,8 @@
 // copySecureAttachment: a stored file fetched back into a local path, from the secure folder
 // when the database's secure setting is on, else from its FTP store. A copy whose length is
 // not the size the version rows give the stored file is not handed over; when the store
-// holds no good copy (a send that failed) the image store's copy is fetched instead.
+// holds no good copy (a send that failed) the image store's copy is fetched instead, and for
+// a version committed but not named yet, the staging copy its pending row names.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,7 +10,7 @@
 
 #include "attachments/counter_file.h"
 #include "attachments/image_store.h"
-
+#include "attachments/pending_adds.h"
 #include "attachments/secure_setting.h"
 #include "attachments/send_step.h"
 #include "attachments/store_settings.h"
@@ -137,7 +138,6 @@ std::string BusLogic::copySecureAttachment(std::string secureFileName, std::stri
     const FtpStoreSettings ftp = FtpStoreSettingsOf(*rs);  // needed on either road
 
     TransferHandles handles;
-    if (!secure.on) handles.Connect(ftp);
     // A fetch that comes to nothing leaves no folder it made (they go after the staging file).
     bool delivered = false;
     const std::vector<std::string> made = MakeLocalFolder(insecureTempPathAndName);
@@ -146,33 +146,55 @@ std::string BusLogic::copySecureAttachment(std::string secureFileName, std::stri
     });
     const std::string row_name = RowName(secureFileName);
     const std::optional<int64_t> size = StoredSize(frame.dialect(), own.get(), dbPrefix + "_", row_name);
-    // Fetched beside the destination first, which it replaces only when whole.
-    const std::string fetching = insecureTempPathAndName + StagingSuffix();
+    // Fetched beside the destination first (under a short name where the destination's is long),
+    // which it replaces only when whole.
+    const std::string fetching = host::TemporaryName(insecureTempPathAndName, StagingSuffix());
     OnExit drop([&] {
       if (host::FileExists(fetching)) host::DeleteFile(fetching);
     });
     std::string remote;
-    bool fetched;
-    if (secure.on) {
-      remote = SecureFolder(secure) + secureFileName;
-      fetched = stdFileCopy(remote, fetching);
-    } else {
-      // The answer names the file as the path and the name give it, whichever way it was fetched.
-      remote = ftp.path + secureFileName;
-      fetched = transfer::FtpGetFile(handles.connection(), FtpRemoteName(ftp.path, secureFileName),
-                                     host::ResolvedLocalPath(fetching), false, transfer::kAttributeWriteThrough,
-                                     transfer::kTransferBinary, 0);
-    }
-    handles.Close();
-    fetched = fetched && HasSize(fetching, size);
-    if (!fetched) {
-      // A send that failed left the stored file in the image store.
+    std::string image_path;  // the stored name in the image store, read when first needed
+    const auto image = [&] {
       std::string sql;
-      const std::string image = ReadStoreRoot(*this, dbPrefix, own.get(), sql, PrefixRead::kAsGiven) + "\\" + row_name;
-      if (HasSize(image, size) && stdFileCopy(image, fetching) && HasSize(fetching, size)) {
-        remote = image;
-        fetched = true;
+      if (image_path.empty())
+        image_path = ReadStoreRoot(*this, dbPrefix, own.get(), sql, PrefixRead::kAsGiven) + "\\" + row_name;
+      return image_path;
+    };
+    const auto copied_whole = [&](const std::string& from) {
+      return HasSize(from, size) && stdFileCopy(from, fetching) && HasSize(fetching, size);
+    };
+    // The stored file under its stored name.
+    const auto fetch_named = [&] {
+      bool fetched;
+      if (secure.on) {
+        remote = SecureFolder(secure) + secureFileName;
+        fetched = stdFileCopy(remote, fetching);
+      } else {
+        // The answer names the file as the path and the name give it, whichever way it was fetched.
+        remote = ftp.path + secureFileName;
+        if (handles.connection() == 0) handles.Connect(ftp);
+        fetched = transfer::FtpGetFile(handles.connection(), FtpRemoteName(ftp.path, secureFileName),
+                                       host::ResolvedLocalPath(fetching), false, transfer::kAttributeWriteThrough,
+                                       transfer::kTransferBinary, 0);
       }
+      handles.Close();
+      if (fetched && HasSize(fetching, size)) return true;
+      // A send that failed left the stored file in the image store.
+      if (!copied_whole(image())) return false;
+      remote = image();
+      return true;
+    };
+    bool fetched = fetch_named();
+    if (!fetched) {
+      // Committed and not named yet: the staging copy a pending row names stays until the stored
+      // name is given. It is only read here; the add's finisher names it.
+      const std::vector<std::string> suffixes = PendingSuffixes(*this, own.get(), dbPrefix + "_", row_name);
+      for (const std::string& suffix : suffixes) {
+        fetched = copied_whole(StagingName(image(), suffix));
+        if (fetched) break;
+      }
+      if (fetched && ftp.path.empty()) remote = image();  // where it is named
+      if (!fetched && !suffixes.empty()) fetched = fetch_named();  // named meanwhile
     }
     if (fetched) {
       host::RenameFile(fetching, insecureTempPathAndName);

@@ -49,7 +49,10 @@ int64_t ListedSize(TransferHandles& handles, const std::string& remote, std::str
     return -1;
   }
   const std::string name = remote.substr(sep + 1);
-  const auto listed = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.name == name; });
+  auto listed = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.name == name; });
+  // A line of a form not understood that names the copy gives no size; the copy is there.
+  if (listed == files.end())
+    listed = std::find_if(files.begin(), files.end(), [&](const auto& f) { return transfer::ListedAs(f, name); });
   if (listed == files.end()) {
     *reason = "the sent copy is missing from its folder's listing";
     return -1;
@@ -61,7 +64,7 @@ int64_t ListedSize(TransferHandles& handles, const std::string& remote, std::str
   return listed->size;
 }
 
-bool PutToFtpStore(const ReservedFile& file, const SentFile& target, const FtpStoreSettings& ftp,
+bool PutToFtpStore(const ReservedFile& file, SentFile& target, const FtpStoreSettings& ftp,
                    TransferHandles& handles) {
   if (handles.connection() == 0) handles.Connect(ftp);
   const std::string where = ftp.server + ":" + ftp.port + " " + target.final_name;
@@ -86,6 +89,14 @@ bool PutToFtpStore(const ReservedFile& file, const SentFile& target, const FtpSt
       if (size >= 0) handles.Remember(target.temporary, size);  // the publishing asks again
     }
     const int64_t expected = host::FileLen(file.staging_path);
+    if (size == transfer::kSizeNotGiven) {
+      // It may be whole: it stays, and so does the image store's copy, which a fetch takes when
+      // the store's is not the version's size.
+      target.unmeasured = true;
+      TraceMsg("Stored file sent unmeasured: " + file.staging_path + " to " + where + ": " + reason +
+               "; the image store keeps a copy too");
+      return true;
+    }
     if (size == -1 && reason.empty()) reason = transfer::InternetLastError();
     if (size >= 0 && size != expected)
       reason = "the server holds " + std::to_string(size) + " bytes of " + std::to_string(expected);
@@ -206,7 +217,7 @@ SentFile SendTarget(const ReservedFile& file, const FtpStoreSettings& ftp, const
   const std::string tail = "\\" + file.name.folder + "\\" + file.name.file + "." + file.name.extension;
   target.road = secure.on ? SentFile::Road::kSecureFolder : SentFile::Road::kFtpStore;
   target.final_name = (secure.on ? SecureFolder(secure) : ftp.path) + tail;
-  target.temporary = target.final_name + file.suffix();
+  target.temporary = StagingName(target.final_name, file.suffix());
   return target;
 }
 
@@ -221,7 +232,7 @@ SentFile SendStagedFile(BusLogic& self, const ReservedFile& file, const FtpStore
 
 bool PublishStoredFile(const ReservedFile& file, const SentFile& sent, TransferHandles& handles) {
   bool left = false;
-  if (PublishSentCopy(sent, handles, left)) {
+  if (PublishSentCopy(sent, handles, left) && !sent.unmeasured) {
     RemoveLocal(file.staging_path);
     return true;
   }

@@ -25,8 +25,8 @@ class BusLogic;
 // The FTP handles of a send, handed to the caller, which closes them after its inserts;
 // whatever happens they are closed when the holder goes: the Internet handle first, then
 // the connection, each when not 0. Every connection they make shares one budget
-// (transfer::FtpBudget): a call's FTP work waits on its server at most the stall limit in
-// all, and contacts it no more once it failed to connect or answer.
+// (transfer::FtpBudget): a call's FTP work waits on a silent server at most the stall limit
+// in all, and contacts it no more once it failed to connect or answer.
 class TransferHandles {
  public:
   TransferHandles() = default;
@@ -67,6 +67,7 @@ struct SentFile {
   Road road = Road::kNone;
   std::string temporary;   // the copy's name there until it is published
   std::string final_name;  // its stored name there: db_ftp_path\folder\file.EXT or secure\folder\file.EXT
+  bool unmeasured = false;  // the FTP store gave no size for the copy: the image store keeps one too
 };
 
 // The road and the two names a file staged under file's names takes with these settings; the
@@ -75,15 +76,15 @@ SentFile SendTarget(const ReservedFile& file, const FtpStoreSettings& ftp, const
 
 // Sends the staged copy to SendTarget's temporary name: the FTP store's copy counts once the
 // server reports the staged file's size for it (on a server without SIZE, the size its
-// folder's listing gives; a copy of no known size does not count), the secure folder's
-// through self.stdFileCopy
+// folder's listing gives; a copy the listing names without a size is sent unmeasured, and the
+// image store keeps a copy as well), the secure folder's through self.stdFileCopy
 // (which logs its own error). A failed send is reported, leaves nothing at the target and
 // answers a SentFile whose road is kNone; the staged copy stays.
 SentFile SendStagedFile(BusLogic& self, const ReservedFile& file, const FtpStoreSettings& ftp,
                         const SecureSetting& secure, TransferHandles& handles);
 
-// After the rows are committed: the sent copy takes its stored name and the staged copy goes;
-// when nothing was sent, or the sent copy cannot take its name, the staged copy takes the
+// After the rows are committed: the sent copy takes its stored name and the staged copy goes
+// (an unmeasured one takes the stored name in the image store too); when nothing was sent, or the sent copy cannot take its name, the staged copy takes the
 // stored name in the image store. A name that is taken is never replaced (an error entry says
 // so). Also finishes a publication that was cut off: copies already named are left as they
 // are. False when the FTP store may still hold the sent copy under its temporary name (it could

@@ -129,8 +129,9 @@ std::optional<StagedUpload> StageUpload(BusLogic& self, const std::string& root,
     file = ReserveStoredFile(
         root, type_name,
         [&](const std::string& staging) {
-          // root\folder\file.EXT & suffix: what a sweep finds the copies by once this process is gone
-          owner.RecordStoredName(staging.substr(root.size() + 1, staging.size() - root.size() - 1 - owner.suffix().size()));
+          // folder\file.EXT: what a sweep finds the copies by once this process is gone
+          const std::string rest = staging.substr(root.size() + 1);
+          owner.RecordStoredName(rest.substr(0, rest.find('.')) + "." + ImageStorePath(0, type_name).extension);
           return self.stdFileCopy(source, staging, strError);
         },
         checks.taken, owner.suffix(), checks.listed);
@@ -192,7 +193,7 @@ bool RemoveDeadCopies(const std::string& root, const std::string& stored, const 
   const auto parts = StoredNameParts(stored);
   if (!parts) return true;  // nothing this sweep can find
   const auto& [folder, file] = *parts;
-  const std::string copy = file + suffix;
+  const std::string copy = StagingName(file, suffix);
   RemoveLocalCopies(root + "\\" + folder, copy);
   if (ftp.path.empty()) return true;
   if (secure.on) {

@@ -291,13 +291,15 @@ TEST_P(AddAttachment, ExtensionsRoundTripThroughAddAndFetch) {
       {"NOTES.C++", "C++"},
       {"My notes.my ext", "MY EXT"},
       {"fiche.r\xE9sum\xE9", "R\xC9SUM\xC9"},
+      // The longest the stored name's column holds: a copy's temporary name must stay short.
+      {"long." + std::string(230, 'x'), std::string(230, 'X')},
   };
   struct Road {
     const char* label;
     const char* prefix;
     int first;  // the counter value of the first add
   };
-  const Road roads[] = {{"image store", "ABC_", 9}, {"FTP store", "ABC_", 12}, {"secure folder", "XYZ_", 2}};
+  const Road roads[] = {{"image store", "ABC_", 9}, {"FTP store", "ABC_", 13}, {"secure folder", "XYZ_", 2}};
   for (const Road& road : roads) {
     if (std::string(road.label) == "FTP store") PointFtpAt(server);
     int n = road.first;
@@ -318,12 +320,17 @@ TEST_P(AddAttachment, ExtensionsRoundTripThroughAddAndFetch) {
         EXPECT_EQ(ReadAll(Local("images/00000001/" + file)), content) << label;
         continue;
       }
-      const std::string local = Local("fetched/" + file).string();
+      // A destination name of 250 bytes: a temporary name beside it must stay short.
+      const std::string local = Local("fetched/" + std::string(250 - file.size(), '_') + file).string();
       const std::string answer = bus().copySecureAttachment("\\" + stored, local, std::string(road.prefix, 3));
       EXPECT_EQ(answer.rfind("True,", 0), 0u) << label << " " << answer;
       EXPECT_EQ(ReadAll(local), content) << label;
+      EXPECT_EQ(test::CopiesIn(Local("fetched")), Strings{}) << label;
     }
   }
+  EXPECT_EQ(test::CopiesIn(Local("images/00000001")), Strings{});
+  EXPECT_EQ(test::CopiesIn(Local("secure/00000001")), Strings{});
+  EXPECT_EQ(test::CopiesIn(server.root() / "store/00000001"), Strings{});
 }
 
 // A missing upload, a refused name, extension or key: a clear error, and nothing copied,
@@ -836,33 +843,85 @@ TEST_P(AddAttachment, ServersWithoutSize) {
   EXPECT_NE(log.entries()[0].text.find(": FTP put of "), std::string::npos) << log.entries()[0].text;
 }
 
-// A server that keeps 65,536 bytes of a 300,000-byte upload and answers 226, with SIZE and
-// without it (its listing then gives the size: MLSD, or LIST where MLSD is refused): the send
-// fails, the image store keeps the whole file, nothing stays on the store, and the fetch
-// serves the whole file.
-TEST_P(AddAttachment, ATruncatedUploadIsAFailedSend) {
+// A server that lists late and reads uploads at 100 KiB/s answers a send seconds after its last
+// byte left: the add waits for that answer up to the stall limit, whatever the listing left of
+// the call's budget, and the file reaches the store whole.
+TEST_P(AddAttachment, AThrottledUploadAfterASlowListingReachesTheStore) {
+  transfer::detail::SetStallSecondsForTests(3);
+  test::FtpServer server(kFtpUser, kFtpPassword, "throttle:102400,late:NLST:2");
+  fs::create_directories(server.root() / "store/00000001");
+  PointFtpAt(server);
+  std::string big(400000, 'u');
+  for (size_t i = 0; i < big.size(); i += 997) big[i] = static_cast<char>(i);
+  Upload("Plan.rev.xls", big);
+  host::EventLogCapture log;
+  Variant error;
+  ASSERT_EQ(Add("ABC_", kClientPath, error), "True") << CStr(error);
+  transfer::detail::SetStallSecondsForTests(0);
+  EXPECT_TRUE(ReadAll(server.root() / "store/00000001/00000009.XLS") == big);
+  EXPECT_FALSE(fs::exists(Local("images/00000001/00000009.XLS")));
+  EXPECT_EQ(test::CopiesIn(Local("images/00000001")), Strings{});
+  for (const host::EventEntry& e : log.entries()) ADD_FAILURE() << e.text;
+}
+
+// A server that keeps 65,536 bytes of a 300,000-byte upload and answers 226: the send fails, the
+// image store keeps the whole file, nothing stays on the store, and the fetch serves the whole
+// file; a whole upload counts as sent. The size comes from SIZE, else from the folder's listing:
+// MLSD, or LIST where MLSD is refused, in the forms servers give. A LIST line whose size cannot
+// be read names the copy without a size: both copies stay, and the fetch serves the whole one.
+TEST_P(AddAttachment, ListingFormsKeepAGoodUploadAndCatchACutOne) {
   std::string big(300000, 't');
   for (size_t i = 0; i < big.size(); i += 499) big[i] = static_cast<char>(i);
+  struct Case {
+    const char* server;
+    bool cut;
+    bool measured;
+  };
+  const Case cases[] = {{"", true, true},
+                        {"size502", true, true},
+                        {"size500", true, true},
+                        {"size502,list:nogroup", false, true},
+                        {"size502,list:nogroup", true, true},
+                        {"size502,list:iso", false, true},
+                        {"size502,list:iso", true, true},
+                        {"size502,list:tab", false, true},
+                        {"size502,list:tab", true, true},
+                        {"size502,list:dos", false, true},
+                        {"size502,list:dos", true, true},
+                        {"size502,list:odd", false, false},
+                        {"size502,list:odd", true, false}};
   int n = 8;
-  for (const char* cut : {"truncate:65536", "size502,truncate:65536", "size500,truncate:65536"}) {
-    test::FtpServer server(kFtpUser, kFtpPassword, cut);
+  for (const Case& c : cases) {
+    const std::string label = std::string(c.server) + (c.cut ? " cut" : " whole");
+    const std::string cut = c.cut ? (*c.server ? ",truncate:65536" : "truncate:65536") : "";
+    test::FtpServer server(kFtpUser, kFtpPassword, c.server + cut);
     fs::create_directories(server.root() / "store");
     PointFtpAt(server);
     Upload("Plan.rev.xls", big);
     host::EventLogCapture log;
     Variant error;
-    ASSERT_EQ(Add("ABC_", kClientPath, error), "True") << cut << " " << CStr(error);
+    ASSERT_EQ(Add("ABC_", kClientPath, error), "True") << label << " " << CStr(error);
     const std::string file = Format(Variant(++n), "00000000") + ".XLS";
-    EXPECT_EQ(ReadAll(Local("images/00000001/" + file)), big) << cut;
-    EXPECT_EQ(test::FileNames(server.root() / "store/00000001"), Strings{}) << cut;
-    ASSERT_EQ(log.entries().size(), 1u) << cut;
-    EXPECT_NE(log.entries()[0].text.find("the server holds 65536 bytes of 300000"), std::string::npos)
-        << log.entries()[0].text;
+    const bool on_store = !c.cut || !c.measured;
+    const bool in_image = c.cut || !c.measured;
+    EXPECT_EQ(test::FileNames(server.root() / "store/00000001"), on_store ? Strings{file} : Strings{}) << label;
+    EXPECT_EQ(fs::exists(Local("images/00000001/" + file)), in_image) << label;
+    EXPECT_EQ(test::CopiesIn(Local("images/00000001")), Strings{}) << label;
+    if (in_image) {
+      EXPECT_TRUE(ReadAll(Local("images/00000001/" + file)) == big) << label;
+    }
+    if (c.cut && c.measured) {
+      ASSERT_EQ(log.entries().size(), 1u) << label;
+      EXPECT_NE(log.entries()[0].text.find("the server holds 65536 bytes of 300000"), std::string::npos)
+          << log.entries()[0].text;
+    } else {
+      for (const host::EventEntry& e : log.entries()) ADD_FAILURE() << label << ": " << e.text;
+    }
     const std::string local = (Local("fetched") / file).string();
-    EXPECT_EQ(bus().copySecureAttachment("\\00000001\\" + file, local, "ABC"),
-              "True," + AppDir() + "images\\00000001\\" + file + "," + local)
-        << cut;
-    EXPECT_EQ(ReadAll(local), big) << cut;
+    const std::string served = c.cut ? AppDir() + "images\\00000001\\" + file : "/store\\00000001\\" + file;
+    EXPECT_EQ(bus().copySecureAttachment("\\00000001\\" + file, local, "ABC"), "True," + served + "," + local)
+        << label;
+    EXPECT_TRUE(ReadAll(local) == big) << label;
   }
 }
 

@@ -1,6 +1,12 @@
 // moveFtpToImg: the check-in of a version from the upload folder, in both dialects.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "attachments/row_write_hook.h"
 #include "attachments/uploads_fixture.h"
 #include "platform/host/event_log.h"
+#include "platform/transfer/servers.h"
 
 namespace nw {
 namespace {
@@ -93,6 +99,69 @@ TEST_P(CheckIn, FailuresKeepTheirLabelAndWriteNothing) {
   EXPECT_EQ(Counter("images"), "00000009");  // the number is spent, and its staged copy gone
   EXPECT_EQ(test::FileNames(Local("images/00000001")).size(), 7u);
   EXPECT_EQ(Count("ABC_vers", "vers_docintno = '00001234'"), "5");
+}
+
+// A check-in killed once its rows are committed, before its file takes the stored name: the
+// version is fetched from the copy its pending row names, which stays where it is, and the next
+// check-in's finisher still names it.
+TEST_P(CheckIn, ACommittedVersionIsFetchedBeforeItIsNamed) {
+  test::FtpServer server(test::kFtpUser, test::kFtpPassword);
+  fs::create_directories(server.root() / "store");
+  PointFtpAt(server.port());
+  const std::string connection_string = bus().GetConnectionString();
+  struct Road {
+    const char* label;
+    const char* ftp_path;
+    const char* att_no;
+    const char* vers_no;
+    const char* next_vers_no;  // the version the new one checks in
+    const char* file;
+    const char* answered;  // where the answer says the file is, under the component folder or the FTP path
+  };
+  const Road roads[] = {
+      {"FTP store", "/store", "0001", "0003", "0004", "00000009.DOC", "/store\\00000001\\00000009.DOC"},
+      {"image store", "", "0002", "0001", "0003", "00000011.XLS", "images\\00000001\\00000011.XLS"}};
+  for (const Road& road : roads) {
+    Native(std::string("UPDATE std_db SET db_ftp_path = '") + road.ftp_path + "' WHERE db_prefix = 'ABC'");
+    const std::string content = std::string("checked in on the ") + road.label;
+    Upload("report.txt", content);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      SetRowWriteHook([](std::string_view at) {
+        if (at == "committed") ::raise(SIGKILL);
+      });
+      BusLogic bus;
+      auto conn = std::make_shared<ado::Connection>();
+      conn->Open(connection_string);
+      Variant error;
+      bus.moveFtpToImg("ABC_", "00001234", road.att_no, road.vers_no, "", "", "C:\\work\\report.txt", conn, &error);
+      ::_exit(0);  // the hook never let it get here
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << road.label << " " << status;
+    ASSERT_EQ(Count("ABC_pend", "1 = 1"), "1") << road.label;
+
+    const std::string local = Local(std::string("fetched/") + road.file).string();
+    const std::string answered = road.ftp_path[0] ? road.answered : AppDir() + road.answered;
+    EXPECT_EQ(bus().copySecureAttachment(std::string("\\00000001\\") + road.file, local, "ABC"),
+              "True," + answered + "," + local)
+        << road.label;
+    EXPECT_EQ(ReadAll(local), content) << road.label;
+    EXPECT_EQ(test::CopiesIn(Local("images/00000001")).size(), 1u) << road.label;  // left for the finisher
+
+    // The next check-in finishes the killed one first.
+    Upload("budget.xls", "the next check-in");
+    Variant error;
+    EXPECT_NE(Move(road.att_no, road.next_vers_no, "C:\\work\\budget.xls", error), "") << road.label << " " << CStr(error);
+    EXPECT_EQ(Count("ABC_pend", "1 = 1"), "0") << road.label;
+    const fs::path named = road.ftp_path[0] ? server.root() / "store/00000001" / road.file
+                                            : Local(std::string("images/00000001/") + road.file);
+    EXPECT_EQ(ReadAll(named), content) << road.label;
+    EXPECT_EQ(test::CopiesIn(Local("images/00000001")), Strings{}) << road.label;
+    EXPECT_EQ(test::CopiesIn(server.root() / "store/00000001"), Strings{}) << road.label;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CheckIn, ::testing::Values('S', 'O'), test::EngineName);

@@ -43,6 +43,9 @@ struct MustScan {
 constexpr const char* kBoxTypes =
     "the store's few box types keep no key: the listing of them all asks for no order and gives them as "
     "stored, which a key would change";
+constexpr const char* kPendingRows =
+    "the pending rows are the adds not finished yet, none most of the time and a few at the most: the table "
+    "keeps no key, and a failed fetch walks it";
 const MustScan kMustScan[] = {
     {'S', "WHERE act_complete is null ORDER BY", "abc_act",
      "every open action: act is walked for its completion date, which no key holds; documents found by key"},
@@ -72,6 +75,8 @@ const MustScan kMustScan[] = {
     {'O', "From std_udb where RTRIM(LTRIM(HEXTOCHAR(udb_uid),' '),' ') =", "std_udb",
      "the user's id is compared trimmed of leading blanks too, which the key does not hold: the user's "
      "database rows are walked"},
+    {'S', "from ARC_pend where pend_name =", "arc_pend", kPendingRows},
+    {'O', "from ARC_pend where pend_name =", "arc_pend", kPendingRows},
 };
 
 // Statements whose name pattern starts with plain characters: the versions are found by the

@@ -137,6 +137,13 @@ FileFacts FileLenAndDateTime(std::string_view path) {
   return {static_cast<int64_t>(st.st_size), LocalDate(st.st_mtim.tv_sec)};
 }
 
+std::string TemporaryName(std::string_view path, std::string_view tail) {
+  const size_t sep = path.find_last_of("\\/");
+  const size_t name = sep == std::string_view::npos ? 0 : sep + 1;
+  if (path.size() - name + tail.size() <= kNameLimit) return std::string(path) + std::string(tail);
+  return std::string(path.substr(0, name)) + std::string(tail);
+}
+
 void CopyFile(std::string_view source, std::string_view destination) {
   std::string src = LocalName(source);
   std::string dst = LocalName(destination);
@@ -156,7 +163,7 @@ void CopyFile(std::string_view source, std::string_view destination) {
 
   int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) RaiseForErrno(errno);
-  std::string tmp = dst + std::string(kCopyMarker) + "XXXXXX";
+  std::string tmp = TemporaryName(dst, std::string(kCopyMarker) + "XXXXXX");
   int out = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (out < 0) {
     int err = errno;

@@ -18,15 +18,25 @@ long StallSeconds() {
   return stall > 0 ? stall : kLowSpeedTimeSeconds;
 }
 
+namespace {
+long ResponseSeconds() { return g_stall_seconds.load() > 0 ? StallSeconds() : kResponseTimeoutSeconds; }
+}  // namespace
+
 void BoundWaits(CURL* curl, long milliseconds) {
   const long ms = std::max(1L, milliseconds);
   const long seconds = (ms + 999) / 1000;  // these two take whole seconds
   const long stall = StallSeconds();
-  const long response = g_stall_seconds.load() > 0 ? stall : kResponseTimeoutSeconds;
+  const long response = ResponseSeconds();
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::min(ms, kConnectTimeoutSeconds * 1000));
   curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, std::min(ms, kConnectTimeoutSeconds * 1000));
   curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, std::min(seconds, response));
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::min(seconds, stall));
+}
+
+void BoundTransferWaits(CURL* curl, long milliseconds) {
+  BoundWaits(curl, milliseconds);
+  curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, ResponseSeconds());
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, StallSeconds());
 }
 
 void InitCurl() {

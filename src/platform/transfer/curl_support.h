@@ -26,6 +26,11 @@ long StallSeconds();
 // stall) to at most `milliseconds`.
 void BoundWaits(CURL* curl, long milliseconds);
 
+// BoundWaits for a transfer, except its stall and its replies, which wait their own limits:
+// once the last byte is handed to the kernel the server may still be reading for a while, and
+// only then answers. The caller bounds the silence before data moves.
+void BoundTransferWaits(CURL* curl, long milliseconds);
+
 // Safe to call from any thread, any number of times.
 void InitCurl();
 

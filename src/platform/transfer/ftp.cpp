@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -234,21 +235,48 @@ bool IsSilence(CURLcode rc) {
 
 enum class Request { kCommand, kTransfer };
 
+// A transfer's wait before its data moves, bounded by what its budget has left (checked by
+// libcurl's progress calls, about once a second while nothing moves).
+struct SilenceBound {
+  std::chrono::steady_clock::time_point start;
+  std::chrono::milliseconds left;
+  bool over = false;
+};
+
+int EndLongSilence(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+  auto* bound = static_cast<SilenceBound*>(user);
+  if (downloaded > 0 || uploaded > 0) return 0;
+  bound->over = std::chrono::steady_clock::now() - bound->start >= bound->left;
+  return bound->over ? 1 : 0;
+}
+
 // Runs the request prepared on c within its budget, if it has one; on failure *error says
 // what failed (`what`, e.g. "FTP delete of \"x\" on host:port") and why.
 CURLcode Perform(Connection& c, Request kind, const std::string& what, std::string* error) {
   FtpBudget* budget = c.budget.get();
+  const auto start = std::chrono::steady_clock::now();
+  SilenceBound silence{start, std::chrono::milliseconds(0)};
   if (budget != nullptr) {
     if (const std::string why = budget->stopped(); !why.empty()) {
       *error = what + " not tried: " + why;
       return CURLE_OPERATION_TIMEDOUT;
     }
     const long left = static_cast<long>(budget->left().count());
-    detail::BoundWaits(c.curl, left);
-    if (kind == Request::kCommand) curl_easy_setopt(c.curl, CURLOPT_TIMEOUT_MS, left);
+    if (kind == Request::kCommand) {
+      detail::BoundWaits(c.curl, left);
+      curl_easy_setopt(c.curl, CURLOPT_TIMEOUT_MS, left);
+    } else {
+      // The budget charges only silence: a transfer's stall and the reply after its last byte
+      // wait the stall limit, however little is left.
+      detail::BoundTransferWaits(c.curl, left);
+      silence.left = budget->left();
+      curl_easy_setopt(c.curl, CURLOPT_NOPROGRESS, 0L);
+      curl_easy_setopt(c.curl, CURLOPT_XFERINFOFUNCTION, EndLongSilence);
+      curl_easy_setopt(c.curl, CURLOPT_XFERINFODATA, &silence);
+    }
   }
-  const auto start = std::chrono::steady_clock::now();
-  const CURLcode rc = curl_easy_perform(c.curl);
+  CURLcode rc = curl_easy_perform(c.curl);
+  if (silence.over) rc = CURLE_OPERATION_TIMEDOUT;  // as a reply given up
   if (rc != CURLE_OK) *error = CurlErrorText(what + " failed", c.curl, rc);
   if (budget == nullptr) return rc;
   curl_off_t up = 0, down = 0;
@@ -303,6 +331,17 @@ size_t WriteToFile(char* data, size_t size, size_t count, void* user) {
 }
 
 std::string ErrnoText(int err) { return std::strerror(err); }
+
+// Where a fetch into `local` is written first: local & ".part", or, where that would pass the
+// 255 bytes a folder entry's name may hold, a fresh ".part-PID-N" in its folder.
+std::string PartName(const std::string& local) {
+  constexpr size_t kNameLimit = 255;
+  const size_t slash = local.rfind('/');
+  const size_t name = slash == std::string::npos ? 0 : slash + 1;
+  if (local.size() - name + 5 <= kNameLimit) return local + ".part";
+  static std::atomic<unsigned> next{0};
+  return local.substr(0, name) + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(++next);
+}
 
 void SyncFolderOf(const std::string& file) {
   size_t slash = file.rfind('/');
@@ -445,32 +484,85 @@ std::optional<RemoteFile> MachineListed(const std::string& line) {
   return file;
 }
 
-// A LIST line, Unix ("-rw-r--r-- 1 owner group SIZE Mon DD HH:MM name") or DOS
-// ("MM-DD-YY HH:MMAM SIZE name") form; a folder's answers nullopt, one not understood a
-// file of unknown size.
-std::optional<RemoteFile> Listed(const std::string& line) {
-  std::vector<std::pair<size_t, size_t>> words;  // start, length
-  for (size_t at = 0; at < line.size() && words.size() < 9;) {
-    const size_t start = line.find_first_not_of(' ', at);
-    if (start == std::string::npos) break;
-    const size_t end = std::min(line.find(' ', start), line.size());
-    words.emplace_back(start, end - start);
-    at = end;
-  }
-  auto word = [&](size_t i) { return std::string_view(line).substr(words[i].first, words[i].second); };
-  auto rest = [&](size_t i) { return line.substr(words[i].first); };
-  if (words.size() == 9 && std::string_view("-dlbcps").find(line[0]) != std::string_view::npos) {
-    if (line[0] != '-') return std::nullopt;  // a folder, link or device
-    return RemoteFile{rest(8), Digits(word(4)).value_or(-1)};
-  }
-  if (words.size() >= 4 && word(0).find('-') != std::string_view::npos) {
-    if (word(2) == "<DIR>") return std::nullopt;
-    return RemoteFile{rest(3), Digits(word(2)).value_or(-1)};
-  }
-  return RemoteFile{line, -1};
+// Listing words are parted by blanks or tabs.
+constexpr std::string_view kBlanks = " \t";
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// "Dec", "dec", "DEC": an English month, as every server lists it whatever its locale.
+bool IsMonth(std::string_view word) {
+  static constexpr std::string_view kMonths = "janfebmaraprmayjunjulaugsepoctnovdec";
+  if (word.size() != 3) return false;
+  std::string lower(word);
+  for (char& ch : lower)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  const size_t at = kMonths.find(lower);
+  return at != std::string_view::npos && at % 3 == 0;
+}
+
+// "7:49", "07:49", "07:49:05", "07:49:05.123".
+bool IsClock(std::string_view word) {
+  const size_t colon = word.find(':');
+  if (colon == std::string_view::npos || colon == 0 || colon > 2 || !AllDigits(word.substr(0, colon))) return false;
+  std::string_view rest = word.substr(colon + 1);
+  rest = rest.substr(0, rest.find('.'));
+  return rest.size() == 2 ? AllDigits(rest) : rest.size() == 5 && rest[2] == ':' && AllDigits(rest.substr(0, 2)) &&
+                                                  AllDigits(rest.substr(3));
+}
+
+// Digits parted by two dashes: "2026-12-18" (ISO) or "12-18-26" (DOS).
+bool IsDashedDate(std::string_view word) {
+  const size_t first = word.find('-');
+  const size_t second = first == std::string_view::npos ? first : word.find('-', first + 1);
+  return second != std::string_view::npos && AllDigits(word.substr(0, first)) &&
+         AllDigits(word.substr(first + 1, second - first - 1)) && AllDigits(word.substr(second + 1));
+}
+
+// A Unix mode column: a type, nine permission letters, perhaps a "+", "." or "@" after them.
+bool IsModeColumn(std::string_view word) {
+  return word.size() >= 10 && word.size() <= 11 && std::string_view("-dlbcpsD").find(word[0]) != std::string_view::npos &&
+         word.substr(1, 9).find_first_not_of("rwxsStTlL-") == std::string_view::npos;
 }
 
 }  // namespace
+
+std::optional<RemoteFile> ListLineFile(const std::string& line) {
+  std::vector<std::string_view> words;
+  const std::string_view text(line);
+  for (size_t at = text.find_first_not_of(kBlanks); at != std::string_view::npos;) {
+    const size_t end = std::min(text.find_first_of(kBlanks, at), text.size());
+    words.push_back(text.substr(at, end - at));
+    at = text.find_first_not_of(kBlanks, end);
+  }
+  // The name: from the word after `last` to the end of the line.
+  auto after = [&](size_t last) -> std::optional<std::string> {
+    if (last + 1 >= words.size()) return std::nullopt;
+    return line.substr(static_cast<size_t>(words[last + 1].data() - line.data()));
+  };
+  if (!words.empty() && IsModeColumn(words[0])) {
+    // The date is the anchor: the size stands before it, the name after it.
+    for (size_t i = 2; i + 1 < words.size(); ++i) {
+      size_t last = 0;
+      if (IsMonth(words[i]) && i + 2 < words.size() && words[i + 1].size() <= 2 && AllDigits(words[i + 1]) &&
+          (IsClock(words[i + 2]) || (words[i + 2].size() == 4 && AllDigits(words[i + 2]))))
+        last = i + 2;
+      else if (IsDashedDate(words[i]) && IsClock(words[i + 1]))
+        last = i + 1;
+      if (last == 0) continue;
+      std::optional<std::string> name = after(last);
+      if (!name) break;
+      if (words[0][0] != '-') return std::nullopt;  // a folder, link or device
+      return RemoteFile{*name, Digits(words[i - 1]).value_or(-1)};
+    }
+    if (words[0][0] == 'd') return std::nullopt;
+  } else if (words.size() >= 4 && IsDashedDate(words[0]) && IsClock(words[1].substr(0, words[1].find_first_of("AaPp")))) {
+    if (words[2] == "<DIR>") return std::nullopt;
+    if (std::optional<std::string> name = after(2)) return RemoteFile{*name, Digits(words[2]).value_or(-1)};
+  }
+  return RemoteFile{line, -1};
+}
 
 bool FtpCreateDirectory(InternetHandle connection, std::string_view directory) {
   std::string error;
@@ -571,10 +663,17 @@ bool FtpListFiles(InternetHandle connection, std::string_view directory, std::ve
   if (!ListFolder(connection, directory, true, &listing, &machine)) return false;
   files->clear();
   for (const std::string& line : Lines(listing)) {
-    std::optional<RemoteFile> file = machine ? MachineListed(line) : Listed(line);
+    std::optional<RemoteFile> file = machine ? MachineListed(line) : ListLineFile(line);
     if (file) files->push_back(*file);
   }
   return Succeed();
+}
+
+bool ListedAs(const RemoteFile& file, std::string_view name) {
+  if (file.name == name) return true;
+  const std::string_view line(file.name);
+  return file.size < 0 && !name.empty() && line.size() > name.size() && line.ends_with(name) &&
+         kBlanks.find(line[line.size() - name.size() - 1]) != std::string_view::npos;
 }
 
 bool FtpListNames(InternetHandle connection, std::string_view directory, std::vector<std::string>* names) {
@@ -638,8 +737,9 @@ bool FtpGetFile(InternetHandle connection, std::string_view remote_file,
   if (fail_if_exists && ::lstat(local.c_str(), &st) == 0) {
     return Fail("FTP get: local file " + Quoted(local) + " already exists");
   }
-  std::string temp = local + ".part";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  std::string temp = PartName(local);
+  const bool fresh = temp != local + ".part";  // its own: no other fetch may share it
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | (fresh ? O_EXCL : O_TRUNC) | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) {
     return Fail("FTP get: cannot write " + Quoted(temp) + ": " + ErrnoText(errno));
   }

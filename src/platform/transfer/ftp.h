@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,14 +69,28 @@ struct RemoteFile {
 };
 
 // The files in the folder `directory` with their sizes: the MLSD "size" fact, or, from a
-// server that refuses MLSD, the size column of a LIST line (Unix or DOS form). Folders are
-// left out. False when the server refuses both.
+// server that refuses MLSD, the size column of a LIST line (Unix, with or without the group,
+// with an ISO date, or DOS form; blanks or tabs between the words). Folders are left out; a
+// line of another form is a file named as the whole line, size -1. False when the server
+// refuses both.
 bool FtpListFiles(InternetHandle connection, std::string_view directory, std::vector<RemoteFile>* files);
+
+// The file of one LIST line in the forms servers give: Unix ("-rw-r--r-- 1 owner group SIZE
+// Dec 18 07:49 name", with or without the group, a year for the time, an ISO date "2026-12-18
+// 07:49") or DOS ("12-18-26 07:49AM SIZE name"), words parted by blanks or tabs; size -1 when
+// its size column is not a number. A folder, link or device answers nullopt; a line of another
+// form, a file named as the whole line, size -1.
+std::optional<RemoteFile> ListLineFile(const std::string& line);
+
+// Whether an entry of FtpListFiles stands for the file `name` (no folder): so named, or a line
+// not understood (size -1) that ends in a blank or tab and the name.
+bool ListedAs(const RemoteFile& file, std::string_view name);
 
 // What one call may spend on its FTP server, shared by the connections it makes
 // (FtpUseBudget). Every connect, reply and stall on them waits at most the time left, and the
 // time a request takes is spent from it, except the time a transfer spends once data moved
-// (a transfer that moves data is bounded by the stall limit alone). Once the server failed to
+// (a transfer that moves data is bounded by the stall limit alone: its stalls, and the
+// server's answer after its last byte, wait the stall limit whatever is left). Once the server failed to
 // connect or to answer, or the time is spent, nothing more is tried: a later request fails at
 // once, naming why. One thread at a time.
 class FtpBudget {

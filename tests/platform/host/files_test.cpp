@@ -132,5 +132,33 @@ TEST(Files, MoveWithoutReplacingAndWholePathsOfFolders) {
   }
 }
 
+// A copy onto a name near the limit of a folder entry: its temporary name stays within it, and
+// only the copy is left. A temporary name beside a path is short where the path's is long.
+TEST(Files, CopyOntoALongNameAndTemporaryNames) {
+  test::TempDir dir;
+  std::ofstream(dir.path() / "source.doc") << "contents";
+  for (const size_t length : {size_t{241}, size_t{250}, kNameLimit}) {
+    const std::string name(length, 'n');
+    CopyFile(dir.str() + "\\source.doc", dir.str() + "\\" + name);
+    EXPECT_EQ(Read(dir.path() / name), "contents") << length;
+    std::filesystem::remove(dir.path() / name);
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+
+  const std::string tail = std::string(kCopyMarker) + "XXXXXX";
+  struct Case {
+    std::string path;
+    std::string temporary;
+  };
+  const Case cases[] = {
+      {"C:\\store\\NAME.DOC", "C:\\store\\NAME.DOC" + tail},
+      {"/a/" + std::string(241, 'n'), "/a/" + std::string(241, 'n') + tail},
+      {"/a/" + std::string(242, 'n'), "/a/" + tail},
+      {"C:\\b\\" + std::string(250, 'n'), "C:\\b\\" + tail},
+      {std::string(250, 'n'), tail},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TemporaryName(c.path, tail), c.temporary) << c.path.size();
+}
+
 }  // namespace
 }  // namespace nw::host

@@ -10,7 +10,11 @@ answers RNFR, RNTO and DELE only after SECONDS (other sessions are served meanwh
 accepts a session and never greets; "deaf" greets, then never answers a command. CUT
 "truncate:BYTES" keeps only the first BYTES of every upload and answers 226 all the same. CUT
 "deaf:COMMAND" (one word per command, e.g. "deaf:NLST") makes a server that never answers that
-command and answers every other as usual.
+command and answers every other as usual. CUT "late:COMMAND:SECONDS" answers that command only
+after SECONDS. CUT "throttle:BYTES" reads uploads at BYTES a second. CUT "list:FORM" refuses
+MLSD and gives LIST lines in FORM: "nogroup" (Unix without the group column), "iso" (an ISO
+date), "tab" (tabs between the words), "year" (a year for the time), "dos", or "odd" (a date no
+parser reads).
 """
 import logging
 import os
@@ -18,7 +22,7 @@ import sys
 import threading
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import DTPHandler, FTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import ThreadedFTPServer
 
 
@@ -155,11 +159,69 @@ def deaf_handler(commands, base):
     return DeafHandler
 
 
+def late_handler(command, seconds, base):
+    class LateHandler(base):
+        pass
+
+    answer_now = getattr(base, "ftp_" + command.upper())
+
+    def answer_later(self, *args):
+        def answer():
+            if self.connected:
+                answer_now(self, *args)
+        self.ioloop.call_later(seconds, answer)
+
+    setattr(LateHandler, "ftp_" + command.upper(), answer_later)
+    return LateHandler
+
+
+def throttled_dtp(bytes_per_second):
+    class Throttled(ThrottledDTPHandler):
+        read_limit = bytes_per_second
+
+    return Throttled
+
+
+LIST_FORMS = {
+    "nogroup": "-rw-r--r--   1 owner   {size:>8} Dec 18 07:49 {name}",
+    "iso": "-rw-r--r--   1 owner    group    {size:>8} 2026-12-18 07:49 {name}",
+    "tab": "-rw-r--r--\t1\towner\tgroup\t{size}\tDec 18 07:49\t{name}",
+    "year": "-rw-r--r--   1 owner    group    {size:>8} Dec 18  2025 {name}",
+    "dos": "12-18-26  07:49AM       {size:>14} {name}",
+    "odd": "-rw-r--r--   1 owner    group    {size:>8} 18.12.2026 07:49 {name}",
+}
+LIST_FOLDERS = {"dos": "12-18-26  07:49AM       <DIR>          {name}"}
+
+
+def listing_handler(form, base):
+    class FormFS(base.abstracted_fs):
+        def format_list(self, basedir, listing, ignore_err=True):
+            for name in listing:
+                path = os.path.join(basedir, name)
+                if os.path.isdir(path):
+                    line = LIST_FOLDERS.get(form, "drwxr-xr-x   2 owner    group    4096 Dec 18 07:49 {name}")
+                else:
+                    line = LIST_FORMS[form]
+                yield (line.format(size=os.path.getsize(path), name=name) + "\r\n").encode("utf8")
+
+    class FormHandler(base):
+        abstracted_fs = FormFS
+
+        def ftp_MLSD(self, path):
+            self.respond('500 Command "MLSD" not understood.')
+
+    return FormHandler
+
+
 def main():
     root, user, password = sys.argv[1:4]
     cuts = sys.argv[4].split(",") if len(sys.argv) > 4 else []
     deaf = [c[5:] for c in cuts if c.startswith("deaf:")]
-    cut = next((c for c in cuts if c not in SIZE_REPLIES and not c.startswith("deaf:")), "")
+    lates = [c.split(":")[1:] for c in cuts if c.startswith("late:")]
+    throttle = [int(c[9:]) for c in cuts if c.startswith("throttle:")]
+    form = [c[5:] for c in cuts if c.startswith("list:")]
+    shaped = ("deaf:", "late:", "throttle:", "list:")
+    cut = next((c for c in cuts if c not in SIZE_REPLIES and not c.startswith(shaped)), "")
     size_reply = next((SIZE_REPLIES[c] for c in cuts if c in SIZE_REPLIES), None)
     logging.basicConfig(level=logging.WARNING)
     authorizer = DummyAuthorizer()
@@ -175,6 +237,12 @@ def main():
         handler = truncating_handler(int(cut[9:]), handler)
     if deaf:
         handler = deaf_handler(deaf, handler)
+    for command, seconds in lates:
+        handler = late_handler(command, float(seconds), handler)
+    if form:
+        handler = listing_handler(form[0], handler)
+    if throttle:
+        handler.dtp_handler = throttled_dtp(throttle[0])
     handler.authorizer = authorizer
     handler.auth_failed_timeout = 0.05  # a wrong password answers at once
     if cut in ("drop", "stall", "short"):

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -143,6 +144,13 @@ TEST_F(FtpTest, PutAndGetAreByteExact) {
     ASSERT_TRUE(Get(connection_, remote, back)) << InternetLastError();
     EXPECT_EQ(ReadFile(back), c.bytes);
     EXPECT_EQ(InternetLastError(), "");
+  }
+  // A local name as long as a folder entry's may be: the fetch's temporary name stays short.
+  for (const size_t length : {size_t{250}, size_t{255}}) {
+    const fs::path longest = local_.path() / std::string(length, 'n');
+    ASSERT_TRUE(Get(connection_, "/" + store_ + "\\00000001\\every-byte.BIN", longest)) << InternetLastError();
+    EXPECT_EQ(ReadFile(longest), EveryByteValue());
+    fs::remove(longest);
   }
   // A fetch replaces an existing local file.
   fs::path target = Local("replaced", "old contents");
@@ -304,6 +312,110 @@ TEST(FtpServerWithoutSize, GivesNoSizeForAnyFile) {
     EXPECT_EQ(files[1].size, 16);
     InternetCloseHandle(internet);
   }
+}
+
+// LIST lines in the forms servers give: the size column is found whatever comes before it
+// (the owner is never taken for the size), folders, links and devices are no files, and a line
+// whose form is not understood names its file without a size.
+TEST(FtpListLine, ReadsTheFormsServersGive) {
+  struct Case {
+    const char* line;
+    const char* name;  // nullptr: no file
+    std::int64_t size;
+  };
+  const Case cases[] = {
+      {"-rw-r--r--   1 owner    group      300000 Dec 18 07:49 A.DOC", "A.DOC", 300000},
+      {"-rw-r--r--   1 owner     300000 Dec 18 07:49 A.DOC", "A.DOC", 300000},
+      {"-rw-r--r--   1 owner    group      300000 2026-12-18 07:49 A.DOC", "A.DOC", 300000},
+      {"-rw-r--r-- 1 owner 300000 2026-12-18 07:49:05.123 A.DOC", "A.DOC", 300000},
+      {"-rw-r--r--\t1\towner\tgroup\t300000\tDec 18 07:49\tA.DOC", "A.DOC", 300000},
+      {"-rw-r--r--+  1 0 0 300000 dec 18  2025 My  notes Dec 18 07:49.doc", "My  notes Dec 18 07:49.doc", 300000},
+      {"-rw-r--r--   1 owner    group    0 Jan  1 00:00 EMPTY.DOC", "EMPTY.DOC", 0},
+      {"12-18-26  07:49AM               300000 A B.DOC", "A B.DOC", 300000},
+      {"2026-12-18\t19:49\t300000\tA.DOC", "A.DOC", 300000},
+      {"-rw-r--r--   1 owner    group    300,000 Dec 18 07:49 A.DOC", "A.DOC", -1},
+      {"-rw-r--r--   1 owner    group    300000 18.12.2026 07:49 A.DOC",
+       "-rw-r--r--   1 owner    group    300000 18.12.2026 07:49 A.DOC", -1},
+      {"total 8", "total 8", -1},
+      {"drwxr-xr-x   2 owner    group    4096 Dec 18 07:49 sub", nullptr, 0},
+      {"drwxr-xr-x   2 owner    group    4096 18.12.2026 07:49 sub", nullptr, 0},
+      {"lrwxrwxrwx   1 owner    group    5 Dec 18 07:49 ln -> A.DOC", nullptr, 0},
+      {"12-18-26  07:49AM       <DIR>          sub", nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::optional<RemoteFile> file = ListLineFile(c.line);
+    ASSERT_EQ(file.has_value(), c.name != nullptr);
+    if (!file) continue;
+    EXPECT_EQ(file->name, c.name);
+    EXPECT_EQ(file->size, c.size);
+  }
+  // A line not understood names the file it ends with, after a blank or a tab; a file that
+  // was understood is named by its name alone.
+  const RemoteFile odd{"-rw-r--r-- 1 owner group 300000 18.12.2026 07:49 A.DOC", -1};
+  const RemoteFile tabbed{"+i8388621.29609,m824255902,/,\tA.DOC", -1};
+  EXPECT_TRUE(ListedAs(odd, "A.DOC"));
+  EXPECT_TRUE(ListedAs(tabbed, "A.DOC"));
+  EXPECT_FALSE(ListedAs(odd, "B.DOC"));
+  EXPECT_FALSE(ListedAs(odd, ".DOC"));
+  EXPECT_FALSE(ListedAs(RemoteFile{"My A.DOC", 12}, "A.DOC"));
+  EXPECT_TRUE(ListedAs(RemoteFile{"A.DOC", 12}, "A.DOC"));
+}
+
+// A LIST in each form, from servers that refuse MLSD, gives the files' sizes (or, where its
+// form is not understood, names them without one).
+TEST(FtpServerListingForms, SizesComeFromEachForm) {
+  const std::pair<const char*, std::int64_t> forms[] = {{"nogroup", 300000}, {"iso", 300000}, {"tab", 300000},
+                                                        {"year", 300000},    {"dos", 300000}, {"odd", -1}};
+  for (const auto& [form, size] : forms) {
+    SCOPED_TRACE(form);
+    FtpServer server(kUser, kPassword, std::string("list:") + form);
+    fs::create_directories(server.root() / "d/sub");
+    WriteFile(server.root() / "d/A B.DOC", std::string(300000, 'x'));
+    InternetHandle internet = InternetOpen("Calvexinary", kOpenTypeDirect, "", "", 0);
+    InternetHandle c = ConnectTo(internet, server);
+    std::vector<RemoteFile> files;
+    ASSERT_TRUE(FtpListFiles(c, "/d", &files)) << InternetLastError();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(ListedAs(files[0], "A B.DOC")) << files[0].name;
+    EXPECT_EQ(files[0].size, size);
+    InternetCloseHandle(internet);
+  }
+}
+
+// The budget charges only silence. A server that reads an upload at 100 KiB/s answers it a
+// few seconds after its last byte left the client: that answer is waited for up to the stall
+// limit, whatever a slow listing left of the budget. A server that never answers STOR is
+// still given up once the budget is spent.
+TEST(FtpBudgetOfACall, AMovingUploadIsBoundByTheStallLimitAlone) {
+  detail::SetStallSecondsForTests(3);
+  TempDir local;
+  const std::string bytes = RandomBytes(400000);
+  WriteFile(local.path() / "up", bytes);
+  for (const char* cut : {"throttle:102400,late:NLST:2", "deaf:STOR,late:NLST:2"}) {
+    SCOPED_TRACE(cut);
+    const bool deaf = std::string(cut).starts_with("deaf");
+    FtpServer server(kUser, kPassword, cut);
+    fs::create_directories(server.root() / "d");
+    InternetHandle internet = InternetOpen("Calvexinary", kOpenTypeDirect, "", "", 0);
+    InternetHandle c = ConnectTo(internet, server);
+    ASSERT_TRUE(FtpUseBudget(c, std::make_shared<FtpBudget>()));
+    std::vector<std::string> names;
+    ASSERT_TRUE(FtpListNames(c, "/d", &names)) << InternetLastError();  // leaves about 1 s
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(FtpPutFile(c, (local.path() / "up").string(), "/d/UP.BIN", kTransferBinary, 0), !deaf)
+        << InternetLastError();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    if (deaf) {
+      EXPECT_NE(InternetLastError().find("Timeout was reached"), std::string::npos) << InternetLastError();
+      EXPECT_LT(took.count(), 2.5);
+    } else {
+      EXPECT_TRUE(ReadFile(server.root() / "d/UP.BIN") == bytes);
+      EXPECT_GT(took.count(), 1.0);  // the answer came later than the budget had left
+    }
+    InternetCloseHandle(internet);
+  }
+  detail::SetStallSecondsForTests(0);
 }
 
 // A server that never greets, or greets and never answers, costs one wait of the budget its

@@ -41,7 +41,10 @@ class ServerProcess {
 // "slow:SECONDS" answers RNFR, RNTO and DELE that late; "mute" accepts a session and never
 // greets; "deaf" greets and never answers a command; "truncate:BYTES" keeps only the first
 // BYTES of an upload and answers 226 all the same.
-// "deaf:COMMAND" (e.g. "deaf:NLST", also after a comma) never answers that command.
+// "deaf:COMMAND" (e.g. "deaf:NLST", also after a comma) never answers that command;
+// "late:COMMAND:SECONDS" answers it that late; "throttle:BYTES" reads uploads at BYTES a
+// second; "list:FORM" refuses MLSD and gives LIST lines in FORM ("nogroup", "iso", "tab",
+// "year", "dos", or "odd": a date no parser reads).
 class FtpServer {
  public:
   FtpServer(const std::string& user, const std::string& password, const std::string& cut = "");
