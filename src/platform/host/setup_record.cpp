@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include <string>
 #include <unordered_map>
 
 #include "automation/descriptors.h"
+#include "automation/errno_text.h"
 #include "calvexinary/error.h"
 #include "platform/host/files.h"
 #include "platform/host/paths.h"
@@ -70,7 +70,7 @@ bool Acceptable(const struct stat& st) {
 // engine letter of NUL would choose Oracle for a SQL Server registry).
 [[noreturn]] void RaiseUnreadable(const std::string& path, int err) {
   RaiseIfOutOfDescriptors(err, "setup record");
-  RaiseError(kErrPermissionDenied, "setup record", "Cannot read the setup record " + path + ": " + std::strerror(err));
+  RaiseError(kErrPermissionDenied, "setup record", "Cannot read the setup record " + LocalPathAsText(path) + ": " + ErrnoText(err));
 }
 
 // Whether a failed look at the record says it is not there at all.

@@ -6,12 +6,12 @@
 #include <sys/stat.h>
 
 #include <cctype>
-#include <cstring>
 #include <filesystem>
 #include <random>
 #include <thread>
 
 #include "automation/descriptors.h"
+#include "automation/errno_text.h"
 #include "platform/sql/dialect_rules.h"
 #include "platform/sql/error.h"
 #include "platform/sql/functions.h"
@@ -29,20 +29,20 @@ namespace fs = std::filesystem;
 // make. "" when no file is at fault (the file holds no database).
 std::string FileProblem(const std::string& path, int err) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return path + ": " + std::strerror(errno);
+  if (fd < 0) return path + ": " + ErrnoText(errno);
   struct stat file {};
   const bool folder = ::fstat(fd, &file) == 0 && S_ISDIR(file.st_mode);
   ::close(fd);
-  if (folder) return path + ": " + std::strerror(EISDIR);
+  if (folder) return path + ": " + ErrnoText(EISDIR);
   for (const char* side : {"-shm", "-wal"}) {
     const std::string made = path + side;
     if (::faccessat(AT_FDCWD, made.c_str(), F_OK, AT_EACCESS) == 0) continue;
     const std::string dir = fs::path(path).parent_path().string();
     if (::faccessat(AT_FDCWD, dir.empty() ? "." : dir.c_str(), W_OK, AT_EACCESS) != 0) {
-      return "cannot make " + made + ": " + std::strerror(errno) + " (its folder " + dir + " is read-only to this user)";
+      return "cannot make " + made + ": " + ErrnoText(errno) + " (its folder " + dir + " is read-only to this user)";
     }
   }
-  return err ? path + ": " + std::strerror(err) : "";
+  return err ? path + ": " + ErrnoText(err) : "";
 }
 
 // A failure to open or set up the database: one for want of a file descriptor is told apart,

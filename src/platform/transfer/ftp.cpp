@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "automation/convert.h"
+#include "automation/errno_text.h"
 #include "platform/transfer/curl_support.h"
 
 namespace nw::transfer {
@@ -302,7 +302,6 @@ size_t WriteToFile(char* data, size_t size, size_t count, void* user) {
   return total;
 }
 
-std::string ErrnoText(int err) { return std::strerror(err); }
 
 void SyncFolderOf(const std::string& file) {
   size_t slash = file.rfind('/');
