@@ -137,7 +137,9 @@ Resolved Resolve(std::string_view name) {
 
 std::string ResolveDataSource(std::string_view name) { return Resolve(name).file.string(); }
 
-std::string MissingDataSourceFile(std::string_view name) {
+namespace {
+
+std::string MissingFile(std::string_view name) {
   const Resolved r = Resolve(name);
   std::error_code ec;
   if (fs::exists(r.file, ec)) return "";
@@ -152,5 +154,10 @@ std::string MissingDataSourceFile(std::string_view name) {
   }
   return "the component directory " + dir.string() + " has no " + r.file.filename().string() + " in its data folder";
 }
+
+}  // namespace
+
+// The Linux paths it names in the component's text, as every error text is.
+std::string MissingDataSourceFile(std::string_view name) { return host::LocalPathAsText(MissingFile(name)); }
 
 }  // namespace nw::ado
