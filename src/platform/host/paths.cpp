@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <utility>
 
 #include "automation/ascii.h"
 #include "automation/convert.h"
@@ -66,10 +65,9 @@ std::string ToLocalPath(std::string_view product_path) {
     if (c == '\\') c = '/';
   // The two folders that enter from Linux were converted to the code page once, where they
   // entered: a path made from them names the folder they came from.
-  const std::pair<std::string, std::string> folders[] = {{LocalComponentDir(), ComponentDir()},
-                                                         {LocalSystemDir(), SystemDir()}};
-  for (const auto& [local, text] : folders) {
-    if (local != text && s.starts_with(text) && (s.size() == text.size() || s[text.size()] == '/'))
+  for (const std::string& local : {LocalComponentDir(), LocalSystemDir()}) {
+    const std::string text = LocalPathAsText(local);
+    if (text != local && s.starts_with(text) && (s.size() == text.size() || s[text.size()] == '/'))
       return local + s.substr(text.size());
   }
   return s;
