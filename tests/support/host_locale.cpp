@@ -18,13 +18,17 @@ const Made& Locales() {
   static const Made made = [] {
     Made m;
     m.dir = std::make_unique<TempDir>();
+    // The three at once: each takes a second or two.
+    std::string cmd;
     for (const std::string& name : HostLocaleNames()) {
       const size_t dot = name.find('.');
       // -c: the sources carry warnings that do not matter here.
-      const std::string cmd = "localedef -c -i " + name.substr(0, dot) + " -f " + name.substr(dot + 1) + " " +
-                              (m.dir->path() / name).string() + " 2>&1";
-      int status = 0;
-      const std::string said = RunCommand(cmd, status);
+      cmd += "localedef -c -i " + name.substr(0, dot) + " -f " + name.substr(dot + 1) + " '" +
+             (m.dir->path() / name).string() + "' 2>&1 & ";
+    }
+    int status = 0;
+    const std::string said = RunCommand(cmd + "wait", status);
+    for (const std::string& name : HostLocaleNames()) {
       std::error_code ec;
       if (!std::filesystem::exists(m.dir->path() / name / "LC_CTYPE", ec)) {
         m.missing = "cannot make the locale " + name + " with localedef (install the locales package): " + said;
