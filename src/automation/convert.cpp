@@ -1,13 +1,13 @@
 #include "automation/convert.h"
 
-#include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
+#include "automation/ascii.h"
 #include "automation/dates.h"
 #include "automation/encoding.h"
+#include "automation/number_text.h"
 #include "calvexinary/error.h"
 #include "calvexinary/object.h"
 
@@ -19,9 +19,7 @@ bool IsBlankChar(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n
 
 std::string DoubleToText(double d) {
   if (d == 0) return "0";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15G", d);
-  std::string s = buf;
+  std::string s = GeneralText(d, 15);
   // "%G" writes exponents as E+05; the platform writes E+5 style without leading zeros.
   size_t e = s.find('E');
   if (e != std::string::npos) {
@@ -86,14 +84,14 @@ std::optional<double> ParseNumber(std::string_view text) {
   }
   std::string num;
   bool digits = false;
-  while (p < t.size() && (std::isdigit(static_cast<unsigned char>(t[p])) || t[p] == ',')) {
+  while (p < t.size() && (IsAsciiDigit(t[p]) || t[p] == ',')) {
     if (t[p] != ',') num += t[p], digits = true;
     ++p;
   }
   if (p < t.size() && t[p] == '.') {
     num += '.';
     ++p;
-    while (p < t.size() && std::isdigit(static_cast<unsigned char>(t[p]))) num += t[p++], digits = true;
+    while (p < t.size() && IsAsciiDigit(t[p])) num += t[p++], digits = true;
   }
   if (!digits) return std::nullopt;
   if (p < t.size() && (t[p] == 'E' || t[p] == 'e' || t[p] == 'D' || t[p] == 'd')) {
@@ -101,15 +99,15 @@ std::optional<double> ParseNumber(std::string_view text) {
     size_t q = p + 1;
     if (q < t.size() && (t[q] == '+' || t[q] == '-')) ex += t[q++];
     size_t s = q;
-    while (q < t.size() && std::isdigit(static_cast<unsigned char>(t[q]))) ex += t[q++];
+    while (q < t.size() && IsAsciiDigit(t[q])) ex += t[q++];
     if (q == s) return std::nullopt;
     num += ex;
     p = q;
   }
   if (p != t.size()) return std::nullopt;
-  double v = std::strtod(num.c_str(), nullptr);
-  if (!std::isfinite(v)) return std::nullopt;
-  return neg ? -v : v;
+  const std::optional<double> v = ReadDecimal(num);
+  if (!v || !std::isfinite(*v)) return std::nullopt;
+  return neg ? -*v : *v;
 }
 
 std::string CStr(const Variant& v) {
@@ -173,31 +171,31 @@ double Val(std::string_view text) {
     size_t k = 2;
     int base = (s[1] == 'H' || s[1] == 'h') ? 16 : (s[1] == 'O' || s[1] == 'o') ? 8 : 0;
     if (!base) return 0;
-    while (k < s.size() && std::isxdigit(static_cast<unsigned char>(s[k])) && (base == 16 || s[k] < '8')) ++k;
+    while (k < s.size() && IsAsciiXDigit(s[k]) && (base == 16 || s[k] < '8')) ++k;
     if (auto n = ParseNumber(s.substr(0, k))) return *n;
     return 0;
   }
   size_t p = 0;
   if (p < s.size() && (s[p] == '+' || s[p] == '-')) ++p;
-  while (p < s.size() && std::isdigit(static_cast<unsigned char>(s[p]))) ++p;
+  while (p < s.size() && IsAsciiDigit(s[p])) ++p;
   if (p < s.size() && s[p] == '.') {
     ++p;
-    while (p < s.size() && std::isdigit(static_cast<unsigned char>(s[p]))) ++p;
+    while (p < s.size() && IsAsciiDigit(s[p])) ++p;
   }
   size_t mant_end = p;
   if (p < s.size() && (s[p] == 'E' || s[p] == 'e' || s[p] == 'D' || s[p] == 'd')) {
     size_t q = p + 1;
     if (q < s.size() && (s[q] == '+' || s[q] == '-')) ++q;
     size_t st = q;
-    while (q < s.size() && std::isdigit(static_cast<unsigned char>(s[q]))) ++q;
+    while (q < s.size() && IsAsciiDigit(s[q])) ++q;
     if (q > st) mant_end = q;
   }
   std::string num = s.substr(0, mant_end);
   for (auto& c : num)
     if (c == 'D' || c == 'd') c = 'e';
   if (num.empty() || num == "+" || num == "-" || num == "." || num == "+." || num == "-.") return 0;
-  double v = std::strtod(num.c_str(), nullptr);
-  return std::isfinite(v) ? v : 0;
+  const std::optional<double> v = ReadDecimal(num);
+  return v && std::isfinite(*v) ? *v : 0;
 }
 
 bool IsNumeric(const Variant& v) {
@@ -321,9 +319,10 @@ std::string FormatNumber(double d, std::string_view pat) {
   // Format rounds half away from zero.
   double scale = std::pow(10.0, static_cast<double>(max_frac));
   double r = std::round(std::fabs(d) * scale) / scale;
-  char buf[400];
-  std::snprintf(buf, sizeof buf, "%.*f", static_cast<int>(max_frac), r);
-  std::string s = buf;
+  // Past 15 digits a double holds no more: such a number keeps the form CStr gives it
+  // ("1E+300"), not its hundreds of exact binary digits.
+  if (!(r < 1e15)) return DoubleToText(std::isfinite(r) ? std::copysign(r, d) : d);
+  std::string s = FixedText(r, static_cast<int>(max_frac));
   std::string ints = s.substr(0, s.find('.'));
   std::string frac = max_frac ? s.substr(s.find('.') + 1) : "";
   while (frac.size() > min_frac && frac.back() == '0') frac.pop_back();
@@ -350,16 +349,15 @@ std::string FormatDate(Date d, std::string_view pat) {
   std::string out;
   bool after_hour = false;
   size_t i = 0;
-  auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
   while (i < pat.size()) {
-    char c = lower(pat[i]);
+    char c = AsciiLower(pat[i]);
     if (pat.substr(i, 5) == "AM/PM" || pat.substr(i, 5) == "am/pm") {
       out += p.hour < 12 ? (pat[i] == 'A' ? "AM" : "am") : (pat[i] == 'A' ? "PM" : "pm");
       i += 5;
       continue;
     }
     size_t n = 1;
-    while (i + n < pat.size() && lower(pat[i + n]) == c) ++n;
+    while (i + n < pat.size() && AsciiLower(pat[i + n]) == c) ++n;
     switch (c) {
       case 'd':
         if (n == 1) out += std::to_string(p.day);

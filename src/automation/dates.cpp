@@ -1,12 +1,12 @@
 #include "automation/dates.h"
 
-#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <vector>
 
+#include "automation/ascii.h"
 #include "calvexinary/error.h"
 
 namespace nw {
@@ -187,7 +187,7 @@ int MonthFromName(std::string_view word) {
     if (word.size() > full.size()) continue;
     bool ok = true;
     for (size_t i = 0; i < word.size() && ok; ++i)
-      ok = std::tolower(static_cast<unsigned char>(word[i])) == std::tolower(static_cast<unsigned char>(full[i]));
+      ok = AsciiLower(word[i]) == AsciiLower(full[i]);
     if (ok) return m + 1;
   }
   return 0;
@@ -220,30 +220,30 @@ std::optional<Date> ParseDate(std::string_view text) {
       ++i;
       continue;
     }
-    if (c == 'T' && !toks.empty() && i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1]))) {
+    if (c == 'T' && !toks.empty() && i + 1 < text.size() && IsAsciiDigit(text[i + 1])) {
       ++i;
       continue;
     }
-    if (std::isdigit(static_cast<unsigned char>(c))) {
+    if (IsAsciiDigit(c)) {
       size_t j = i;
-      while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
+      while (j < text.size() && IsAsciiDigit(text[j])) ++j;
       if (j - i > 9) return std::nullopt;
       int v = std::atoi(std::string(text.substr(i, j - i)).c_str());
       if (j < text.size() && text[j] == ':') {  // time
         if (hour >= 0) return std::nullopt;
         hour = v;
         size_t k = j + 1, s = k;
-        while (k < text.size() && std::isdigit(static_cast<unsigned char>(text[k]))) ++k;
+        while (k < text.size() && IsAsciiDigit(text[k])) ++k;
         if (k == s) return std::nullopt;
         minute = std::atoi(std::string(text.substr(s, k - s)).c_str());
         if (k < text.size() && text[k] == ':') {
           size_t s2 = k + 1;
           k = s2;
-          while (k < text.size() && std::isdigit(static_cast<unsigned char>(text[k]))) ++k;
+          while (k < text.size() && IsAsciiDigit(text[k])) ++k;
           if (k == s2) return std::nullopt;
           second = std::atoi(std::string(text.substr(s2, k - s2)).c_str());
           if (k < text.size() && text[k] == '.')  // fractions of a second are dropped
-            while (++k < text.size() && std::isdigit(static_cast<unsigned char>(text[k]))) {}
+            while (++k < text.size() && IsAsciiDigit(text[k])) {}
         }
         i = k;
         continue;
@@ -252,19 +252,17 @@ std::optional<Date> ParseDate(std::string_view text) {
       i = j;
       continue;
     }
-    if (std::isalpha(static_cast<unsigned char>(c))) {
+    if (IsAsciiAlpha(c)) {
       size_t j = i;
-      while (j < text.size() && std::isalpha(static_cast<unsigned char>(text[j]))) ++j;
+      while (j < text.size() && IsAsciiAlpha(text[j])) ++j;
       std::string w(text.substr(i, j - i));
-      std::string lw;
-      for (char ch : w) lw += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      const std::string lw = AsciiLower(w);
       if (lw == "am") am = true;
       else if (lw == "pm") pm = true;
       else {
         bool day_name = false;
         for (int k = 0; k < 7 && !day_name; ++k) {
-          std::string dn = kDayName[k];
-          for (auto& ch : dn) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+          const std::string dn = AsciiLower(kDayName[k]);
           day_name = lw.size() >= 3 && dn.compare(0, lw.size(), lw) == 0;
         }
         if (!day_name) toks.push_back({false, 0, 0, w});

@@ -1,11 +1,12 @@
 #include "automation/file_problem.h"
 
+#include "automation/errno_text.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 namespace nw {
@@ -21,23 +22,23 @@ std::string DatabaseFileProblem(const std::string& path, int err) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     const int why = errno;
-    return path + ": " + std::strerror(why) + SharingRecipe(why);
+    return path + ": " + ErrnoText(why) + SharingRecipe(why);
   }
   struct stat file {};
   const bool folder = ::fstat(fd, &file) == 0 && S_ISDIR(file.st_mode);
   ::close(fd);
-  if (folder) return path + ": " + std::strerror(EISDIR);
+  if (folder) return path + ": " + ErrnoText(EISDIR);
   for (const char* side : {"-shm", "-wal"}) {
     const std::string made = path + side;
     if (::faccessat(AT_FDCWD, made.c_str(), F_OK, AT_EACCESS) == 0) continue;
     const std::string dir = std::filesystem::path(path).parent_path().string();
     if (::faccessat(AT_FDCWD, dir.empty() ? "." : dir.c_str(), W_OK, AT_EACCESS) != 0) {
       const int why = errno;
-      return "cannot make " + made + ": " + std::strerror(why) + " (its folder " + dir + " is read-only to this user" +
+      return "cannot make " + made + ": " + ErrnoText(why) + " (its folder " + dir + " is read-only to this user" +
              SharingRecipe(why, true) + ")";
     }
   }
-  return err ? path + ": " + std::strerror(err) : "";
+  return err ? path + ": " + ErrnoText(err) : "";
 }
 
 }  // namespace nw

@@ -1,7 +1,8 @@
 #include "calvexinary/identity.h"
 
-#include <cctype>
 #include <cstdio>
+
+#include "automation/ascii.h"
 
 namespace nw {
 
@@ -30,7 +31,7 @@ bool ParseGuid(std::string_view text, Guid& out) {
       if (c != '-') return false;
       continue;
     }
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    if (!IsAsciiXDigit(c)) return false;
     hex += c;
   }
   auto num = [&](size_t pos, size_t len) { return std::stoul(hex.substr(pos, len), nullptr, 16); };

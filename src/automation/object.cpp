@@ -2,18 +2,11 @@
 
 #include <atomic>
 
+#include "automation/ascii.h"
 #include "automation/convert.h"
 #include "automation/outermost_call.h"
 
 namespace nw {
-
-namespace {
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-}  // namespace
 
 Variant& DispArgs::ref(size_t i) {
   if (!present(i)) RaiseError(kErrArgumentNotOptional);
@@ -23,14 +16,14 @@ Variant& DispArgs::ref(size_t i) {
 MethodTable::MethodTable(std::string class_name, std::vector<MethodEntry> entries, int first_slot)
     : class_name_(std::move(class_name)), entries_(std::move(entries)), first_slot_(first_slot) {
   for (size_t i = 0; i < entries_.size(); ++i) {
-    std::string key = Lower(entries_[i].name);
+    std::string key = AsciiLower(entries_[i].name);
     if (entries_[i].kind == InvokeKind::kPropertyPut) key += "=";
     by_name_.emplace(std::move(key), i);
   }
 }
 
 const MethodEntry* MethodTable::find(std::string_view name, InvokeKind kind) const {
-  std::string key = Lower(name);
+  std::string key = AsciiLower(name);
   if (kind == InvokeKind::kPropertyPut) key += "=";
   auto it = by_name_.find(key);
   return it == by_name_.end() ? nullptr : &entries_[it->second];

@@ -6,28 +6,22 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <sstream>
 
+#include "automation/ascii.h"
 #include "automation/descriptors.h"
+#include "automation/errno_text.h"
 #include "calvexinary/error.h"
 
 namespace nw {
 
 namespace {
 
-bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
 [[noreturn]] void RaiseFileError(const char* doing, const std::string& path, int err) {
   RaiseIfOutOfDescriptors(err, "registration");
   RaiseError(kErrPermissionDenied, "registration", std::string(doing) + " the registration file " + path + ": " +
-                                                       std::strerror(err));
+                                                       ErrnoText(err));
 }
 
 void WriteAll(const std::vector<Registration>& all) {
@@ -127,11 +121,11 @@ std::string RegistryWriteProblem() {
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  if (ec) return "Cannot write the registration file " + path + ": " + ec.message();
-  if (std::filesystem::is_directory(path, ec)) return "Cannot write the registration file " + path + ": " + std::strerror(EISDIR);
+  if (ec) return "Cannot write the registration file " + path + ": " + ErrnoText(ec.value());
+  if (std::filesystem::is_directory(path, ec)) return "Cannot write the registration file " + path + ": " + ErrnoText(EISDIR);
   const std::string probe = path + ".probe" + std::to_string(::getpid());
   const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return "Cannot write the registration file " + path + ": " + std::strerror(errno);
+  if (fd < 0) return "Cannot write the registration file " + path + ": " + ErrnoText(errno);
   ::close(fd);
   ::unlink(probe.c_str());
   return "";
@@ -147,7 +141,7 @@ void Register(const std::vector<Registration>& entries) {
   FileLock lock;
   std::vector<Registration> all = ReadRegistrations();
   for (const auto& e : entries) {
-    std::erase_if(all, [&](const Registration& r) { return SameText(r.progid, e.progid); });
+    std::erase_if(all, [&](const Registration& r) { return AsciiEqualNoCase(r.progid, e.progid); });
     all.push_back(e);
   }
   WriteAll(all);
@@ -162,7 +156,7 @@ void UnregisterLibrary(std::string_view library) {
 
 std::optional<Registration> FindRegistration(std::string_view progid) {
   for (auto& r : ReadRegistrations())
-    if (SameText(r.progid, progid)) return r;
+    if (AsciiEqualNoCase(r.progid, progid)) return r;
   return std::nullopt;
 }
 

@@ -1,8 +1,8 @@
 #include "native_search/text_rules.h"
 
-#include <cctype>
 #include <string>
 
+#include "automation/ascii.h"
 #include "automation/convert.h"
 #include "automation/dates.h"
 #include "calvexinary/error.h"
@@ -21,7 +21,7 @@ std::optional<Date> ParseDayMonthYear(std::string_view text) {
       if (i >= s.size() || (s[i] != '/' && s[i] != '-' && s[i] != '.')) return std::nullopt;
       ++i;
     }
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])) && widths[k] < 4) {
+    while (i < s.size() && IsAsciiDigit(s[i]) && widths[k] < 4) {
       parts[k] = parts[k] * 10 + (s[i] - '0');
       ++widths[k];
       ++i;

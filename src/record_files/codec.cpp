@@ -71,8 +71,8 @@ std::string Layer::Digits(Field field, const FieldInfo& fi, const Variant& value
   } else {
     digits = Format(value, std::string(width, '0'));
   }
-  if (IsNumeric(value) && digits.size() > static_cast<size_t>(fi.Length)) {
-    // Cutting would store another number.
+  if (IsNumeric(value) && (digits.size() > static_cast<size_t>(fi.Length) || digits.find('E') != std::string::npos)) {
+    // Cutting would store another number, and a number past 15 digits comes in CStr's form.
     host::Trace(std::string("record files: ") + Row(field).name + " refused a number longer than its " +
                 std::to_string(fi.Length) + " digits");
     RaiseError(kErrOverflow);

@@ -1,9 +1,9 @@
 // The item guards: whether an item is hidden from a user in a database, the SQL text of the
 // user's id list for callers to embed, and the diagnostic guard that shows what it read.
 // Guard_ASP fails closed: any failure answers "hidden".
-#include <cctype>
 #include <optional>
 
+#include "automation/ascii.h"
 #include "automation/convert.h"
 #include "calvexinary/buslogic.h"
 #include "component/failure.h"
@@ -31,7 +31,7 @@ std::optional<int16_t> WholeNumber16(std::string_view text) {
   if (i == t.size()) return std::nullopt;
   int32_t value = 0;
   for (; i < t.size(); ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(t[i]))) return std::nullopt;
+    if (!IsAsciiDigit(t[i])) return std::nullopt;
     value = value * 10 + (t[i] - '0');
     if (value > 32768) return std::nullopt;
   }

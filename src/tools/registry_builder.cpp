@@ -8,11 +8,11 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
+#include "automation/errno_text.h"
 #include "calvexinary/error.h"
 #include "platform/host/files.h"
 #include "platform/host/setup_record.h"
@@ -55,7 +55,7 @@ void WriteSettings(const fs::path& dir) {
 }
 
 [[noreturn]] void CannotPlace(const fs::path& dir, int error) {
-  RaiseError(kErrPermissionDenied, "nwregistry", "Cannot put " + dir.string() + " in place: " + std::strerror(error));
+  RaiseError(kErrPermissionDenied, "nwregistry", "Cannot put " + dir.string() + " in place: " + ErrnoText(error));
 }
 
 // The hidden name of a build beside target: ".NAME.new-PID-N".

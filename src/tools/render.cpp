@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <locale>
 #include <sstream>
 
 #include "automation/activation.h"
@@ -129,6 +130,7 @@ std::string Grid(const std::vector<std::string>& header, const std::vector<std::
   for (const auto& r : rows)
     for (size_t c = 0; c < r.size() && c < width.size(); ++c) width[c] = std::max(width[c], r[c].size());
   std::ostringstream out;
+  out.imbue(std::locale::classic());  // numbers without a host's grouping
   auto line = [&](const std::vector<std::string>& cells) {
     for (size_t c = 0; c < width.size(); ++c) {
       std::string cell = c < cells.size() ? cells[c] : "";
@@ -215,6 +217,7 @@ std::string ToReadable(const Variant& v) {
              std::to_string(a.lbound(2)) + " To " + std::to_string(a.ubound(2)) + ")\n" + Grid(header, rows);
     }
     std::ostringstream out;
+    out.imbue(std::locale::classic());
     out << "Array";
     for (int d = 1; d <= a.dims(); ++d) out << (d == 1 ? "(" : ", ") << a.lbound(d) << " To " << a.ubound(d);
     out << (a.dims() ? ")" : "()") << "\n";

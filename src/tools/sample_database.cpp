@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <filesystem>
 
+#include "automation/ascii.h"
 #include "automation/convert.h"
 #include "calvexinary/error.h"
 #include "platform/sql/error.h"
@@ -37,7 +37,7 @@ std::string NormalDate(const std::string& v, std::string_view column) {
   if (out.size() == 16) out += ":00";
   bool ok = out.size() == sizeof kShape - 1;
   for (size_t i = 0; ok && i < out.size(); ++i) {
-    ok = kShape[i] == 'd' ? std::isdigit(static_cast<unsigned char>(out[i])) != 0 : out[i] == kShape[i];
+    ok = kShape[i] == 'd' ? IsAsciiDigit(out[i]) : out[i] == kShape[i];
   }
   if (!ok) Fail("'" + v + "' is not a date for " + std::string(column));
   return out;

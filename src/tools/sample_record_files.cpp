@@ -149,7 +149,7 @@ std::string ExpandFixtureDates(std::string_view text, Date today) {
     if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 6) {
       RaiseError(kErrInvalidProcCall, "nwregistry", "Bad date in the record-file fixture: {days-ago:" + digits + "}");
     }
-    return Format(Variant(Date{today.serial - std::stod(digits)}), "dd/mm/yyyy");
+    return Format(Variant(Date{today.serial - std::stoi(digits)}), "dd/mm/yyyy");
   });
 }
 

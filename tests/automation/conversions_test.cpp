@@ -210,6 +210,11 @@ TEST(Format, DigitAndDatePatterns) {
       {Variant(2.5), "0", "3"},  // Format rounds half away from zero
       {Variant(1234.5), "#,##0.00", "1,234.50"},
       {Variant(-7), "000", "-007"},
+      // Past 15 digits the number keeps CStr's form, as large as it is.
+      {Variant(999999999999999.0), "00000000", "999999999999999"},
+      {Variant(999999999999999.6), "0", "1E+15"},
+      {Variant(1e300), "00000000", "1E+300"},
+      {Variant("-1.5e20"), "#,##0.00", "-1.5E+20"},
       {Variant(d), "yyyy/mm/dd", "2003/01/05"},
       {Variant(d), "dd/mm/yy", "05/01/03"},
       {Variant(d), "mm/dd/yy", "01/05/03"},

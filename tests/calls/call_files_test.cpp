@@ -21,6 +21,7 @@
 #include "calvexinary/error.h"
 #include "platform/ado/statement_log.h"
 #include "server/served_classes.h"
+#include "support/host_locale.h"
 #include "support/temp_dir.h"
 #include "tools/call_args.h"
 #include "tools/registry_builder.h"
@@ -119,10 +120,10 @@ CallFile::Item OneEngine(const CallRecord& r, char engine, std::vector<std::stri
   return item;
 }
 
-class CallFiles : public ::testing::TestWithParam<std::string> {};
-
-TEST_P(CallFiles, AnswerAsWritten) {
-  const fs::path path = kTests / GetParam();
+// Runs a call file and reports every record that answers otherwise than written; with
+// may_update and NW_GOLDEN_UPDATE=1, writes the answers back instead.
+void CheckCallFile(const std::string& relative, bool may_update) {
+  const fs::path path = kTests / relative;
   ScopedEnv eventlog("NW_EVENTLOG", "off");
   CallFile file = ReadCallFile(path);
   for (const auto& e : file.errors) ADD_FAILURE() << path.string() << ": " << e;
@@ -149,7 +150,7 @@ TEST_P(CallFiles, AnswerAsWritten) {
   }
 
   const char* update_env = std::getenv("NW_GOLDEN_UPDATE");
-  const bool update = update_env && std::string(update_env) == "1";
+  const bool update = may_update && update_env && std::string(update_env) == "1";
   std::vector<CallFile::Item> written;
   bool changed = false;
   for (size_t k = 0; k < file.items.size(); ++k) {
@@ -159,7 +160,7 @@ TEST_P(CallFiles, AnswerAsWritten) {
       continue;
     }
     const CallRecord& r = item.record;
-    const std::string where = GetParam() + ":" + std::to_string(r.line);
+    const std::string where = relative + ":" + std::to_string(r.line);
     if (r.kind == "statements") {
       std::vector<std::string> all;
       for (char e : r.engines) all.insert(all.end(), actual[{k, e}].begin(), actual[{k, e}].end());
@@ -198,6 +199,24 @@ TEST_P(CallFiles, AnswerAsWritten) {
   }
 }
 
+class CallFiles : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(CallFiles, AnswerAsWritten) { CheckCallFile(GetParam(), true); }
+
+// The same answers whatever locale the host process set: the files whose calls build SQL with
+// words holding an "i", read keys and numbers and compare names, run again under each locale.
+class CallFilesUnderHostLocale : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(CallFilesUnderHostLocale, AnswerAsInTheCLocale) {
+  if (const auto missing = HostLocalesMissing()) GTEST_SKIP() << *missing;
+  ScopedHostLocale host(GetParam());
+  ASSERT_TRUE(host.active()) << "setlocale refused " << GetParam();
+  for (const char* file : {"calls/host_locale.calls", "calls/golden_statements.calls"}) {
+    SCOPED_TRACE(GetParam());
+    CheckCallFile(file, false);
+  }
+}
+
 std::vector<std::string> CallFilePaths() {
   std::vector<std::string> out;
   for (const auto& entry : fs::recursive_directory_iterator(kTests)) {
@@ -210,6 +229,15 @@ std::vector<std::string> CallFilePaths() {
 INSTANTIATE_TEST_SUITE_P(Files, CallFiles, ::testing::ValuesIn(CallFilePaths()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                            std::string name = fs::path(info.param).replace_extension().string();
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Locales, CallFilesUnderHostLocale, ::testing::ValuesIn(HostLocaleNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param;
                            for (char& c : name) {
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            }

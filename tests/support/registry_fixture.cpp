@@ -17,8 +17,10 @@ std::string Text(const Variant& v) {
 }
 }  // namespace
 
-SampleRegistry::SampleRegistry(char engine, const std::string& password)
-    : engine_(engine), dir_str_(dir_.str()), app_path_("NW_APP_PATH", dir_.str()) {
+SampleRegistry::SampleRegistry(char engine, const std::string& password, const std::string& folder)
+    : engine_(engine),
+      dir_str_(folder.empty() ? dir_.str() : (dir_.path() / folder).string()),
+      app_path_("NW_APP_PATH", dir_str_) {
   tools::RegistryOptions options;
   options.dir = dir_str_;
   options.engine = engine;

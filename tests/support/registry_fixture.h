@@ -19,8 +19,9 @@ namespace nw::test {
 class SampleRegistry {
  public:
   // engine 'S' (SQL Server layout and dialect) or 'O' (Oracle); password: the database
-  // password of the setup record.
-  explicit SampleRegistry(char engine, const std::string& password = "");
+  // password of the setup record; folder: the component folder's name inside the temporary
+  // directory (UTF-8, as Linux names are), or the temporary directory itself.
+  explicit SampleRegistry(char engine, const std::string& password = "", const std::string& folder = "");
   SampleRegistry(const SampleRegistry&) = delete;
   SampleRegistry& operator=(const SampleRegistry&) = delete;
 

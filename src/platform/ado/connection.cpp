@@ -1,9 +1,9 @@
 #include "calvexinary/connection.h"
 
-#include <cctype>
 #include <chrono>
 #include <cstdlib>
 
+#include "automation/ascii.h"
 #include "calvexinary/recordset.h"
 #include "platform/ado/data_source.h"
 #include "platform/ado/errors.h"
@@ -15,12 +15,6 @@ namespace nw::ado {
 namespace {
 
 constexpr const char* kSource = "ADODB.Connection";
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // Writers left out of the line are a deployment's fault to mend: told once per file.
 void TellUnqueued(const std::string& text) {
@@ -40,7 +34,7 @@ void Connection::Open(std::string_view connection_string, std::string_view, std:
   ado::ConnectionString parsed =
       ado::ConnectionString::Parse(connection_string.empty() ? std::string_view(connection_string_) : connection_string);
   connection_string_ = parsed.WithoutPassword();
-  const std::string provider = Upper(parsed.Get("Provider").value_or(""));
+  const std::string provider = AsciiUpper(parsed.Get("Provider").value_or(""));
   sql::Dialect dialect;
   if (provider == "MSDASQL.1" || provider == "MSDASQL") {
     dialect = sql::Dialect::kSqlServer;

@@ -1,9 +1,9 @@
 #include "platform/ado/data_source.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 
+#include "automation/ascii.h"
 #include "calvexinary/error.h"
 #include "platform/ado/errors.h"
 #include "platform/host/paths.h"
@@ -12,15 +12,9 @@
 namespace nw::ado {
 namespace {
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 std::string_view Strip(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  while (!s.empty() && IsAsciiSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsAsciiSpace(s.back())) s.remove_suffix(1);
   return s;
 }
 
@@ -78,9 +72,9 @@ ConnectionString ConnectionString::Parse(std::string_view text) {
 }
 
 std::optional<std::string> ConnectionString::Get(std::string_view key) const {
-  const std::string wanted = Lower(key);
+  const std::string wanted = AsciiLower(key);
   for (const Pair& p : pairs_) {
-    if (Lower(p.key) == wanted) return p.value;
+    if (AsciiLower(p.key) == wanted) return p.value;
   }
   return std::nullopt;
 }
@@ -88,7 +82,7 @@ std::optional<std::string> ConnectionString::Get(std::string_view key) const {
 std::string ConnectionString::WithoutPassword() const {
   std::string out;
   for (const Pair& p : pairs_) {
-    const std::string lk = Lower(p.key);
+    const std::string lk = AsciiLower(p.key);
     if (lk == "password" || lk == "pwd") continue;
     if (!out.empty()) out += ";";
     out += p.text;
@@ -109,12 +103,12 @@ Resolved Resolve(std::string_view name) {
   // Only a plain name may choose the file, whoever wrote the connection string.
   bool plain = !name.empty() && name.size() <= 128 && name[0] != '.';
   for (char c : name) {
-    plain &= std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
+    plain &= IsAsciiAlnum(c) || c == '_' || c == '-' || c == '.';
   }
   if (!plain) {
     RaiseError(kErrProviderFailed, "ADODB.Connection", "Data source name not found and no default driver specified");
   }
-  const std::string dir = host::ComponentDir();
+  const std::string dir = host::LocalComponentDir();
   fs::path ini;
   std::error_code ec;
   if (const char* p = std::getenv("NW_DATASOURCES"); p && *p) {
@@ -143,7 +137,9 @@ Resolved Resolve(std::string_view name) {
 
 std::string ResolveDataSource(std::string_view name) { return Resolve(name).file.string(); }
 
-std::string MissingDataSourceFile(std::string_view name) {
+namespace {
+
+std::string MissingFile(std::string_view name) {
   const Resolved r = Resolve(name);
   std::error_code ec;
   if (fs::exists(r.file, ec)) return "";
@@ -158,5 +154,10 @@ std::string MissingDataSourceFile(std::string_view name) {
   }
   return "the component directory " + dir.string() + " has no " + r.file.filename().string() + " in its data folder";
 }
+
+}  // namespace
+
+// The Linux paths it names in the component's text, as every error text is.
+std::string MissingDataSourceFile(std::string_view name) { return host::LocalPathAsText(MissingFile(name)); }
 
 }  // namespace nw::ado

@@ -1,8 +1,8 @@
 #include "calvexinary/recordset.h"
 
-#include <cctype>
 #include <limits>
 
+#include "automation/ascii.h"
 #include "automation/dates.h"
 #include "calvexinary/connection.h"
 #include "platform/ado/errors.h"
@@ -15,14 +15,6 @@ namespace nw::ado {
 namespace {
 
 constexpr const char* kSource = "ADODB.Recordset";
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
 
 Variant Number(int64_t v) {
   if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()) {
@@ -250,7 +242,7 @@ size_t Recordset::FieldIndex(const Variant& index) {
   Result& r = Current();
   if (index.isString()) {
     for (size_t i = 0; i < r.names.size(); ++i) {
-      if (SameName(r.names[i], index.str())) return i;
+      if (AsciiEqualNoCase(r.names[i], index.str())) return i;
     }
     RaiseAdo(kErrItemNotFound, "ADODB.Fields");
   }

@@ -2,11 +2,12 @@
 
 #include <dlfcn.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 
+#include "automation/ascii.h"
 #include "automation/convert.h"
+#include "automation/encoding.h"
 
 namespace nw::host {
 
@@ -14,7 +15,7 @@ namespace {
 void Anchor() {}
 }  // namespace
 
-std::string ComponentDir() {
+std::string LocalComponentDir() {
   if (const char* p = std::getenv("NW_APP_PATH"); p && *p) {
     // A relative setting is taken from the working folder when first seen, so that every path
     // made from it (and the index's answers) is absolute.
@@ -41,23 +42,38 @@ std::string ComponentDir() {
   return std::filesystem::current_path().string();
 }
 
-std::string SystemDir() {
+std::string ComponentDir() { return LocalPathAsText(LocalComponentDir()); }
+
+namespace {
+std::string LocalSystemDir() {
   if (const char* p = std::getenv("NW_SYSTEM_DIR"); p && *p) return p;
   return "/etc";
 }
+}  // namespace
+
+std::string SystemDir() { return LocalPathAsText(LocalSystemDir()); }
 
 bool HoldsDrive(std::string_view p) {
-  if (p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') return true;
+  if (p.size() >= 2 && IsAsciiAlpha(p[0]) && p[1] == ':') return true;
   return !p.empty() && (p[0] == '/' || p[0] == '\\');
 }
 
 std::string ToLocalPath(std::string_view product_path) {
   std::string s(product_path);
-  if (s.size() >= 2 && std::isalpha(static_cast<unsigned char>(s[0])) && s[1] == ':') s.erase(0, 2);
+  if (s.size() >= 2 && IsAsciiAlpha(s[0]) && s[1] == ':') s.erase(0, 2);
   for (auto& c : s)
     if (c == '\\') c = '/';
+  // The two folders that enter from Linux were converted to the code page once, where they
+  // entered: a path made from them names the folder they came from.
+  for (const std::string& local : {LocalComponentDir(), LocalSystemDir()}) {
+    const std::string text = LocalPathAsText(local);
+    if (text != local && s.starts_with(text) && (s.size() == text.size() || s[text.size()] == '/'))
+      return local + s.substr(text.size());
+  }
   return s;
 }
+
+std::string LocalPathAsText(std::string_view local_path) { return Utf8ToCp1252(local_path); }
 
 std::string LocalPathAnyCase(std::string_view product_path) {
   namespace fs = std::filesystem;

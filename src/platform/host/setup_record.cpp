@@ -6,13 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include <string>
 #include <unordered_map>
 
 #include "automation/descriptors.h"
 #include "automation/file_problem.h"
+#include "automation/errno_text.h"
 #include "calvexinary/error.h"
 #include "platform/host/files.h"
 #include "platform/host/paths.h"
@@ -72,7 +72,7 @@ bool Acceptable(const struct stat& st) {
 [[noreturn]] void RaiseUnreadable(const std::string& path, int err) {
   RaiseIfOutOfDescriptors(err, "setup record");
   RaiseError(kErrPermissionDenied, "setup record",
-             "Cannot read the setup record " + path + ": " + std::strerror(err) + SharingRecipe(err));
+             "Cannot read the setup record " + LocalPathAsText(path) + ": " + ErrnoText(err) + SharingRecipe(err));
 }
 
 // Whether a failed look at the record says it is not there at all.

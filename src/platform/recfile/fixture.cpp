@@ -1,7 +1,6 @@
 #include "platform/recfile/fixture.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "automation/ascii.h"
 #include "platform/recfile/admin.h"
 #include "platform/recfile/catalog.h"
 #include "platform/recfile/io.h"
@@ -83,7 +83,7 @@ const FileDef* ParseCode(const std::string& word, int line_no) {
 bool AllDigits(const std::string& s) {
   if (s.empty()) return false;
   for (unsigned char c : s) {
-    if (!std::isdigit(c)) return false;
+    if (!IsAsciiDigit(c)) return false;
   }
   return true;
 }
@@ -132,8 +132,8 @@ void PutField(std::string& rec, const std::string& field, int line_no) {
     std::string hex = value.substr(2);
     if (hex.size() % 2 != 0) throw bad("odd number of hex digits");
     for (size_t i = 0; i < hex.size(); i += 2) {
-      if (!std::isxdigit(static_cast<unsigned char>(hex[i])) ||
-          !std::isxdigit(static_cast<unsigned char>(hex[i + 1]))) {
+      if (!IsAsciiXDigit(hex[i]) ||
+          !IsAsciiXDigit(hex[i + 1])) {
         throw bad("not hex");
       }
       bytes += static_cast<char>(std::strtoul(hex.substr(i, 2).c_str(), nullptr, 16));

@@ -1,10 +1,10 @@
 // Open files: opening and closing, keyed and bookmark reads, adds, rewrites, deletes and
 // record locks.
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <thread>
 
+#include "automation/ascii.h"
 #include "platform/recfile/admin.h"
 #include "platform/recfile/io.h"
 #include "platform/recfile/status.h"
@@ -120,7 +120,7 @@ int16_t OpenLocked(Registry& r, FCB& fcb, const std::string& name, SharedLocatio
   while (!given.empty() && given.back() == ' ') given.pop_back();
   auto conn = r.conns.find(fcb.Handle);
   if (!given.empty() && !std::equal(given.begin(), given.end(), code.begin(), code.end(),
-                                    [](char a, char b) { return std::toupper(a) == std::toupper(b); })) {
+                                    [](char a, char b) { return AsciiUpper(a) == AsciiUpper(b); })) {
     st = Fail(kOpenFailed, "file name does not match code " + code);
   } else if (conn == r.conns.end() || !conn->second.setup) {
     st = Fail(kBadConnection, "file " + code + ": connection " + std::to_string(fcb.Handle) +

@@ -1,6 +1,6 @@
 #include "platform/recfile/location.h"
 
-#include <cctype>
+#include "automation/ascii.h"
 
 namespace nw::recfile {
 namespace {
@@ -13,12 +13,7 @@ std::string Trim(const std::string& s) {
 }
 
 bool SegmentChar(unsigned char c) {
-  return std::isalnum(c) || c == '_' || c == '.' || c == '-';
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
+  return IsAsciiAlnum(c) || c == '_' || c == '.' || c == '-';
 }
 
 }  // namespace
@@ -64,13 +59,13 @@ bool NormalizeLocation(const std::string& dir, const std::string& prefix, std::s
     return false;
   }
   for (unsigned char c : p) {
-    if (!std::isalnum(c)) {
+    if (!IsAsciiAlnum(c)) {
       *why = "prefix must be 1 to 3 letters or digits";
       return false;
     }
   }
-  *rel_dir = Lower(out);
-  *norm_prefix = Lower(p);
+  *rel_dir = AsciiLower(out);
+  *norm_prefix = AsciiLower(p);
   return true;
 }
 

@@ -7,13 +7,13 @@
 
 #include <atomic>
 #include <cctype>
-#include <cstring>
 #include <filesystem>
 #include <random>
 #include <thread>
 
 #include "automation/descriptors.h"
 #include "automation/file_problem.h"
+#include "automation/errno_text.h"
 #include "platform/sql/dialect_rules.h"
 #include "platform/sql/error.h"
 #include "platform/sql/functions.h"

@@ -1,9 +1,10 @@
 #include "platform/sql/dates.h"
 
 #include <array>
-#include <cctype>
 #include <cstdio>
 #include <vector>
+
+#include "automation/ascii.h"
 
 namespace nw::sql {
 namespace {
@@ -12,18 +13,9 @@ constexpr std::array<std::string_view, 12> kMonths = {"JANUARY", "FEBRUARY", "MA
                                                       "MAY",     "JUNE",     "JULY",      "AUGUST",
                                                       "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-std::string UpperAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // 1..12 for a full English month name or an abbreviation of at least three letters.
 int MonthFromName(std::string_view word) {
-  std::string w = UpperAscii(word);
+  std::string w = AsciiUpper(word);
   if (w.size() < 3) return 0;
   for (size_t i = 0; i < kMonths.size(); ++i) {
     if (kMonths[i].substr(0, w.size()) == w) return static_cast<int>(i) + 1;
@@ -58,27 +50,27 @@ std::optional<std::vector<Piece>> SplitDate(std::string_view s) {
   size_t i = 0;
   while (i < s.size()) {
     char c = s[i];
-    if (IsDigit(c)) {
+    if (IsAsciiDigit(c)) {
       size_t j = i;
-      while (j < s.size() && IsDigit(s[j])) ++j;
+      while (j < s.size() && IsAsciiDigit(s[j])) ++j;
       if (j < s.size() && s[j] == ':') {
         Piece t{Piece::kTime, std::string(s.substr(i, j - i))};
         if (j - i > 2) return std::nullopt;
         t.hour = ToInt(s.substr(i, j - i));
         size_t k = j + 1;
         size_t m = k;
-        while (m < s.size() && IsDigit(s[m])) ++m;
+        while (m < s.size() && IsAsciiDigit(s[m])) ++m;
         if (m - k != 2) return std::nullopt;
         t.minute = ToInt(s.substr(k, 2));
         if (m < s.size() && s[m] == ':') {
           k = m + 1;
           m = k;
-          while (m < s.size() && IsDigit(s[m])) ++m;
+          while (m < s.size() && IsAsciiDigit(s[m])) ++m;
           if (m - k != 2) return std::nullopt;
           t.second = ToInt(s.substr(k, 2));
           if (m < s.size() && s[m] == '.') {
             ++m;
-            while (m < s.size() && IsDigit(s[m])) ++m;
+            while (m < s.size() && IsAsciiDigit(s[m])) ++m;
           }
         }
         out.push_back(t);
@@ -87,10 +79,10 @@ std::optional<std::vector<Piece>> SplitDate(std::string_view s) {
       }
       out.push_back(Piece{Piece::kNumber, std::string(s.substr(i, j - i))});
       i = j;
-    } else if (IsAlpha(c)) {
+    } else if (IsAsciiAlpha(c)) {
       size_t j = i;
-      while (j < s.size() && IsAlpha(s[j])) ++j;
-      out.push_back(Piece{Piece::kWord, UpperAscii(s.substr(i, j - i))});
+      while (j < s.size() && IsAsciiAlpha(s[j])) ++j;
+      out.push_back(Piece{Piece::kWord, AsciiUpper(s.substr(i, j - i))});
       i = j;
     } else if (c == ' ' || c == ',' || c == '-' || c == '/' || c == '.' || c == '\t') {
       ++i;
@@ -117,8 +109,8 @@ std::string FormatIso(const DateTime& dt) {
 }
 
 std::optional<DateTime> ParseIso(std::string_view s) {
-  if (s.size() < 10 || !IsDigit(s[0]) || !IsDigit(s[1]) || !IsDigit(s[2]) || !IsDigit(s[3]) || s[4] != '-' ||
-      !IsDigit(s[5]) || !IsDigit(s[6]) || s[7] != '-' || !IsDigit(s[8]) || !IsDigit(s[9])) {
+  if (s.size() < 10 || !IsAsciiDigit(s[0]) || !IsAsciiDigit(s[1]) || !IsAsciiDigit(s[2]) || !IsAsciiDigit(s[3]) || s[4] != '-' ||
+      !IsAsciiDigit(s[5]) || !IsAsciiDigit(s[6]) || s[7] != '-' || !IsAsciiDigit(s[8]) || !IsAsciiDigit(s[9])) {
     return std::nullopt;
   }
   DateTime dt;
@@ -127,20 +119,20 @@ std::optional<DateTime> ParseIso(std::string_view s) {
   dt.day = ToInt(s.substr(8, 2));
   std::string_view rest = s.substr(10);
   if (!rest.empty()) {
-    if ((rest[0] != ' ' && rest[0] != 'T') || rest.size() < 6 || !IsDigit(rest[1]) || !IsDigit(rest[2]) ||
-        rest[3] != ':' || !IsDigit(rest[4]) || !IsDigit(rest[5])) {
+    if ((rest[0] != ' ' && rest[0] != 'T') || rest.size() < 6 || !IsAsciiDigit(rest[1]) || !IsAsciiDigit(rest[2]) ||
+        rest[3] != ':' || !IsAsciiDigit(rest[4]) || !IsAsciiDigit(rest[5])) {
       return std::nullopt;
     }
     dt.hour = ToInt(rest.substr(1, 2));
     dt.minute = ToInt(rest.substr(4, 2));
     rest = rest.substr(6);
     if (!rest.empty()) {
-      if (rest.size() < 3 || rest[0] != ':' || !IsDigit(rest[1]) || !IsDigit(rest[2])) return std::nullopt;
+      if (rest.size() < 3 || rest[0] != ':' || !IsAsciiDigit(rest[1]) || !IsAsciiDigit(rest[2])) return std::nullopt;
       dt.second = ToInt(rest.substr(1, 2));
       rest = rest.substr(3);
       if (!rest.empty() && rest[0] == '.') {
         rest = rest.substr(1);
-        while (!rest.empty() && IsDigit(rest[0])) rest = rest.substr(1);
+        while (!rest.empty() && IsAsciiDigit(rest[0])) rest = rest.substr(1);
       }
       if (!rest.empty()) return std::nullopt;
     }
@@ -234,7 +226,7 @@ std::optional<DateTime> ParseDateText(std::string_view text) {
 }
 
 std::optional<DateTime> ParseOracleDate(std::string_view text, std::string_view format) {
-  std::string fmt = UpperAscii(format.empty() ? std::string_view("DD-MON-RR") : format);
+  std::string fmt = AsciiUpper(format.empty() ? std::string_view("DD-MON-RR") : format);
   DateTime dt;
   bool pm = false, meridiem = false;
   size_t i = 0;  // in text
@@ -246,7 +238,7 @@ std::optional<DateTime> ParseOracleDate(std::string_view text, std::string_view 
   auto read_number = [&](size_t max_digits, int* out) -> size_t {
     skip_spaces();
     size_t j = i;
-    while (j < text.size() && j - i < max_digits && IsDigit(text[j])) ++j;
+    while (j < text.size() && j - i < max_digits && IsAsciiDigit(text[j])) ++j;
     size_t digits = j - i;
     if (digits > 0) *out = ToInt(text.substr(i, digits));
     i = j;
@@ -266,7 +258,7 @@ std::optional<DateTime> ParseOracleDate(std::string_view text, std::string_view 
       f += starts("MONTH") ? 5 : 3;
       skip_spaces();
       size_t j = i;
-      while (j < text.size() && IsAlpha(text[j])) ++j;
+      while (j < text.size() && IsAsciiAlpha(text[j])) ++j;
       dt.month = MonthFromName(text.substr(i, j - i));
       if (dt.month == 0) return std::nullopt;
       i = j;
@@ -292,17 +284,17 @@ std::optional<DateTime> ParseOracleDate(std::string_view text, std::string_view 
     } else if (starts("AM") || starts("PM")) {
       f += 2;
       skip_spaces();
-      std::string m = UpperAscii(text.substr(i, 2));
+      std::string m = AsciiUpper(text.substr(i, 2));
       if (m != "AM" && m != "PM") return std::nullopt;
       pm = m == "PM";
       meridiem = true;
       i += 2;
-    } else if (IsAlpha(fmt[f]) || IsDigit(fmt[f])) {
+    } else if (IsAsciiAlpha(fmt[f]) || IsAsciiDigit(fmt[f])) {
       return std::nullopt;  // a format element we do not read
     } else {
       // Punctuation in the format matches any punctuation or blank in the text.
       ++f;
-      if (i < text.size() && !IsAlpha(text[i]) && !IsDigit(text[i])) ++i;
+      if (i < text.size() && !IsAsciiAlpha(text[i]) && !IsAsciiDigit(text[i])) ++i;
     }
   }
   while (i < text.size() && text[i] == ' ') ++i;
@@ -323,8 +315,8 @@ std::optional<std::string> FormatSqlServerStyle(const DateTime& dt, int style) {
     case 100: {
       int h12 = dt.hour % 12 == 0 ? 12 : dt.hour % 12;
       std::string mon(kMonths[dt.month - 1].substr(0, 3));
-      mon[1] = static_cast<char>(std::tolower(mon[1]));
-      mon[2] = static_cast<char>(std::tolower(mon[2]));
+      mon[1] = AsciiLower(mon[1]);
+      mon[2] = AsciiLower(mon[2]);
       std::snprintf(buf, sizeof buf, "%s %2d %04d %2d:%02d%s", mon.c_str(), dt.day, dt.year, h12, dt.minute,
                     dt.hour < 12 ? "AM" : "PM");
       break;

@@ -1,8 +1,8 @@
 #include "platform/sql/dialect_rules.h"
 
-#include <cctype>
 #include <string>
 
+#include "automation/ascii.h"
 #include "platform/sql/error.h"
 
 namespace nw::sql {
@@ -76,8 +76,7 @@ class OracleRules final : public DialectRules {
     Conversion("ORA-01858: the text '" + std::string(text) + "' is not a date in the expected format");
   }
   [[noreturn]] void UnknownFunction(std::string_view name) const override {
-    std::string upper(name);
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string upper = AsciiUpper(name);
     Unsupported("ORA-00904: \"" + upper + "\": invalid identifier");
   }
   [[noreturn]] void WrongArgumentCount(std::string_view upper_name, std::string_view count) const override {

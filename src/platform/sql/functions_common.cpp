@@ -3,7 +3,6 @@
 #include "platform/sql/engine_functions.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -13,8 +12,10 @@
 #include <optional>
 #include <string>
 
+#include "automation/ascii.h"
 #include "automation/convert.h"
 #include "automation/encoding.h"
+#include "automation/number_text.h"
 #include "platform/sql/dates.h"
 
 namespace nw::sql::engine {
@@ -73,11 +74,11 @@ std::optional<Number> ParseNumber(std::string_view text) {
   if (s[k] == '+' || s[k] == '-') ++k;
   size_t digits = 0;
   bool integer = true;
-  while (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) ++k, ++digits;
+  while (k < s.size() && IsAsciiDigit(s[k])) ++k, ++digits;
   if (k < s.size() && s[k] == '.') {
     integer = false;
     ++k;
-    while (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) ++k, ++digits;
+    while (k < s.size() && IsAsciiDigit(s[k])) ++k, ++digits;
   }
   if (digits == 0) return std::nullopt;
   if (k < s.size() && (s[k] == 'e' || s[k] == 'E')) {
@@ -85,12 +86,12 @@ std::optional<Number> ParseNumber(std::string_view text) {
     ++k;
     if (k < s.size() && (s[k] == '+' || s[k] == '-')) ++k;
     size_t exp = 0;
-    while (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) ++k, ++exp;
+    while (k < s.size() && IsAsciiDigit(s[k])) ++k, ++exp;
     if (exp == 0) return std::nullopt;
   }
   if (k != s.size()) return std::nullopt;
   Number n;
-  n.d = std::strtod(s.c_str(), nullptr);
+  n.d = *ReadDecimal(s);
   if (integer) {
     errno = 0;
     long long v = std::strtoll(s.c_str(), nullptr, 10);
@@ -209,7 +210,6 @@ void NwLower(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (IsNull(argv[0])) return sqlite3_result_null(ctx);
   ResultText(ctx, LCase(Bytes(argv[0])));
 }
-
 
 // SQL Server's default text collation: letter case and trailing blanks do not count. Case
 // folds to lower, so the punctuation between the two letter ranges sorts before letters, as

@@ -3,11 +3,11 @@
 // (parser_statements.cpp) and expressions (parser_expressions.cpp). Internal to the SQL
 // front ends.
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "automation/ascii.h"
 #include "platform/sql/ast.h"
 #include "platform/sql/dialect.h"
 #include "platform/sql/dialect_rules.h"
@@ -88,7 +88,7 @@ class Parser {
     size_t begin = tokens_[first].offset;
     size_t end = Peek().offset;
     std::string_view s = text_.substr(begin, end - begin);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    while (!s.empty() && IsAsciiSpace(s.back())) s.remove_suffix(1);
     return std::string(s);
   }
 

@@ -2,10 +2,10 @@
 
 #include <sqlite3.h>
 
-#include <cctype>
 #include <string>
 #include <unordered_set>
 
+#include "automation/ascii.h"
 #include "platform/sql/bytes.h"
 #include "platform/sql/error.h"
 
@@ -13,9 +13,9 @@ namespace nw::sql {
 namespace {
 
 void Identifier(std::string& out, const std::string& name) {
-  bool plain = !name.empty() && (std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_');
+  bool plain = !name.empty() && (IsAsciiAlpha(name[0]) || name[0] == '_');
   for (char c : name) {
-    plain &= std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
+    plain &= IsAsciiAlnum(c) || c == '_' || c == '$';
   }
   if (plain && sqlite3_keyword_check(name.data(), static_cast<int>(name.size())) == 0) {
     out += name;

@@ -1,5 +1,6 @@
 // Comparisons: the implicit conversions the servers apply where two values meet, and the
 // rule (collation) by which they compare, sort and group.
+#include "automation/ascii.h"
 #include "platform/sql/bytes.h"
 #include "platform/sql/dates.h"
 #include "platform/sql/functions.h"
@@ -20,17 +21,17 @@ std::optional<std::string> NumberText(std::string_view s) {
     ++i;
   }
   size_t digits = 0;
-  while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) out.push_back(s[i++]), ++digits;
+  while (i < s.size() && IsAsciiDigit(s[i])) out.push_back(s[i++]), ++digits;
   if (i < s.size() && s[i] == '.') {
     out.push_back(s[i++]);
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) out.push_back(s[i++]), ++digits;
+    while (i < s.size() && IsAsciiDigit(s[i])) out.push_back(s[i++]), ++digits;
   }
   if (digits == 0) return std::nullopt;
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
     out.push_back(s[i++]);
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) out.push_back(s[i++]);
     size_t exp = 0;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) out.push_back(s[i++]), ++exp;
+    while (i < s.size() && IsAsciiDigit(s[i])) out.push_back(s[i++]), ++exp;
     if (exp == 0) return std::nullopt;
   }
   if (i != s.size()) return std::nullopt;

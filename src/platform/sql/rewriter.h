@@ -2,7 +2,6 @@
 // The shared core of the rewrite passes: the kinds of values the translator tracks, the
 // scopes that resolve column names, small tree builders, and the Rewriter whose members
 // live in one file per concern (rewrite_*.cpp). Internal to the SQL front ends.
-#include <cctype>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -11,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "automation/ascii.h"
 #include "platform/sql/ast.h"
 #include "platform/sql/dialect_rules.h"
 #include "platform/sql/function_table.h"
@@ -23,19 +23,9 @@ using Kind = ValueKind;
 
 Kind KindOf(ColumnKind k);
 
-inline std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
+inline std::string Upper(std::string_view s) { return AsciiUpper(s); }
 
-inline bool IEquals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
+inline bool IEquals(std::string_view a, std::string_view b) { return AsciiEqualNoCase(a, b); }
 
 [[noreturn]] void Unsupported(const std::string& message);
 [[noreturn]] void Incorrect(std::string_view near);

@@ -1,15 +1,15 @@
 #include "platform/sql/schema.h"
 
-#include <cctype>
 #include <cstdlib>
+
+#include "automation/ascii.h"
 
 namespace nw::sql {
 
 ColumnType ParseDeclaredType(const char* declared) {
   ColumnType type;
   if (declared == nullptr || *declared == '\0') return type;
-  std::string upper;
-  for (const char* p = declared; *p; ++p) upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(*p))));
+  const std::string upper = AsciiUpper(declared);
   auto open = upper.find('(');
   if (open != std::string::npos) {
     int n = std::atoi(upper.c_str() + open + 1);

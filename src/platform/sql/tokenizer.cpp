@@ -1,14 +1,14 @@
 #include "platform/sql/tokenizer.h"
 
+#include "automation/ascii.h"
 #include "platform/sql/error.h"
 
 namespace nw::sql {
 namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsIdentStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool IsIdentPart(char c) { return IsIdentStart(c) || IsDigit(c) || c == '$' || c == '#'; }
+bool IsIdentPart(char c) { return IsIdentStart(c) || IsAsciiDigit(c) || c == '$' || c == '#'; }
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -97,20 +97,20 @@ std::vector<Token> Tokenize(Dialect dialect, std::string_view s) {
         t.text.push_back(static_cast<char>(HexValue(digits[k]) * 16 + HexValue(digits[k + 1])));
       }
       i = j;
-    } else if (IsDigit(c) || (c == '.' && i + 1 < n && IsDigit(s[i + 1]))) {
+    } else if (IsAsciiDigit(c) || (c == '.' && i + 1 < n && IsAsciiDigit(s[i + 1]))) {
       t.type = TokenType::kNumber;
       size_t j = i;
-      while (j < n && IsDigit(s[j])) ++j;
+      while (j < n && IsAsciiDigit(s[j])) ++j;
       if (j < n && s[j] == '.') {
         ++j;
-        while (j < n && IsDigit(s[j])) ++j;
+        while (j < n && IsAsciiDigit(s[j])) ++j;
       }
       if (j < n && (s[j] == 'e' || s[j] == 'E')) {
         size_t k = j + 1;
         if (k < n && (s[k] == '+' || s[k] == '-')) ++k;
-        if (k < n && IsDigit(s[k])) {
+        if (k < n && IsAsciiDigit(s[k])) {
           j = k;
-          while (j < n && IsDigit(s[j])) ++j;
+          while (j < n && IsAsciiDigit(s[j])) ++j;
         }
       }
       if (j < n && IsIdentStart(s[j])) Fail("Incorrect syntax in number", i);
@@ -145,10 +145,6 @@ std::vector<Token> Tokenize(Dialect dialect, std::string_view s) {
   return out;
 }
 
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
+std::string Upper(std::string_view s) { return AsciiUpper(s); }
 
 }  // namespace nw::sql

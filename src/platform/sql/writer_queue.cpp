@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <mutex>
 #include <set>
 #include <utility>
 
 #include "automation/descriptors.h"
+#include "automation/errno_text.h"
 #include "platform/sql/side_file.h"
 
 namespace nw::sql {
@@ -111,7 +111,7 @@ void WriterQueue::GoUnqueued(const std::string& what, int err) {
   }
   if (QueueNotice notice = g_notice.load(std::memory_order_relaxed)) {
     notice("Writers of " + path_ + " wait as SQLite lets them, not in the order they asked: " + what + " " + file +
-           ": " + std::strerror(err));
+           ": " + ErrnoText(err));
   }
 }
 

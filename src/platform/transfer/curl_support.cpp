@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <mutex>
+
+#include "automation/ascii.h"
 
 namespace nw::transfer::detail {
 
@@ -60,8 +61,8 @@ std::string UrlHost(std::string_view host) {
   if (host.empty() || host.size() > 253) return "";
   bool has_colon = host.find(':') != std::string_view::npos;
   for (unsigned char c : host) {
-    bool ok = has_colon ? (std::isxdigit(c) || c == ':' || c == '.')
-                        : (std::isalnum(c) || c == '.' || c == '-' || c == '_');
+    bool ok = has_colon ? (IsAsciiXDigit(c) || c == ':' || c == '.')
+                        : (IsAsciiAlnum(c) || c == '.' || c == '-' || c == '_');
     if (!ok) return "";
   }
   return has_colon ? "[" + std::string(host) + "]" : std::string(host);

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "automation/convert.h"
+#include "automation/errno_text.h"
 #include "platform/transfer/curl_support.h"
 
 namespace nw::transfer {
@@ -330,7 +330,6 @@ size_t WriteToFile(char* data, size_t size, size_t count, void* user) {
   return total;
 }
 
-std::string ErrnoText(int err) { return std::strerror(err); }
 
 // Where a fetch into `local` is written first: local & ".part", or, where that would pass the
 // 255 bytes a folder entry's name may hold, a fresh ".part-PID-N" in its folder.

@@ -3,13 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "automation/ascii.h"
 #include "automation/convert.h"
 #include "automation/encoding.h"
 #include "platform/transfer/curl_support.h"
@@ -48,7 +48,7 @@ std::string SubjectHeader(std::string_view text) {
     AppendCp1252AsUtf8(c, utf8);
     std::string encoded;
     for (unsigned char b : utf8) {
-      if (std::isalnum(b) || b == '!' || b == '*' || b == '+' || b == '-' || b == '/') {
+      if (IsAsciiAlnum(b) || b == '!' || b == '*' || b == '+' || b == '-' || b == '/') {
         encoded += static_cast<char>(b);
       } else if (b == ' ') {
         encoded += '_';
@@ -91,7 +91,7 @@ std::string MessageIdHeader() {
   if (::gethostname(host, sizeof host - 1) != 0 || host[0] == '\0')
     std::snprintf(host, sizeof host, "localhost");
   for (char* p = host; *p != '\0'; ++p) {
-    if (!std::isalnum(static_cast<unsigned char>(*p)) && *p != '-' && *p != '.') *p = '-';
+    if (!IsAsciiAlnum(*p) && *p != '-' && *p != '.') *p = '-';
   }
   std::random_device random;
   char text[320];

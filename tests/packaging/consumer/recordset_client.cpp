@@ -15,7 +15,13 @@ int main() {
     nw::ObjectPtr conn = nw::CreateObject("ADODB.Connection");
     nw::Call(*conn, "Open", open);
     std::vector<nw::Variant> every_space{"*", conn};
-    nw::ObjectPtr rs = nw::Call(*bus, "GetSpaceRecord", every_space).object();
+    const nw::Variant answered = nw::Call(*bus, "GetSpaceRecord", every_space);
+    // A failed lookup answers Nothing.
+    if (!answered.isObject() || !answered.object()) {
+      std::cerr << "GetSpaceRecord answered no recordset\n";
+      return 1;
+    }
+    nw::ObjectPtr rs = answered.object();
     std::cout << "RecordCount " << nw::Call(*rs, "RecordCount", none).lng() << '\n';
 
     nw::ObjectPtr fields = nw::Call(*rs, "Fields", none).object();
