@@ -1,13 +1,13 @@
 #include "automation/file_problem.h"
 
-#include "automation/errno_text.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+
+#include "automation/errno_text.h"
 
 namespace nw {
 
