@@ -102,6 +102,7 @@ bool HasPendingTable(BusLogic& self, const ConnectionPtr& conn, const std::strin
     OpenStandardRecordset("select count(*) as waiting from " + Table(table_prefix), conn)->Close();
     return true;
   } catch (...) {
+    if (CallCanceled()) throw;  // not read is not missing: the add would write no pending row
     return false;
   }
 }
@@ -236,6 +237,7 @@ void FinishPendingAdds(BusLogic& self, ObjectPtr& member, const ConnectionPtr& c
   try {
     adds = ReadPending(self, conn, store.table_prefix);
   } catch (...) {
+    if (CallCanceled()) throw;
     return;  // no table: nothing is pending
   }
   for (const PendingAdd& add : adds) {
@@ -244,6 +246,7 @@ void FinishPendingAdds(BusLogic& self, ObjectPtr& member, const ConnectionPtr& c
       std::optional<CopyOwner> owner = CopyOwner::Take(store.root, add.suffix);
       if (owner) FinishAdd(self, member, conn, store, add, nullptr, handles, *owner, true, &step);
     } catch (...) {
+      if (CallCanceled()) throw;
       host::LogEvent(host::EventType::kWarning, "Pending add of " + add.stored_name + " not finished at " + step +
                                                     ": " + AsComError(std::current_exception()).description());
     }

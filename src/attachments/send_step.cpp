@@ -10,6 +10,7 @@
 #include "component/host_services.h"
 #include "platform/host/event_log.h"
 #include "platform/host/files.h"
+#include "platform/host/folder_mode.h"
 #include "platform/host/location.h"
 #include "platform/host/paths.h"
 
@@ -100,7 +101,7 @@ bool PutToFtpStore(const ReservedFile& file, const SentFile& target, const FtpSt
 
 bool CopyToSecureFolder(BusLogic& self, const ReservedFile& file, const SentFile& target) {
   try {
-    host::EnsureFolder(target.final_name.substr(0, target.final_name.rfind('\\')));
+    host::EnsureFolderAsParent(target.final_name.substr(0, target.final_name.rfind('\\')));
   } catch (...) {
     ReportFailedSend(file.staging_path, target.final_name, AsComError(std::current_exception()).description());
     return false;
@@ -110,6 +111,7 @@ bool CopyToSecureFolder(BusLogic& self, const ReservedFile& file, const SentFile
     ReportFailedSend(file.staging_path, target.final_name, CStr(error));
     return false;
   }
+  host::TakeFolderMode(target.temporary);  // the copy took the staged file's
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include "component/statement.h"
 #include "platform/host/event_log.h"
 #include "platform/host/files.h"
+#include "platform/host/folder_mode.h"
 #include "platform/host/location.h"
 #include "platform/transfer/ftp.h"
 #include "component/column_catalogue.h"
@@ -122,6 +123,7 @@ NameChecks StoreNameChecks(BusLogic& self, const ConnectionPtr& conn, const std:
 
 std::optional<StagedUpload> StageUpload(BusLogic& self, const std::string& root, std::string_view type_name,
                                         const std::string& upload_name, Variant* strError, const NameChecks& checks) {
+  EndIfCallCanceled();
   const std::string source = UploadFolder() + upload_name;
   CopyOwner owner = CopyOwner::Begin(root);
   std::optional<ReservedFile> file;
@@ -131,7 +133,9 @@ std::optional<StagedUpload> StageUpload(BusLogic& self, const std::string& root,
         [&](const std::string& staging) {
           // root\folder\file.EXT & suffix: what a sweep finds the copies by once this process is gone
           owner.RecordStoredName(staging.substr(root.size() + 1, staging.size() - root.size() - 1 - owner.suffix().size()));
-          return self.stdFileCopy(source, staging, strError);
+          if (!self.stdFileCopy(source, staging, strError)) return false;
+          host::TakeFolderMode(staging);  // the copy took the upload's
+          return true;
         },
         checks.taken, owner.suffix(), checks.listed);
   } catch (...) {
@@ -148,6 +152,7 @@ std::optional<StagedUpload> StageUpload(BusLogic& self, const std::string& root,
 
 void SendUpload(BusLogic& self, StagedUpload& upload, const FtpStoreSettings& ftp, const SecureSetting& secure,
                 TransferHandles& handles) {
+  EndIfCallCanceled();
   upload.sent = SendStagedFile(self, upload.file, ftp, secure, handles);
 }
 
@@ -222,6 +227,7 @@ void SweepStaleCopies(const std::string& root, const FtpStoreSettings& ftp, cons
       if (!owner || pending(suffix)) continue;  // its add is at work, or committed: its finisher names the file
       if (RemoveDeadCopies(root, owner->StoredName(), suffix, ftp, secure, handles)) owner->Release();
     } catch (...) {
+      if (CallCanceled()) return;  // the call ends: nothing more is removed
       TraceMsg("Stale copies not swept: " + suffix + ": " + AsComError(std::current_exception()).description());
     }
   }

@@ -273,8 +273,9 @@ TEST_P(Transfers, SecureSetting) {
   EXPECT_TRUE(log.entries().empty());
   EXPECT_TRUE(trace.contains("SecureFTPath: database: ABC_, SQL : "));
 
+  // A setting that cannot be read is not off: the failure is raised after its entry.
   Native("DROP TABLE ABC_conf");
-  EXPECT_FALSE(GetLocalFTPSecuritysettings(bus(), "ABC_").on);
+  EXPECT_NE(test::ErrorNumberOf([&] { GetLocalFTPSecuritysettings(bus(), "ABC_"); }), 0);
   ASSERT_EQ(log.entries().size(), 1u);
   EXPECT_EQ(log.entries()[0].type, host::EventType::kError);
   EXPECT_NE(log.entries()[0].text.find(" GetLocalFTPSecuritysettings:"), std::string::npos);

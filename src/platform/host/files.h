@@ -63,15 +63,6 @@ bool EnsureFolder(std::string_view path);
 // refused.
 void RenameFile(std::string_view from, std::string_view to);
 
-// Creates every missing folder of path, from the first that is missing to the last (76 when
-// one cannot be made, 58 when a file stands in the way). Answers the local paths of the
-// folders it made, outermost first.
-std::vector<std::string> EnsureFolderPath(std::string_view path);
-
-// Removes the folders (local paths), last first, each only while it is empty: what
-// EnsureFolderPath made for work that came to nothing. Never raises.
-void RemoveEmptyFolders(const std::vector<std::string>& folders) noexcept;
-
 // Gives the file from the name to as well, never replacing anything, then drops the name
 // from: false, with from left in place, when to exists already. Raises 53 for a missing
 // from, 70 when the folder refuses.

@@ -18,4 +18,11 @@ void NoteWrite() noexcept;
 // under way has begun no write.
 bool StopThisRead() noexcept;
 
+// Marks the call by name under way on this thread as stopped: one of its reads was cancelled.
+// Whatever a failure handler of that step made of it, the call writes nothing from then on.
+void NoteCanceled() noexcept;
+
+// Whether the call by name under way on this thread had a read cancelled (NoteCanceled).
+bool CallCanceled() noexcept;
+
 }  // namespace nw::sql
