@@ -256,11 +256,12 @@ void FinishPendingAdds(BusLogic& self, ObjectPtr& member, const ConnectionPtr& c
 StoreContext OpenStore(BusLogic& self, ObjectPtr& member, const ConnectionPtr& conn, const std::string& table_prefix,
                        const std::string& short_prefix, TransferHandles& handles, std::string& last_sql,
                        bool& pending_row) {
+  // Inside the caller's transaction nothing can be made durable before the caller commits. No
+  // connection at all fails here, before a setting is read.
+  const bool own_transaction = !ConnectionObject(conn).in_transaction();
   const SecureSetting secure = GetLocalFTPSecuritysettings(self, table_prefix);
   StoreContext store{table_prefix, short_prefix, ReadStoreRoot(self, short_prefix, conn, last_sql), {}, secure};
   store.ftp = ReadFtpSettings(self, short_prefix, conn, last_sql);
-  // Inside the caller's transaction nothing can be made durable before the caller commits.
-  const bool own_transaction = !ConnectionObject(conn).in_transaction();
   pending_row = own_transaction && HasPendingTable(self, conn, table_prefix);
   if (own_transaction) {
     FinishPendingAdds(self, member, conn, store, handles);
