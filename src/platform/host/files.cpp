@@ -72,7 +72,9 @@ void SyncFolder(const std::string& file) {
   }
 }
 
-[[noreturn]] void RaiseForErrno(int err) {
+}  // namespace
+
+void RaiseForErrno(int err) {
   RaiseIfOutOfDescriptors(err);
   switch (err) {
     case ENOENT:
@@ -81,8 +83,6 @@ void SyncFolder(const std::string& file) {
     default: RaiseError(WriteErrorNumber(err));
   }
 }
-
-}  // namespace
 
 int32_t WriteErrorNumber(int err) { return err == ENOSPC || err == EDQUOT ? kErrDiskFull : kErrPermissionDenied; }
 

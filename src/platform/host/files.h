@@ -35,6 +35,10 @@ inline constexpr std::string_view kCopyMarker = ".nwcopy-";
 // the quota is full, else 70.
 int32_t WriteErrorNumber(int err);
 
+// Raises the error of a failed file or folder operation (err, an errno value): 67 when
+// descriptors ran out, 76 for a missing path, 52 for a name too long, else WriteErrorNumber.
+[[noreturn]] void RaiseForErrno(int err);
+
 // Copies source over destination, replacing an existing file unless it is read-only. The
 // destination is written under a temporary name and renamed, so a failed copy leaves the
 // old file as it was. The copy keeps the source's last-write time.

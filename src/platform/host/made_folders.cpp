@@ -6,7 +6,6 @@
 
 #include <cerrno>
 
-#include "automation/descriptors.h"
 #include "calvexinary/error.h"
 #include "platform/host/files.h"
 #include "platform/host/location.h"
@@ -16,16 +15,6 @@ namespace nw::host {
 namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-
-[[noreturn]] void RaiseFor(int err) {
-  RaiseIfOutOfDescriptors(err);
-  switch (err) {
-    case ENOENT:
-    case ENOTDIR: RaiseError(kErrPathNotFound);
-    case ENAMETOOLONG: RaiseError(kErrBadFileNameOrNumber);
-    default: RaiseError(WriteErrorNumber(err));
-  }
-}
 
 // Closes a folder handle when it goes.
 struct Handle {
@@ -43,7 +32,7 @@ MadeFolders::MadeFolders(std::string_view path) {
   if (local.empty()) RaiseError(kErrPathNotFound);
   try {
     Handle at{::open(local.front() == '/' ? "/" : ".", kFolderFlags)};
-    if (at.fd < 0) RaiseFor(errno);
+    if (at.fd < 0) RaiseForErrno(errno);
     for (size_t begin = 0; begin < local.size();) {
       size_t end = local.find('/', begin);
       if (end == std::string::npos) end = local.size();
@@ -53,18 +42,18 @@ MadeFolders::MadeFolders(std::string_view path) {
       // A folder that stands already is taken as its path leads, links and all; one made here
       // is held from the moment it is made.
       bool made = ::mkdirat(at.fd, name.c_str(), 0777) == 0;
-      if (!made && errno != EEXIST) RaiseFor(errno);
+      if (!made && errno != EEXIST) RaiseForErrno(errno);
       Handle next{::openat(at.fd, name.c_str(), kFolderFlags | (made ? O_NOFOLLOW : 0))};
       if (next.fd < 0) {
         const int err = errno;
         if (err == ENOTDIR && !made) RaiseError(kErrFileAlreadyExists);
-        RaiseFor(err);
+        RaiseForErrno(err);
       }
       if (made) {
         struct stat st {};
-        if (::fstat(next.fd, &st) != 0) RaiseFor(errno);
+        if (::fstat(next.fd, &st) != 0) RaiseForErrno(errno);
         const int parent = ::dup(at.fd);
-        if (parent < 0) RaiseFor(errno);
+        if (parent < 0) RaiseForErrno(errno);
         made_.push_back({parent, name, st.st_dev, st.st_ino});
       }
       std::swap(at.fd, next.fd);
