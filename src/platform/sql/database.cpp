@@ -374,6 +374,11 @@ std::unique_ptr<Query> Database::Prepare(std::string_view statement) {
       if (own_transaction) EndTransaction();
       return nullptr;
     }
+    // Inside a transaction begun earlier too: a call whose read was cancelled writes nothing.
+    if (CallCanceled() && !sqlite3_stmt_readonly(compiled.lease.mapped().stmt)) {
+      Release(std::move(compiled.lease));
+      throw Error(ErrorCode::kCanceled, "Operation canceled");
+    }
     return std::unique_ptr<Query>(
         new Query(*this, std::move(compiled.lease), std::move(compiled.translation), own_transaction));
   } catch (...) {
