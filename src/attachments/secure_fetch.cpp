@@ -140,9 +140,9 @@ std::string BusLogic::copySecureAttachment(std::string secureFileName, std::stri
 
     TransferHandles handles;
     if (!secure.on) handles.Connect(ftp);
+    EndIfCallCanceled();
     // A fetch that comes to nothing leaves no folder it made (they go after the staging file).
     bool delivered = false;
-    EndIfCallCanceled();
     std::optional<host::MadeFolders> made = MakeLocalFolder(insecureTempPathAndName);
     OnExit unmake([&] {
       if (!delivered && made) made->RemoveEmpty();
