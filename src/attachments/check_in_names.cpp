@@ -11,6 +11,7 @@
 #include "component/prefix.h"
 #include "component/statement.h"
 #include "platform/host/files.h"
+#include "platform/host/folder_mode.h"
 
 namespace nw {
 
@@ -41,7 +42,7 @@ std::string BusLogic::generateCheckInFileName(std::string dbPrefix, std::string 
         conConnection);
     // The name is made (and a refused extension raised) before any folder is touched.
     const StoredFileName name = ImageStorePath(n, Trim(FieldText(comp->Collect(Variant("comp_orig_filename")))));
-    if (n % kFilesPerFolder == 0) host::EnsureFolder(name.FolderUnder(root));
+    if (n % kFilesPerFolder == 0) host::EnsureFolderAsParent(name.FolderUnder(root));
     return name.PathUnder(root);
   });
 }

@@ -12,6 +12,7 @@
 #include "automation/descriptors.h"
 #include "calvexinary/error.h"
 #include "platform/host/files.h"
+#include "platform/host/folder_mode.h"
 #include "platform/host/location.h"
 
 namespace nw {
@@ -49,10 +50,10 @@ std::optional<CopyOwner> CopyOwner::Take(const std::string& root, std::string_vi
   if (suffix.empty() || StagingSuffixOf(suffix) != suffix)
     RaiseError(kErrBadFileNameOrNumber, "", "Not a staging suffix: " + std::string(suffix));
   const std::string folder = root + "\\owners";
-  host::EnsureFolder(folder);
+  host::EnsureFolderAsParent(folder);
   const std::string path = host::ResolvedLocalPath(folder) + "/" + std::string(suffix.substr(1));
   for (int tried = 0; tried < kTakeTries; ++tried) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = host::OpenInFolder(path, O_RDWR);
     if (fd < 0) {
       RaiseIfOutOfDescriptors(errno);
       RaiseError(kErrPermissionDenied, "", "The owner file of " + std::string(suffix) + " cannot be opened");

@@ -14,6 +14,7 @@
 #include "automation/descriptors.h"
 #include "calvexinary/error.h"
 #include "platform/host/files.h"
+#include "platform/host/folder_mode.h"
 #include "platform/host/location.h"
 #include "platform/host/paths.h"
 
@@ -161,7 +162,7 @@ std::optional<ReservedFile> ReserveStoredFile(std::string_view root, std::string
         unlisted = reserved.name.folder;
         break;
       }
-      host::EnsureFolder(reserved.name.FolderUnder(root));
+      host::EnsureFolderAsParent(reserved.name.FolderUnder(root));
       const auto held = [&](const std::string& entry) { return HasNumberOf(entry, reserved.name); };
       if (!NumberInUse(root, reserved.name) && !(taken && taken(reserved.name)) &&
           !(listed && std::any_of(remote->second.begin(), remote->second.end(), held)))

@@ -105,6 +105,7 @@ std::vector<std::string> PendingSuffixes(BusLogic& self, const ConnectionPtr& co
         " where " + TextEquals(frame.dialect(), "pend_name", PadRight(stored_name, ColumnWidth("pend", "pend_name")));
     for (const PendingAdd& add : ReadPending(self, conn, table_prefix, condition)) suffixes.push_back(add.suffix);
   } catch (...) {
+    if (CallCanceled()) throw;  // not read is not none pending: the fetch would answer "False"
   }
   return suffixes;
 }
@@ -115,6 +116,7 @@ bool HasPendingTable(BusLogic& self, const ConnectionPtr& conn, const std::strin
     OpenStandardRecordset("select count(*) as waiting from " + Table(table_prefix), conn)->Close();
     return true;
   } catch (...) {
+    if (CallCanceled()) throw;  // not read is not missing: the add would write no pending row
     return false;
   }
 }
@@ -249,6 +251,7 @@ void FinishPendingAdds(BusLogic& self, ObjectPtr& member, const ConnectionPtr& c
   try {
     adds = ReadPending(self, conn, store.table_prefix);
   } catch (...) {
+    if (CallCanceled()) throw;
     return;  // no table: nothing is pending
   }
   for (const PendingAdd& add : adds) {
@@ -257,6 +260,7 @@ void FinishPendingAdds(BusLogic& self, ObjectPtr& member, const ConnectionPtr& c
       std::optional<CopyOwner> owner = CopyOwner::Take(store.root, add.suffix);
       if (owner) FinishAdd(self, member, conn, store, add, nullptr, handles, *owner, true, &step);
     } catch (...) {
+      if (CallCanceled()) throw;
       host::LogEvent(host::EventType::kWarning, "Pending add of " + add.stored_name + " not finished at " + step +
                                                     ": " + AsComError(std::current_exception()).description());
     }
@@ -266,11 +270,12 @@ void FinishPendingAdds(BusLogic& self, ObjectPtr& member, const ConnectionPtr& c
 StoreContext OpenStore(BusLogic& self, ObjectPtr& member, const ConnectionPtr& conn, const std::string& table_prefix,
                        const std::string& short_prefix, TransferHandles& handles, std::string& last_sql,
                        bool& pending_row) {
+  // Inside the caller's transaction nothing can be made durable before the caller commits. No
+  // connection at all fails here, before a setting is read.
+  const bool own_transaction = !ConnectionObject(conn).in_transaction();
   const SecureSetting secure = GetLocalFTPSecuritysettings(self, table_prefix);
   StoreContext store{table_prefix, short_prefix, ReadStoreRoot(self, short_prefix, conn, last_sql), {}, secure};
   store.ftp = ReadFtpSettings(self, short_prefix, conn, last_sql);
-  // Inside the caller's transaction nothing can be made durable before the caller commits.
-  const bool own_transaction = !ConnectionObject(conn).in_transaction();
   pending_row = own_transaction && HasPendingTable(self, conn, table_prefix);
   if (own_transaction) {
     FinishPendingAdds(self, member, conn, store, handles);

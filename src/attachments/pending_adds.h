@@ -88,7 +88,7 @@ void FinishCommittedAdd(BusLogic& self, ObjectPtr& member, const ConnectionPtr& 
                         bool use_row, std::string_view error_lead, Variant* strError);
 
 // Finishes every pending add of the database whose owner is gone (each on its own); a failure
-// is logged as a warning and leaves its row. Never raises.
+// is logged as a warning and leaves its row. Raises only when a stop cancelled a read.
 void FinishPendingAdds(BusLogic& self, ObjectPtr& member, const ConnectionPtr& conn, const StoreContext& store,
                        TransferHandles& handles);
 

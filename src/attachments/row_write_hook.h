@@ -9,6 +9,8 @@
 // Inside the audit step: "auditing" (its trace line written), "numbering" (the entry's number
 // taken in CONF, not yet in the owner file), "numbered" (the number in the owner file, the
 // entry not yet added) and "entered" (the entry added, not yet marked written).
+// A fetch (copySecureAttachment): "fetching" (its destination's folders made, the file not
+// yet fetched).
 #include <functional>
 #include <string_view>
 

@@ -11,6 +11,7 @@
 #include "attachments/counter_file.h"
 #include "attachments/image_store.h"
 #include "attachments/pending_adds.h"
+#include "attachments/row_write_hook.h"
 #include "attachments/secure_setting.h"
 #include "attachments/send_step.h"
 #include "attachments/store_settings.h"
@@ -28,6 +29,7 @@
 #include "component/prefix.h"
 #include "platform/host/files.h"
 #include "platform/host/location.h"
+#include "platform/host/made_folders.h"
 #include "platform/host/paths.h"
 
 namespace nw {
@@ -76,12 +78,12 @@ void CheckDestination(std::string_view local) {
 
 // The folder of the local name (before its last "\" or "/"), made with every missing folder
 // above it; a name without a folder part makes nothing. Answers the folders it made.
-std::vector<std::string> MakeLocalFolder(std::string_view local) {
+std::optional<host::MadeFolders> MakeLocalFolder(std::string_view local) {
   const size_t sep = local.find_last_of(kSeparators);
-  if (sep == std::string_view::npos) return {};
+  if (sep == std::string_view::npos) return std::nullopt;
   const std::string_view folder = local.substr(0, sep);
-  if (host::ResolvedLocalPath(folder).empty()) return {};
-  return host::EnsureFolderPath(folder);
+  if (host::ResolvedLocalPath(folder).empty()) return std::nullopt;
+  return std::optional<host::MadeFolders>(std::in_place, folder);
 }
 
 // The stored name as comp_filename holds it: without its leading separator, upper-cased.
@@ -113,6 +115,7 @@ std::optional<int64_t> StoredSize(sql::Dialect d, const ConnectionPtr& conn, con
     }
     return found;
   } catch (...) {
+    if (CallCanceled()) throw;  // unread is not unknown: any length would do then
     return std::nullopt;
   }
 }
@@ -138,12 +141,14 @@ std::string BusLogic::copySecureAttachment(std::string secureFileName, std::stri
     const FtpStoreSettings ftp = FtpStoreSettingsOf(*rs);  // needed on either road
 
     TransferHandles handles;
+    EndIfCallCanceled();
     // A fetch that comes to nothing leaves no folder it made (they go after the staging file).
     bool delivered = false;
-    const std::vector<std::string> made = MakeLocalFolder(insecureTempPathAndName);
+    std::optional<host::MadeFolders> made = MakeLocalFolder(insecureTempPathAndName);
     OnExit unmake([&] {
-      if (!delivered) host::RemoveEmptyFolders(made);
+      if (!delivered && made) made->RemoveEmpty();
     });
+    RunRowWriteHook("fetching");
     const std::string row_name = RowName(secureFileName);
     const std::optional<int64_t> size = StoredSize(frame.dialect(), own.get(), dbPrefix + "_", row_name);
     // Fetched beside the destination first (under a short name where the destination's is long),

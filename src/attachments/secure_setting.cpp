@@ -1,6 +1,7 @@
 #include "attachments/secure_setting.h"
 
 #include "attachments/image_store.h"
+#include "attachments/row_write_hook.h"
 #include "automation/convert.h"
 #include "calvexinary/buslogic.h"
 #include "component/engine_switch.h"
@@ -26,7 +27,8 @@ std::string SettingSql(sql::Dialect d, const std::string& table) {
 }  // namespace
 
 SecureSetting GetLocalFTPSecuritysettings(BusLogic& self, std::string_view table_prefix) {
-  return WithFailureHandler(" GetLocalFTPSecuritysettings:", nullptr, [&] {
+  try {
+    RunRowWriteHook("secure setting");
     const std::string table = PrefixedTable(table_prefix, "conf");
     SetUpSqlEngine(self);
     OwnConnection own;
@@ -43,7 +45,12 @@ SecureSetting GetLocalFTPSecuritysettings(BusLogic& self, std::string_view table
     setting.path = rest.empty() ? rest : rest.substr(0, rest.size() - 1);
     setting.on = !IsBlank(setting.path);
     return setting;
-  });
+  } catch (...) {
+    // Unread is not off: off would send a secure database's files to the FTP store.
+    const ComError e = AsComError(std::current_exception());
+    ReportFailure(e, " GetLocalFTPSecuritysettings:", nullptr);
+    throw e;
+  }
 }
 
 std::string SecureFolder(const SecureSetting& setting) { return UnderComponentFolder(setting.path); }

@@ -16,9 +16,11 @@ struct SecureSetting {
 
 // Reads the setting on a connection of its own (engine set-up first); the trace gets
 // "SecureFTPath: database: " & prefix & ", SQL : " & the statement. On when conf_part1 is
-// not blank, starts with "Y" (any case) and leaves a non-blank path. A failure (no conf
-// table, no connection, a refused prefix) goes to the event log as an error with the label
-// " GetLocalFTPSecuritysettings:" and answers off. table_prefix is the "ABC_" form.
+// not blank, starts with "Y" (any case) and leaves a non-blank path; no "SFT" row is off. A
+// failure (no conf table, no connection, a refused prefix, a read cancelled by a stop) goes to
+// the event log as an error with the label " GetLocalFTPSecuritysettings:" and is raised again:
+// a setting that cannot be read is never taken for off, which would send a secure database's
+// files to the FTP store. table_prefix is the "ABC_" form.
 SecureSetting GetLocalFTPSecuritysettings(BusLogic& self, std::string_view table_prefix);
 
 // The folder the setting names, resolved as a configured folder is (UnderComponentFolder).

@@ -10,6 +10,7 @@
 #include "component/host_services.h"
 #include "platform/host/event_log.h"
 #include "platform/host/files.h"
+#include "platform/host/folder_mode.h"
 #include "platform/host/location.h"
 #include "platform/host/paths.h"
 
@@ -111,7 +112,7 @@ bool PutToFtpStore(const ReservedFile& file, SentFile& target, const FtpStoreSet
 
 bool CopyToSecureFolder(BusLogic& self, const ReservedFile& file, const SentFile& target) {
   try {
-    host::EnsureFolder(target.final_name.substr(0, target.final_name.rfind('\\')));
+    host::EnsureFolderAsParent(target.final_name.substr(0, target.final_name.rfind('\\')));
   } catch (...) {
     ReportFailedSend(file.staging_path, target.final_name, AsComError(std::current_exception()).description());
     return false;
@@ -121,6 +122,7 @@ bool CopyToSecureFolder(BusLogic& self, const ReservedFile& file, const SentFile
     ReportFailedSend(file.staging_path, target.final_name, CStr(error));
     return false;
   }
+  host::TakeFolderMode(target.temporary);  // the copy took the staged file's
   return true;
 }
 

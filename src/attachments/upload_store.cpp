@@ -16,6 +16,7 @@
 #include "component/statement.h"
 #include "platform/host/event_log.h"
 #include "platform/host/files.h"
+#include "platform/host/folder_mode.h"
 #include "platform/host/location.h"
 #include "platform/transfer/ftp.h"
 #include "component/column_catalogue.h"
@@ -122,6 +123,7 @@ NameChecks StoreNameChecks(BusLogic& self, const ConnectionPtr& conn, const std:
 
 std::optional<StagedUpload> StageUpload(BusLogic& self, const std::string& root, std::string_view type_name,
                                         const std::string& upload_name, Variant* strError, const NameChecks& checks) {
+  EndIfCallCanceled();
   const std::string source = UploadFolder() + upload_name;
   CopyOwner owner = CopyOwner::Begin(root);
   std::optional<ReservedFile> file;
@@ -132,7 +134,9 @@ std::optional<StagedUpload> StageUpload(BusLogic& self, const std::string& root,
           // folder\file.EXT: what a sweep finds the copies by once this process is gone
           const std::string rest = staging.substr(root.size() + 1);
           owner.RecordStoredName(rest.substr(0, rest.find('.')) + "." + ImageStorePath(0, type_name).extension);
-          return self.stdFileCopy(source, staging, strError);
+          if (!self.stdFileCopy(source, staging, strError)) return false;
+          host::TakeFolderMode(staging);  // the copy took the upload's
+          return true;
         },
         checks.taken, owner.suffix(), checks.listed);
   } catch (...) {
@@ -149,6 +153,7 @@ std::optional<StagedUpload> StageUpload(BusLogic& self, const std::string& root,
 
 void SendUpload(BusLogic& self, StagedUpload& upload, const FtpStoreSettings& ftp, const SecureSetting& secure,
                 TransferHandles& handles) {
+  EndIfCallCanceled();
   upload.sent = SendStagedFile(self, upload.file, ftp, secure, handles);
 }
 
@@ -223,6 +228,7 @@ void SweepStaleCopies(const std::string& root, const FtpStoreSettings& ftp, cons
       if (!owner || pending(suffix)) continue;  // its add is at work, or committed: its finisher names the file
       if (RemoveDeadCopies(root, owner->StoredName(), suffix, ftp, secure, handles)) owner->Release();
     } catch (...) {
+      if (CallCanceled()) return;  // the call ends: nothing more is removed
       TraceMsg("Stale copies not swept: " + suffix + ": " + AsComError(std::current_exception()).description());
     }
   }

@@ -4,7 +4,7 @@
 // database, the staging of the upload under a temporary name for the next free stored name
 // (the counter reserved as it is copied), the send to the FTP store or secure folder, and the
 // sweep of what killed adds left behind. Each statement is traced and recorded in last_sql,
-// for the callers' error texts.
+// for the callers' error texts. A call whose read a stop cancelled stages and sends nothing.
 #include <cstdint>
 #include <exception>
 #include <functional>

@@ -3,7 +3,9 @@
 #include <new>
 
 #include "automation/convert.h"
+#include "platform/ado/errors.h"
 #include "platform/host/event_log.h"
+#include "platform/sql/read_stop.h"
 
 namespace nw {
 
@@ -26,6 +28,12 @@ std::string ReportFailureText(const std::string& text, Variant* strError, LogFai
   if (strError) *strError = Variant(shown);
   if (log == LogFailure::kYes) host::LogEvent(host::EventType::kError, shown);
   return shown;
+}
+
+bool CallCanceled() { return sql::CallCanceled(); }
+
+void EndIfCallCanceled() {
+  if (CallCanceled()) RaiseError(ado::kErrCanceled, kComponentSource, "Operation canceled");
 }
 
 ComError AsComError(std::exception_ptr ex) {

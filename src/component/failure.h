@@ -32,6 +32,15 @@ void ReportFailure(const ComError& e, std::string_view label, Variant* strError,
 // characters as "?" (it may quote a caller's), and that form is answered.
 std::string ReportFailureText(const std::string& text, Variant* strError, LogFailure log = LogFailure::kYes);
 
+// Whether a read of the call by name under way was cancelled by a stop (the process is
+// ending). A failure handler of a step that reads rethrows then instead of answering its
+// default: a stop ends the call, never one step of it.
+bool CallCanceled();
+
+// Raises the provider's "Operation canceled" when CallCanceled: a step that writes (a file, a
+// row) checks before it begins.
+void EndIfCallCanceled();
+
 // Converts whatever a method body throws into a ComError, so handlers see one type.
 ComError AsComError(std::exception_ptr ex);
 

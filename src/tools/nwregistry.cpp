@@ -30,6 +30,7 @@ constexpr const char* kHelp =
     "and moved into place when whole, so DIR never holds half a registry; an empty DIR that\n"
     "cannot be replaced (a mount point, a symbolic link, a folder in a read-only folder) is\n"
     "filled where it stands, and emptied again when the build fails.\n"
+    "The registry is its maker's alone whatever the umask: DIR and its folders 0700, files 0600.\n"
     "keys declares on the registry of DIR, made earlier, the keys its layout lacks.\n";
 
 int UsageError(const std::string& why) {

@@ -15,6 +15,7 @@
 #include "automation/errno_text.h"
 #include "calvexinary/error.h"
 #include "platform/host/files.h"
+#include "platform/host/folder_mode.h"
 #include "platform/host/setup_record.h"
 #include "platform/transfer/new_mail.h"
 #include "tools/sample_database.h"
@@ -118,7 +119,16 @@ void Discard(const fs::path& build, bool in_place) {
   for (const fs::path& p : written) fs::remove_all(p, ec);
 }
 
+// A registry is its maker's alone whatever the umask: the folder is closed before anything goes
+// in, and what the build made takes its folder's mode once it is whole.
+void MakePrivate(const fs::path& dir) {
+  if (::chmod(dir.c_str(), 0700) != 0) {
+    RaiseError(kErrPermissionDenied, "nwregistry", "Cannot make " + dir.string() + " private: " + std::strerror(errno));
+  }
+}
+
 void BuildInto(const fs::path& dir, const fs::path& final_dir, const RegistryOptions& o) {
+  MakePrivate(dir);
   MakeDir(dir / "data");
   MakeDir(dir / "images");
   MakeDir(dir / "VestrolaNW" / "Tmp");
@@ -141,6 +151,7 @@ void BuildInto(const fs::path& dir, const fs::path& final_dir, const RegistryOpt
   WriteSampleDatabase((dir / std::string(sample::kDatabaseFile)).string(), db);
   WriteSampleStoredFiles(dir.string(), final_dir.string());
   WriteSampleRecordFiles(dir.string());
+  host::TakeFolderModes(dir.string());
 }
 
 // Puts the whole registry built at sibling in place of dir; a directory replaced (force) is

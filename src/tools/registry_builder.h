@@ -26,7 +26,8 @@ struct RegistryOptions {
 // An empty directory that a rename cannot replace (a mount point, a symbolic link, one in a
 // folder that may not be written) is built in where it stands and emptied again on failure;
 // one that is not empty is refused even with force, saying why.
-// Siblings that killed runs left for the same directory are removed first.
+// Siblings that killed runs left for the same directory are removed first. The registry is
+// its maker's alone whatever the umask: the directory and its folders 0700, its files 0600.
 // Raises ComError when the directory is not empty (without force) or cannot be made; 61 (Disk
 // full) when the build failed with its file system full.
 void CreateRegistry(const RegistryOptions& options);

@@ -18,6 +18,7 @@
 #include "platform/ado/statement_log.h"
 #include "platform/host/event_log.h"
 #include "platform/host/trace.h"
+#include "platform/sql/read_stop.h"
 #include "platform/transfer/curl_support.h"
 #include "platform/transfer/servers.h"
 
@@ -960,6 +961,111 @@ TEST_P(AddAttachment, ASilentServerCostsOneBudget) {
   }
   transfer::detail::SetStallSecondsForTests(0);
 }
+
+// The main database made secure, its FTP store a port where nothing answers: an add that took
+// the secure setting for off would send there, fail and keep the file in the image store.
+class SecureRoad : public AddAttachment {
+ protected:
+  void SetUp() override {
+    Native("UPDATE std_db SET db_ftp_server = '127.0.0.1', db_ftp_port = '1', db_ftp_path = '/store' "
+           "WHERE db_prefix = 'ABC'");
+    Native("UPDATE ABC_conf SET conf_part1 = 'Ysecure\\X' WHERE conf_key = 'SFT'");
+    Upload("Plan.rev.xls", "secret plan");
+    Upload("report.doc", "secret report");
+  }
+  // Nothing stored, counted or committed anywhere; the uploads are still there.
+  void ExpectNothingStored(const std::string& label) {
+    EXPECT_EQ(Attachments("ABC_", "00001234"), "2") << label;
+    EXPECT_EQ(Count("ABC_vers", "vers_docintno = '00001234'"), "5") << label;
+    EXPECT_EQ(Count("ABC_pend", "1 = 1"), "0") << label;
+    EXPECT_EQ(Counter("images"), "00000008") << label;
+    EXPECT_EQ(test::FileNames(Local("images/00000001")), kSampleImages) << label;
+    EXPECT_EQ(test::CopiesIn(Local("secure/00000001")), Strings{}) << label;
+    EXPECT_FALSE(fs::exists(Local("secure/00000001/00000009.XLS"))) << label;
+    EXPECT_TRUE(fs::exists(Local("VestrolaNW/Tmp/Plan.rev.xls"))) << label;
+    EXPECT_TRUE(fs::exists(Local("VestrolaNW/Tmp/report.doc"))) << label;
+  }
+};
+
+// A secure setting that cannot be read is not "off": the add, the check-in and the fetch fail
+// with their usual error texts, before anything is stored or committed.
+TEST_P(SecureRoad, AnUnreadableSettingFailsClosed) {
+  Native("ALTER TABLE ABC_conf RENAME TO ABC_conf_gone");
+  struct Case {
+    const char* member;
+    std::function<std::string(Variant&)> call;
+    const char* lead;  // of its error text, in the event log
+  };
+  const Case cases[] = {
+      {"addAttachment", [&](Variant& e) { return Add("ABC_", kClientPath, e); }, kErrorLead},
+      {"moveFtpToImg",
+       [&](Variant& e) {
+         return bus().moveFtpToImg("ABC_", "00001234", "0001", "0003", "", "", "C:\\work\\report.doc", conn(), &e);
+       },
+       "VestrolaNW error:GetAttsCheckedIn"},
+      {"copySecureAttachment",
+       [&](Variant&) {
+         return bus().copySecureAttachment("\\00000001\\00000001.DOC", Local("fetched/x.doc").string(), "ABC");
+       },
+       " copySecureAttachment:"},
+  };
+  for (const Case& c : cases) {
+    host::EventLogCapture log;
+    Variant error;
+    EXPECT_EQ(c.call(error), "") << c.member;
+    ASSERT_EQ(log.entries().size(), 2u) << c.member;
+    EXPECT_NE(log.entries()[0].text.find(" GetLocalFTPSecuritysettings:"), std::string::npos) << c.member;
+    EXPECT_NE(log.entries()[1].text.find(c.lead), std::string::npos) << c.member;
+    if (!error.isEmpty()) {
+      EXPECT_EQ(log.entries()[1].text, CStr(error)) << c.member;
+    }
+    ExpectNothingStored(c.member);
+  }
+  EXPECT_FALSE(fs::exists(Local("fetched")));
+}
+
+// A stop (NwStopReads, as SIGTERM or SIGINT makes nwcall call it) raised while the add reads
+// the secure setting ends the call there: nothing is stored anywhere, nothing committed.
+TEST_P(SecureRoad, AStopAtTheSettingsReadEndsTheAdd) {
+  const std::string connection_string = bus().GetConnectionString();
+  int answer[2];
+  ASSERT_EQ(::pipe(answer), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SetRowWriteHook([](std::string_view at) {
+      if (at == "secure setting") sql::StopReads();
+    });
+    BusLogic bus;
+    auto conn = std::make_shared<ado::Connection>();
+    conn->Open(connection_string);
+    std::vector<Variant> args = {Variant("JSMITH"), Variant("ABC_"),     Variant("Site plan"), Variant(kClientPath),
+                                 Variant("12"),     Variant("00001234"), Variant("server"),    Variant("21"),
+                                 Variant(""),       Variant(ObjectPtr(conn)), Variant()};
+    std::string text = "no answer";
+    try {
+      text = CStr(bus.Invoke("addAttachment", args));
+      text += "|" + CStr(args[10]);
+    } catch (const ComError& e) {
+      text = "raised " + e.description();
+    }
+    const ssize_t written = ::write(answer[1], text.data(), text.size());
+    ::_exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
+  }
+  ::close(answer[1]);
+  std::string text;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(answer[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+  ::close(answer[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(text.rfind(std::string("|") + kErrorLead, 0), 0u) << text;
+  EXPECT_NE(text.find("Operation canceled"), std::string::npos) << text;
+  ExpectNothingStored("stopped");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SecureRoad, ::testing::Values('S', 'O'), test::EngineName);
 
 INSTANTIATE_TEST_SUITE_P(Engines, AddAttachment, ::testing::Values('S', 'O'), test::EngineName);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "attachments/attachments_fixture.h"
+#include "attachments/row_write_hook.h"
 #include "attachments/send_step.h"
 #include "platform/transfer/curl_support.h"
 #include "platform/host/event_log.h"
@@ -273,8 +274,9 @@ TEST_P(Transfers, SecureSetting) {
   EXPECT_TRUE(log.entries().empty());
   EXPECT_TRUE(trace.contains("SecureFTPath: database: ABC_, SQL : "));
 
+  // A setting that cannot be read is not off: the failure is raised after its entry.
   Native("DROP TABLE ABC_conf");
-  EXPECT_FALSE(GetLocalFTPSecuritysettings(bus(), "ABC_").on);
+  EXPECT_NE(test::ErrorNumberOf([&] { GetLocalFTPSecuritysettings(bus(), "ABC_"); }), 0);
   ASSERT_EQ(log.entries().size(), 1u);
   EXPECT_EQ(log.entries()[0].type, host::EventType::kError);
   EXPECT_NE(log.entries()[0].text.find(" GetLocalFTPSecuritysettings:"), std::string::npos);
@@ -291,6 +293,24 @@ TEST_P(Transfers, FetchFromTheSecureFolder) {
   EXPECT_EQ(Fetch("\\00000001\\00000099.DOC", local).rfind("False,", 0), 0u);
   EXPECT_EQ(ReadAll(local), "mine");
   ExpectNoFoldersLeft([&](const std::string& into) { return Fetch("\\00000001\\00000099.DOC", into); });
+}
+
+// Another user swaps a folder the fetch made for a link to a folder of a victim's while the
+// fetch runs: the fetch that comes to nothing removes what it made where it made it, and the
+// victim's empty folder of the same name stays.
+TEST_P(Transfers, AFailedFetchRemovesOnlyWhatItMade) {
+  const fs::path stood = Local("stood");
+  fs::create_directories(stood / "victim/deeper");
+  SetRowWriteHook([&](std::string_view at) {
+    if (at != "fetching") return;
+    fs::rename(stood / "new", stood / "moved");
+    fs::create_directory_symlink(stood / "victim", stood / "new");
+  });
+  const std::string answer = Fetch("\\00000001\\00000099.DOC", (stood / "new/deeper/x.doc").string());
+  SetRowWriteHook(nullptr);
+  EXPECT_EQ(answer.rfind("False,", 0), 0u) << answer;
+  EXPECT_TRUE(fs::is_directory(stood / "victim/deeper"));
+  EXPECT_FALSE(fs::exists(stood / "moved/deeper"));
 }
 
 TEST_P(Transfers, FetchFromTheFtpStore) {

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -84,6 +85,31 @@ TEST(EngineSwitch, PasswordComesFromTheRecordOrTheFallbackSetting) {
     const char* provider = c.mode == 0600 ? kSqlServer : kOracle;
     EXPECT_EQ(cs, std::string(provider) + c.expected + kSource);
   }
+}
+
+// A record refused for its mode is named once in the process, in the trace and as an event-log
+// warning, with its mode and the fix; every set-up still refuses it.
+TEST(EngineSwitch, ARecordRefusedForItsModeIsNamedOnce) {
+  test::ComponentFolder folder;
+  folder.WriteSetup('S', "secret", 0600);
+  const std::string record = folder.path("data/nwsetup.rec");
+  ASSERT_EQ(::chmod(record.c_str(), 0640), 0);
+  host::EventLogCapture log;
+  host::TraceCapture trace;
+  for (int call = 0; call < 3; ++call)
+    EXPECT_EQ(std::make_shared<BusLogic>()->GetConnectionString(), std::string(kSqlServer) + kSource);
+  std::vector<host::EventEntry> named;
+  for (const host::EventEntry& e : log.entries())
+    if (e.text.find(record) != std::string::npos) named.push_back(e);
+  ASSERT_EQ(named.size(), 1u);
+  EXPECT_EQ(named[0].type, host::EventType::kWarning);
+  for (const char* part : {" 0640 ", "chmod 600 ", "README"})
+    EXPECT_NE(named[0].text.find(part), std::string::npos) << part << ": " << named[0].text;
+  EXPECT_EQ(named[0].text.find("secret"), std::string::npos);
+  const auto lines = trace.lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [&](const std::string& line) { return line.find(record) != std::string::npos; }),
+            1);
 }
 
 // Where the password and the engine letter stand in a record file.

@@ -53,6 +53,7 @@ void Connection::Open(std::string_view connection_string, std::string_view, std:
     database_ = std::make_unique<sql::Database>(path, dialect);
     database_->set_wait_limit(std::chrono::seconds(command_timeout_));
   } catch (const sql::Error& e) {
+    if (e.code() == sql::ErrorCode::kCanceled) RaiseProvider(dialect, e);
     if (e.code() == sql::ErrorCode::kNoDescriptors) {
       RaiseError(kErrTooManyFiles, ProviderSource(dialect),
                  std::string(e.what()) + " to open the data source '" + *name + "'");

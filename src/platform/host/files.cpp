@@ -72,7 +72,9 @@ void SyncFolder(const std::string& file) {
   }
 }
 
-[[noreturn]] void RaiseForErrno(int err) {
+}  // namespace
+
+void RaiseForErrno(int err) {
   RaiseIfOutOfDescriptors(err);
   switch (err) {
     case ENOENT:
@@ -81,8 +83,6 @@ void SyncFolder(const std::string& file) {
     default: RaiseError(WriteErrorNumber(err));
   }
 }
-
-}  // namespace
 
 int32_t WriteErrorNumber(int err) { return err == ENOSPC || err == EDQUOT ? kErrDiskFull : kErrPermissionDenied; }
 
@@ -213,30 +213,6 @@ bool EnsureFolder(std::string_view path) {
   if (err == EEXIST && ::stat(local.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
   if (err == EEXIST) RaiseError(kErrFileAlreadyExists);
   RaiseForErrno(err);
-}
-
-std::vector<std::string> EnsureFolderPath(std::string_view path) {
-  const std::string local = LocalName(path);
-  if (local.empty()) RaiseError(kErrPathNotFound);
-  std::vector<std::string> made;
-  try {
-    // The folders above it, then the folder itself (which may stand already, but not as a file).
-    for (size_t at = local.find('/', 1); at != std::string::npos; at = local.find('/', at + 1)) {
-      const std::string prefix = local.substr(0, at);
-      struct stat st {};
-      if (::stat(prefix.c_str(), &st) != 0 && EnsureFolder(prefix)) made.push_back(prefix);
-    }
-    if (EnsureFolder(local)) made.push_back(local);
-  } catch (...) {
-    RemoveEmptyFolders(made);
-    throw;
-  }
-  return made;
-}
-
-void RemoveEmptyFolders(const std::vector<std::string>& folders) noexcept {
-  // rmdir refuses a folder that someone has put something in meanwhile: that one stays.
-  for (auto it = folders.rbegin(); it != folders.rend(); ++it) ::rmdir(it->c_str());
 }
 
 void RenameFile(std::string_view from, std::string_view to) {

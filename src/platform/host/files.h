@@ -42,6 +42,10 @@ std::string TemporaryName(std::string_view path, std::string_view tail);
 // the quota is full, else 70.
 int32_t WriteErrorNumber(int err);
 
+// Raises the error of a failed file or folder operation (err, an errno value): 67 when
+// descriptors ran out, 76 for a missing path, 52 for a name too long, else WriteErrorNumber.
+[[noreturn]] void RaiseForErrno(int err);
+
 // Copies source over destination, replacing an existing file unless it is read-only. The
 // destination is written under a temporary name and renamed, so a failed copy leaves the
 // old file as it was. The copy keeps the source's last-write time.
@@ -69,15 +73,6 @@ bool EnsureFolder(std::string_view path);
 // Renames from to to, replacing a file to (as CopyFile does); 53 for a missing from, 70 when
 // refused.
 void RenameFile(std::string_view from, std::string_view to);
-
-// Creates every missing folder of path, from the first that is missing to the last (76 when
-// one cannot be made, 58 when a file stands in the way). Answers the local paths of the
-// folders it made, outermost first.
-std::vector<std::string> EnsureFolderPath(std::string_view path);
-
-// Removes the folders (local paths), last first, each only while it is empty: what
-// EnsureFolderPath made for work that came to nothing. Never raises.
-void RemoveEmptyFolders(const std::vector<std::string>& folders) noexcept;
 
 // Gives the file from the name to as well, never replacing anything, then drops the name
 // from: false, with from left in place, when to exists already. Raises 53 for a missing

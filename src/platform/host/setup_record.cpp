@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-
+#include <cstdio>
+#include <mutex>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -14,8 +16,10 @@
 #include "automation/file_problem.h"
 #include "automation/errno_text.h"
 #include "calvexinary/error.h"
+#include "platform/host/event_log.h"
 #include "platform/host/files.h"
 #include "platform/host/paths.h"
+#include "platform/host/trace.h"
 
 namespace nw::host {
 
@@ -62,6 +66,12 @@ bool ChangedLongEnoughAgo(const struct stat& st) {
   return ago > 100'000'000;
 }
 
+// A record of the right kind and size that its group or others may read.
+bool OpenToOthers(const struct stat& st) {
+  return S_ISREG(st.st_mode) && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0 &&
+         st.st_size == static_cast<off_t>(kSetupRecordSize);
+}
+
 bool Acceptable(const struct stat& st) {
   return S_ISREG(st.st_mode) && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0 &&
          st.st_size == static_cast<off_t>(kSetupRecordSize);
@@ -73,6 +83,25 @@ bool Acceptable(const struct stat& st) {
   RaiseIfOutOfDescriptors(err, "setup record");
   RaiseError(kErrPermissionDenied, "setup record",
              "Cannot read the setup record " + LocalPathAsText(path) + ": " + ErrnoText(err) + SharingRecipe(err));
+}
+
+// A record refused for its mode reads as not filled, which loses the password and the engine
+// letter without a word: the first refusal of each record in the process says why, and the fix.
+void SayRefused(const std::string& path, mode_t mode) {
+  static std::mutex mutex;
+  static std::set<std::string> said;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!said.insert(path).second) return;
+  }
+  char octal[8];
+  std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(mode & 07777));
+  const std::string text = "The setup record " + path + " is refused: its mode " + octal +
+                           " lets others than its owner read it, and it holds the database password, so it reads as "
+                           "not filled. Give it mode 600 (chmod 600 " + path +
+                           "), or share the registry as the README's recipe does.";
+  Trace(text);
+  LogEvent(EventType::kWarning, text);
 }
 
 // Whether a failed look at the record says it is not there at all.
@@ -108,6 +137,7 @@ int16_t copyp(int32_t, std::string_view folder, SetupRecord& rec, int32_t) {
   if (!there && !Absent(errno)) RaiseUnreadable(path, errno);
   if (there && S_ISDIR(st.st_mode)) RaiseUnreadable(path, EISDIR);
   if (!there || !Acceptable(st)) {
+    if (there && OpenToOthers(st)) SayRefused(path, st.st_mode);
     cache.erase(path);
     return 0;
   }

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "platform/host/folder_mode.h"
+
 namespace nw::recfile::detail {
 namespace {
 
@@ -25,7 +27,9 @@ RecordLockFile::~RecordLockFile() { Close(); }
 
 bool RecordLockFile::Ensure(const std::string& path) {
   if (fd_ >= 0) return true;
-  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  // It holds no records, only the locks every user of the store takes: made later in a
+  // registry shared with a group, it must be the group's too.
+  fd_ = host::OpenInFolder(path, O_RDWR);
   return fd_ >= 0;
 }
 

@@ -28,10 +28,22 @@ namespace fs = std::filesystem;
 
 // A failure to open or set up the database: one for want of a file descriptor is told apart,
 // since the file is there and opens once descriptors are free again.
+// A read stopped by the stop flag: the call it belongs to writes nothing more.
+[[noreturn]] void Canceled() {
+  NoteCanceled();
+  throw Error(ErrorCode::kCanceled, "Operation canceled");
+}
+
 [[noreturn]] void ThrowOpenFailure(int err, const std::string& path, const std::string& what) {
   if (OutOfDescriptors(err)) throw Error(ErrorCode::kNoDescriptors, DescriptorShortage(err));
   const std::string problem = DatabaseFileProblem(path, err);
   throw Error(ErrorCode::kDataSource, problem.empty() ? what : problem + " (" + what + ")");
+}
+
+// A set-up step of an open that failed: a stop cancels it as it cancels a read.
+[[noreturn]] void OpenFailed(sqlite3* db, const std::string& path, const std::string& what) {
+  if (sqlite3_errcode(db) == SQLITE_INTERRUPT) Canceled();
+  ThrowOpenFailure(sqlite3_system_errno(db), path, what);
 }
 
 // The failures of a reader that needs room for the WAL's shared-memory file and finds none.
@@ -74,6 +86,8 @@ int Database::WaitForLock(void* state, int attempts) noexcept {
 }
 
 void Database::BeginWriting() {
+  // A call whose read a stop cancelled ends there, whatever a step made of the failure.
+  if (CallCanceled()) throw Error(ErrorCode::kCanceled, "Operation canceled");
   NoteWrite();
   wait_.current.emplace(wait_.limit);
   wait_.writing = true;
@@ -104,7 +118,7 @@ void Database::Fail(int rc, const std::string& message) {
   // The engine may have ended the transaction over the failure.
   LeaveQueueIfDone();
   if ((rc & 0xff) == SQLITE_BUSY) throw Error(ErrorCode::kTimeout, "Timeout expired");
-  if (rc == SQLITE_INTERRUPT) throw Error(ErrorCode::kCanceled, "Operation canceled");
+  if (rc == SQLITE_INTERRUPT) Canceled();
   // A statement deeper or longer than SQLite's parser, expression trees or compound selects
   // take: the server's own words.
   if (message == "parser stack overflow" || message.starts_with("Expression tree is too large") ||
@@ -195,7 +209,7 @@ Database::Database(const std::string& path, Dialect dialect, OpenMode mode) : di
       std::string message = error ? error : sqlite3_errmsg(db_);
       sqlite3_free(error);
       if (mode == OpenMode::kCreate || !NoRoomToShare(sqlite3_extended_errcode(db_)) || !ReopenForReading(path)) {
-        ThrowOpenFailure(sqlite3_system_errno(db_), path, message);
+        OpenFailed(db_, path, message);
       }
     }
     RegisterFunctions(db_);
@@ -205,7 +219,7 @@ Database::Database(const std::string& path, Dialect dialect, OpenMode mode) : di
     // counts on automatic indexes over small tables and walks a large one whole in the
     // order an ORDER BY asks, rather than look it up by its key: off on both engines.
     if (sqlite3_exec(db_, "PRAGMA automatic_index = OFF", nullptr, nullptr, nullptr) != SQLITE_OK) {
-      ThrowOpenFailure(sqlite3_system_errno(db_), path, sqlite3_errmsg(db_));
+      OpenFailed(db_, path, sqlite3_errmsg(db_));
     }
     const std::pair<const char*, sqlite3_stmt**> fixed[] = {{"PRAGMA schema_version", &schema_version_},
                                                             {"BEGIN", &begin_},
@@ -214,7 +228,7 @@ Database::Database(const std::string& path, Dialect dialect, OpenMode mode) : di
                                                             {"ROLLBACK", &rollback_}};
     for (const auto& [sql, stmt] : fixed) {
       if (sqlite3_prepare_v2(db_, sql, -1, stmt, nullptr) != SQLITE_OK) {
-        ThrowOpenFailure(sqlite3_system_errno(db_), path, sqlite3_errmsg(db_));
+        OpenFailed(db_, path, sqlite3_errmsg(db_));
       }
     }
     statements_.reserve(kStatementCacheSize + 1);  // putting a statement back never rehashes
@@ -347,6 +361,11 @@ std::unique_ptr<Query> Database::Prepare(std::string_view statement) {
     if (compiled.lease.empty()) {
       if (own_transaction) EndTransaction();
       return nullptr;
+    }
+    // Inside a transaction begun earlier too: a call whose read was cancelled writes nothing.
+    if (CallCanceled() && !sqlite3_stmt_readonly(compiled.lease.mapped().stmt)) {
+      Release(std::move(compiled.lease));
+      throw Error(ErrorCode::kCanceled, "Operation canceled");
     }
     return std::unique_ptr<Query>(
         new Query(*this, std::move(compiled.lease), std::move(compiled.translation), own_transaction));

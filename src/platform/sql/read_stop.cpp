@@ -16,6 +16,9 @@ std::atomic<uint64_t> g_canceled{0};
 // (tools building a registry) counts as writing.
 thread_local uint64_t t_writing_call = 0;
 
+// The outermost call on this thread that had a read cancelled; 0: none.
+thread_local uint64_t t_canceled_call = 0;
+
 }  // namespace
 
 void StopReads() noexcept { g_stopped.store(true, std::memory_order_relaxed); }
@@ -23,6 +26,13 @@ void StopReads() noexcept { g_stopped.store(true, std::memory_order_relaxed); }
 bool ReadsStopped() noexcept { return g_stopped.load(std::memory_order_relaxed); }
 
 void NoteWrite() noexcept { t_writing_call = OutermostCall(); }
+
+void NoteCanceled() noexcept { t_canceled_call = OutermostCall(); }
+
+bool CallCanceled() noexcept {
+  const uint64_t call = OutermostCall();
+  return call != 0 && call == t_canceled_call;
+}
 
 bool StopThisRead() noexcept {
   if (!ReadsStopped()) return false;

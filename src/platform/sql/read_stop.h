@@ -23,4 +23,11 @@ bool StopThisRead() noexcept;
 // How many reads were stopped, so a host that is ending says a read was canceled only when one was.
 uint64_t ReadsCanceled() noexcept;
 
+// Marks the call by name under way on this thread as stopped: one of its reads was cancelled.
+// Whatever a failure handler of that step made of it, the call writes nothing from then on.
+void NoteCanceled() noexcept;
+
+// Whether the call by name under way on this thread had a read cancelled (NoteCanceled).
+bool CallCanceled() noexcept;
+
 }  // namespace nw::sql

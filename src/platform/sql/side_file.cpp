@@ -6,22 +6,14 @@
 
 #include <cerrno>
 
+#include "automation/shared_mode.h"
+
 namespace nw::sql {
 namespace {
 
 constexpr mode_t kModeBits = 0777;
 
-void TakeModeOf(int fd, const struct stat& database) noexcept {
-  // A group member may hand the file to the group; root gives it the database's owner too,
-  // or that owner could not use a file root made.
-  const uid_t owner = ::geteuid() == 0 ? database.st_uid : static_cast<uid_t>(-1);
-  if (::fchown(fd, owner, database.st_gid) != 0) {
-    // Not a member of the database's group: the file keeps this user's.
-  }
-  if (::fchmod(fd, database.st_mode & kModeBits) != 0) {
-    // Only its owner or root may: nothing else to do.
-  }
-}
+void TakeModeOf(int fd, const struct stat& database) noexcept { TakeSharedMode(fd, database, database.st_mode & kModeBits); }
 
 }  // namespace
 

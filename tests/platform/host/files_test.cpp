@@ -16,6 +16,7 @@
 #include "automation/dates.h"
 #include "calvexinary/error.h"
 #include "platform/host/files.h"
+#include "platform/host/made_folders.h"
 #include "platform/host/paths.h"
 #include "platform/host/settings.h"
 #include "support/descriptors.h"
@@ -121,14 +122,14 @@ TEST(Files, MoveWithoutReplacingAndWholePathsOfFolders) {
     EXPECT_EQ(e.number(), kErrFileNotFound);
   }
 
-  EnsureFolderPath(dir.str() + "\\a\\b/c");
+  EXPECT_EQ(MadeFolders(dir.str() + "\\a\\b/c").size(), 3u);
   EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "a/b/c"));
-  EnsureFolderPath(dir.str() + "\\a\\b");  // there already
+  EXPECT_EQ(MadeFolders(dir.str() + "\\a\\b").size(), 0u);  // there already
   try {
-    EnsureFolderPath(dir.str() + "\\NAME.DOC\\below");
+    MadeFolders(dir.str() + "\\NAME.DOC\\below");
     ADD_FAILURE();
   } catch (const ComError& e) {
-    EXPECT_NE(e.number(), 0);
+    EXPECT_EQ(e.number(), kErrFileAlreadyExists);
   }
 }
 
@@ -158,6 +159,29 @@ TEST(Files, CopyOntoALongNameAndTemporaryNames) {
       {std::string(250, 'n'), tail},
   };
   for (const Case& c : cases) EXPECT_EQ(TemporaryName(c.path, tail), c.temporary) << c.path.size();
+}
+
+// What a fetch made for a file is removed by the handles it was made under: a made folder
+// swapped for a link to another user's keeps the other's, and one moved away is still found.
+TEST(Files, MadeFoldersRemoveOnlyWhatTheyMade) {
+  test::TempDir dir;
+  const std::filesystem::path top = dir.path();
+  MadeFolders made(dir.str() + "/new/deeper");
+  ASSERT_EQ(made.size(), 2u);
+  std::filesystem::rename(top / "new", top / "moved");
+  std::filesystem::create_directories(top / "victim/deeper");
+  std::filesystem::create_directory_symlink(top / "victim", top / "new");
+  made.RemoveEmpty();
+  EXPECT_TRUE(std::filesystem::is_directory(top / "victim/deeper"));
+  EXPECT_TRUE(std::filesystem::is_symlink(top / "new"));
+  EXPECT_FALSE(std::filesystem::exists(top / "moved/deeper"));
+  EXPECT_TRUE(std::filesystem::is_directory(top / "moved"));  // no longer where it was made
+
+  // A folder someone filled meanwhile stays.
+  MadeFolders filled(dir.str() + "/a/b");
+  std::ofstream(top / "a/b/theirs") << "theirs";
+  filled.RemoveEmpty();
+  EXPECT_TRUE(std::filesystem::exists(top / "a/b/theirs"));
 }
 
 }  // namespace
