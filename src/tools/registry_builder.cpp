@@ -123,7 +123,7 @@ void Discard(const fs::path& build, bool in_place) {
 // in, and what the build made takes its folder's mode once it is whole.
 void MakePrivate(const fs::path& dir) {
   if (::chmod(dir.c_str(), 0700) != 0) {
-    RaiseError(kErrPermissionDenied, "nwregistry", "Cannot make " + dir.string() + " private: " + std::strerror(errno));
+    RaiseError(kErrPermissionDenied, "nwregistry", "Cannot make " + dir.string() + " private: " + ErrnoText(errno));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/host/folder_mode.h"
 #include "platform/recfile/status.h"
 
 namespace nw::recfile::detail {
@@ -18,12 +19,28 @@ constexpr int kStoreVersion = 1;
 // The statement shapes kept by number; kSeek takes the eight numbers from itself on.
 enum Shape : uint8_t { kFindByKey = 1, kFindByBookmark, kInsert, kUpdate, kDelete, kSeek = 16 };
 
-// mkdir -p with owner-only folders; existing folders are left as they are.
+// The local folder a path lies in.
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// mkdir -p of the folders above a store file, each made taking its parent's mode and group;
+// existing folders are left as they are.
 bool MakeFolders(const std::string& file_path) {
   size_t pos = 1;
   while ((pos = file_path.find('/', pos)) != std::string::npos) {
     std::string dir = file_path.substr(0, pos);
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (::mkdir(dir.c_str(), 0700) == 0) {
+      const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd >= 0) {
+        host::TakeFolderMode(fd, FolderOf(dir));
+        ::close(fd);
+      }
+    } else if (errno != EEXIST) {
+      return false;
+    }
     ++pos;
   }
   return true;
@@ -52,9 +69,15 @@ int16_t LocationDb::Open(const std::string& path, const std::string& label, bool
       *why = "cannot create the folders of " + label;
       return kStorageError;
     }
-    // The file is made here so that SQLite's WAL and shared-memory files inherit owner-only
-    // permissions from it.
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // The file is made here, owner-only and then with its folder's mode and group, so that
+    // SQLite's WAL and shared-memory files take the same from it: a private registry's store
+    // stays its owner's, a shared one's the group's.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+      host::TakeFolderMode(fd, FolderOf(path));
+    } else if (errno == EEXIST) {
+      fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    }
     if (fd < 0) {
       *why = "cannot create the store of " + label;
       return kStorageError;

@@ -1,4 +1,8 @@
 // The fixture text format and its loader.
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "platform/recfile/admin.h"
@@ -49,6 +53,35 @@ AO 0/10=A1
     FCB f = MakeFcb(code, code[0] == 'P' ? 1 : 0);
     EXPECT_EQ(OpenAt(r.locations[0], f), kOk) << code;
     io_close(f);
+  }
+}
+
+// A store made in a registry takes its folder's mode and group, whatever the umask: a folder
+// shared with a group (set-group-id, g+rwx) gets stores and folders the group may use, a
+// private one keeps them its owner's.
+TEST(FixtureTest, StoresTakeTheModeOfTheirFolder) {
+  struct Case {
+    mode_t folder;
+    mode_t umask;
+    mode_t file;
+    mode_t made_folder;
+  };
+  for (const Case& c : {Case{02770, 077, 0660, 02770}, Case{0700, 022, 0600, 0700}}) {
+    TempRoot root;
+    ASSERT_EQ(::chmod(root.path().c_str(), c.folder), 0);
+    const mode_t old = ::umask(c.umask);
+    FixtureResult r = LoadFixture(root.path(), "@loc data std\nUID 0/30=x\n@loc - ABC\nAO 0/10=A1\n");
+    ::umask(old);
+    ASSERT_TRUE(r.ok) << r.error;
+    int stores = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root.path())) {
+      struct stat st {};
+      ASSERT_EQ(::lstat(entry.path().c_str(), &st), 0);
+      const bool folder = S_ISDIR(st.st_mode);
+      stores += entry.path().extension() == ".zdb";
+      EXPECT_EQ(st.st_mode & 07777, folder ? c.made_folder : c.file) << entry.path() << " in " << std::oct << c.folder;
+    }
+    EXPECT_EQ(stores, 2);
   }
 }
 
