@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <gnu/libc-version.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -157,9 +158,10 @@ TEST_F(Activation, RefusalsNameTheirCauseAndLeaveTheFileAsItWas) {
     return text;
   };
   const std::string before = contents();
-  // Any library that is not a server: the C library this test runs on.
+  // Any library that is not a server: the C library this test runs on (found by a function
+  // no sanitizer stands in for, whose stand-ins live in the test program itself).
   Dl_info libc{};
-  ASSERT_NE(::dladdr(reinterpret_cast<void*>(&::dlopen), &libc), 0);
+  ASSERT_NE(::dladdr(reinterpret_cast<void*>(&::gnu_get_libc_version), &libc), 0);
   const std::string forged = dir_.str() + "/x.so\nQuorvixNWBO.BusLogic\t" + GuidToString(kClsidBusLogic) + "\t/evil.so";
   std::filesystem::create_directories(dir_.str() + "/a\nb");
   std::filesystem::copy_file(Library(), dir_.str() + "/a\nb/libcalvexinary.so");
