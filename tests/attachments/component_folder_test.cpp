@@ -7,7 +7,9 @@
 #include <string>
 
 #include "attachments/attachments_fixture.h"
+#include "calvexinary/zelole.h"
 #include "component/host_services.h"
+#include "tools/sample_registry.h"
 
 namespace nw {
 namespace {
@@ -42,6 +44,18 @@ TEST_P(NonAsciiComponentFolder, AnswersNameItOnceAndItsFilesAreFound) {
 
     // The settings file is found in it (the setup record was, for the fixture's connection).
     EXPECT_EQ(GetSetupIniPath(), text + "\\setupNW.ini") << c.text;
+
+    // The record files in it are reached: the sign-on's user lookup and a database directory.
+    clsZELOLE z;
+    Variant none, handle, success, message;
+    z.CheckSignOn(none, handle, success, message);
+    EXPECT_EQ(success, Variant(true)) << c.text;
+    Variant user(std::string(tools::sample::kUserWithIds)), password, codes, names, levels, count, ao;
+    z.GetUserAccessDetails(user, password, codes, names, levels, count, ao, success, message);
+    EXPECT_EQ(success, Variant(true)) << c.text << ": " << CStr(message);
+    Variant folder(std::string(tools::sample::kMainDbDir)), prefix(std::string(tools::sample::kMainPrefix)), ok, why;
+    z.SetDirectory(folder, prefix, ok, why);
+    EXPECT_EQ(ok, Variant(true)) << c.text << ": " << CStr(why);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/recfile/location.h"
 
 #include "automation/ascii.h"
+#include "platform/host/paths.h"
 
 namespace nw::recfile {
 namespace {
@@ -82,10 +83,8 @@ std::string LocationPath(const std::string& root, const std::string& rel_dir,
 }
 
 std::string RootFromAppPath(const std::string& app_path) {
-  std::string root = Trim(app_path);
-  for (char& c : root) {
-    if (c == '\\') c = '/';
-  }
+  // The component's folder as its text names it: its Linux name back, "\" as "/".
+  std::string root = host::ToLocalPath(Trim(app_path));
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   return root;
 }
