@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "automation/encoding.h"
 #include "automation/errno_text.h"
 
 namespace nw {
@@ -19,26 +20,29 @@ std::string SharingRecipe(int err, bool in_parenthesis) {
 }
 
 std::string DatabaseFileProblem(const std::string& path, int err) {
+  // The message is the component's text: the Linux names in it are taken into the code page.
+  const std::string shown = Utf8ToCp1252(path);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     const int why = errno;
-    return path + ": " + ErrnoText(why) + SharingRecipe(why);
+    return shown + ": " + ErrnoText(why) + SharingRecipe(why);
   }
   struct stat file {};
   const bool folder = ::fstat(fd, &file) == 0 && S_ISDIR(file.st_mode);
   ::close(fd);
-  if (folder) return path + ": " + ErrnoText(EISDIR);
+  if (folder) return shown + ": " + ErrnoText(EISDIR);
   for (const char* side : {"-shm", "-wal"}) {
     const std::string made = path + side;
     if (::faccessat(AT_FDCWD, made.c_str(), F_OK, AT_EACCESS) == 0) continue;
     const std::string dir = std::filesystem::path(path).parent_path().string();
     if (::faccessat(AT_FDCWD, dir.empty() ? "." : dir.c_str(), W_OK, AT_EACCESS) != 0) {
       const int why = errno;
-      return "cannot make " + made + ": " + ErrnoText(why) + " (its folder " + dir + " is read-only to this user" +
+      return "cannot make " + Utf8ToCp1252(made) + ": " + ErrnoText(why) + " (its folder " + Utf8ToCp1252(dir) +
+             " is read-only to this user" +
              SharingRecipe(why, true) + ")";
     }
   }
-  return err ? path + ": " + ErrnoText(err) : "";
+  return err ? shown + ": " + ErrnoText(err) : "";
 }
 
 }  // namespace nw

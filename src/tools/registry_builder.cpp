@@ -121,10 +121,14 @@ void Discard(const fs::path& build, bool in_place) {
 
 // A registry is its maker's alone whatever the umask: the folder is closed before anything goes
 // in, and what the build made takes its folder's mode once it is whole.
+// A folder filled where it stands that is another's (a mount point, one an administrator made
+// for a group) keeps its mode, as long as it is closed to others.
 void MakePrivate(const fs::path& dir) {
-  if (::chmod(dir.c_str(), 0700) != 0) {
-    RaiseError(kErrPermissionDenied, "nwregistry", "Cannot make " + dir.string() + " private: " + ErrnoText(errno));
-  }
+  if (::chmod(dir.c_str(), 0700) == 0) return;
+  const int why = errno;
+  struct stat st {};
+  if (why == EPERM && ::stat(dir.c_str(), &st) == 0 && (st.st_mode & S_IRWXO) == 0) return;
+  RaiseError(kErrPermissionDenied, "nwregistry", "Cannot make " + dir.string() + " private: " + ErrnoText(why));
 }
 
 void BuildInto(const fs::path& dir, const fs::path& final_dir, const RegistryOptions& o) {
@@ -152,6 +156,12 @@ void BuildInto(const fs::path& dir, const fs::path& final_dir, const RegistryOpt
   WriteSampleStoredFiles(dir.string(), final_dir.string());
   WriteSampleRecordFiles(dir.string());
   host::TakeFolderModes(dir.string());
+  // The records hold the password: owner-only whatever their folder gave them.
+  for (const fs::path& record : {dir / host::kSetupRecordFile, dir / "data" / host::kSetupRecordFile}) {
+    if (::chmod(record.c_str(), 0600) != 0) {
+      RaiseError(kErrPermissionDenied, "nwregistry", "Cannot close " + record.string() + ": " + ErrnoText(errno));
+    }
+  }
 }
 
 // Puts the whole registry built at sibling in place of dir; a directory replaced (force) is

@@ -665,6 +665,35 @@ TEST(SampleRegistryCommand, EmptyFoldersThatCannotBeSwappedAreFilledInPlace) {
   EXPECT_TRUE(out.ends_with("status 1\n")) << out;  // and nothing listed after it
 }
 
+// A folder an administrator made for a group, in a folder the user may not write in, is filled
+// where it stands though the user cannot close it: it keeps its mode (closed to others), and the
+// setup records are still the user's alone.
+TEST(SampleRegistryCommand, AGroupsFolderFilledWhereItStandsKeepsItsMode) {
+  namespace fs = std::filesystem;
+  if (::geteuid() != 0) GTEST_SKIP() << "making another user's folder needs root";
+  test::TempDir top;
+  fs::permissions(top.path(), fs::perms(0755));
+  const fs::path parent = top.path() / "ro";
+  const fs::path dir = parent / "reg";
+  fs::create_directories(dir);
+  ASSERT_EQ(::chown(dir.c_str(), 0, 65534), 0);
+  ASSERT_EQ(::chmod(dir.c_str(), 02770), 0);
+  ASSERT_EQ(::chmod(parent.c_str(), 0555), 0);
+  int status = -1;
+  const std::string out = Output("setpriv --reuid=65534 --regid=65534 --clear-groups " + test::BuildDir() +
+                                     "/bin/nwregistry create " + dir.string() + " --engine S 2>&1",
+                                 status);
+  EXPECT_EQ(status, 0) << out;
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 02770u);
+  for (const fs::path& record : {dir / "nwsetup.rec", dir / "data/nwsetup.rec"}) {
+    ASSERT_EQ(::stat(record.c_str(), &st), 0) << record;
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << record;
+    EXPECT_EQ(st.st_uid, 65534u) << record;
+  }
+}
+
 }  // namespace
 }  // namespace nw::tools
 

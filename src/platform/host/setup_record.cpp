@@ -96,9 +96,10 @@ void SayRefused(const std::string& path, mode_t mode) {
   }
   char octal[8];
   std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(mode & 07777));
-  const std::string text = "The setup record " + path + " is refused: its mode " + octal +
+  const std::string shown = LocalPathAsText(path);
+  const std::string text = "The setup record " + shown + " is refused: its mode " + octal +
                            " lets others than its owner read it, and it holds the database password, so it reads as "
-                           "not filled. Give it mode 600 (chmod 600 " + path +
+                           "not filled. Give it mode 600 (chmod 600 " + shown +
                            "), or share the registry as the README's recipe does.";
   Trace(text);
   LogEvent(EventType::kWarning, text);

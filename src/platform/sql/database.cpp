@@ -26,14 +26,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A failure to open or set up the database: one for want of a file descriptor is told apart,
-// since the file is there and opens once descriptors are free again.
 // A read stopped by the stop flag: the call it belongs to writes nothing more.
 [[noreturn]] void Canceled() {
   NoteCanceled();
   throw Error(ErrorCode::kCanceled, "Operation canceled");
 }
 
+// A failure to open or set up the database: one for want of a file descriptor is told apart,
+// since the file is there and opens once descriptors are free again. Its message names the
+// file in the code page.
 [[noreturn]] void ThrowOpenFailure(int err, const std::string& path, const std::string& what) {
   if (OutOfDescriptors(err)) throw Error(ErrorCode::kNoDescriptors, DescriptorShortage(err));
   const std::string problem = DatabaseFileProblem(path, err);
