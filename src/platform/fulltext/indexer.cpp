@@ -12,7 +12,6 @@
 #include "platform/fulltext/index_format.h"
 #include "platform/fulltext/local_path.h"
 #include "platform/fulltext/words.h"
-#include "platform/host/folder_mode.h"
 
 namespace nw::fulltext {
 
@@ -136,10 +135,6 @@ bool BuildIndex(const std::filesystem::path& index_dir,
     }
     db.set_metadata(kFormatKey, kFormatVersion);
     db.commit_transaction();
-    db.close();
-    // The engine made its files under the umask: they take the index folder's mode and group.
-    if (created) host::TakeFolderMode(index_dir.string());
-    host::TakeFolderModes(index_dir.string());
     return true;
   } catch (const IndexError& e) {
     *error = e.what();

@@ -15,12 +15,6 @@ namespace nw::host {
 
 namespace {
 
-std::string FolderOf(const std::string& local) {
-  const size_t slash = local.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : local.substr(0, slash);
-}
-
 // The mode an entry of mode own takes in a folder of mode folder.
 mode_t ModeIn(mode_t folder, mode_t own) {
   const bool sticky = (folder & S_ISVTX) != 0;
@@ -31,6 +25,12 @@ mode_t ModeIn(mode_t folder, mode_t own) {
 }
 
 }  // namespace
+
+std::string FolderOf(const std::string& local) {
+  const size_t slash = local.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : local.substr(0, slash);
+}
 
 void TakeFolderMode(int fd, const std::string& folder) noexcept {
   struct stat own {}, parent {};

@@ -1,6 +1,6 @@
 #pragma once
 // What the component makes inside a registry after it was made (stored files and their copies,
-// staging and owner files, image-store and secure folders, index files) takes the mode and
+// staging and owner files, image-store and secure folders, record stores) takes the mode and
 // group of the folder it is made in, files without execute bits, whatever the caller's umask:
 // a registry made private stays its owner's, one shared with a group stays the group's. A file
 // that is read-only stays so. A folder with the sticky bit (a scratch folder anyone may write
@@ -9,6 +9,9 @@
 #include <string_view>
 
 namespace nw::host {
+
+// The folder a local path lies in ("." for a bare name).
+std::string FolderOf(const std::string& local);
 
 // Gives the file or folder at path (a product path; "\" allowed), just made, the mode and
 // group of its folder. Never raises: what this user may not change stays as it is.

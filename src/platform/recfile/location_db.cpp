@@ -19,13 +19,6 @@ constexpr int kStoreVersion = 1;
 // The statement shapes kept by number; kSeek takes the eight numbers from itself on.
 enum Shape : uint8_t { kFindByKey = 1, kFindByBookmark, kInsert, kUpdate, kDelete, kSeek = 16 };
 
-// The local folder a path lies in.
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // mkdir -p of the folders above a store file, each made taking its parent's mode and group;
 // existing folders are left as they are.
 bool MakeFolders(const std::string& file_path) {
@@ -35,7 +28,7 @@ bool MakeFolders(const std::string& file_path) {
     if (::mkdir(dir.c_str(), 0700) == 0) {
       const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (fd >= 0) {
-        host::TakeFolderMode(fd, FolderOf(dir));
+        host::TakeFolderMode(fd, host::FolderOf(dir));
         ::close(fd);
       }
     } else if (errno != EEXIST) {
@@ -74,7 +67,7 @@ int16_t LocationDb::Open(const std::string& path, const std::string& label, bool
     // stays its owner's, a shared one's the group's.
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0) {
-      host::TakeFolderMode(fd, FolderOf(path));
+      host::TakeFolderMode(fd, host::FolderOf(path));
     } else if (errno == EEXIST) {
       fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     }
