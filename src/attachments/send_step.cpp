@@ -91,9 +91,8 @@ bool PutToFtpStore(const ReservedFile& file, SentFile& target, const FtpStoreSet
     }
     const int64_t expected = host::FileLen(file.staging_path);
     if (size == transfer::kSizeNotGiven) {
-      // It may be whole: it stays, and so does the image store's copy, which a fetch takes when
-      // the store's is not the version's size.
-      target.unmeasured = true;
+      // It may be whole: it stays, and so does the image store's copy (the publishing finds it
+      // unmeasured), which a fetch takes when the store's is not the version's size.
       TraceMsg("Stored file sent unmeasured: " + file.staging_path + " to " + where + ": " + reason +
                "; the image store keeps a copy too");
       return true;
@@ -183,6 +182,17 @@ bool PublishSentCopy(const SentFile& sent, TransferHandles& handles, bool& left)
   return false;
 }
 
+// Whether the sent copy can stand alone: not on the FTP store, or the store gives the staged
+// file's size for it (under its stored name once an earlier finisher named it). The sender's
+// sizes are remembered, so it asks nothing again.
+bool MeasuredWhole(const ReservedFile& file, const SentFile& sent, TransferHandles& handles) {
+  if (sent.road != SentFile::Road::kFtpStore || handles.connection() == 0 || !host::FileExists(file.staging_path))
+    return true;
+  int64_t size = handles.FileSize(sent.temporary);
+  if (size == -1) size = handles.FileSize(sent.final_name);
+  return size == host::FileLen(file.staging_path);
+}
+
 }  // namespace
 
 void TransferHandles::Connect(const FtpStoreSettings& ftp) {
@@ -234,7 +244,13 @@ SentFile SendStagedFile(BusLogic& self, const ReservedFile& file, const FtpStore
 
 bool PublishStoredFile(const ReservedFile& file, const SentFile& sent, TransferHandles& handles) {
   bool left = false;
-  if (PublishSentCopy(sent, handles, left) && !sent.unmeasured) {
+  bool measured = true;
+  try {
+    measured = MeasuredWhole(file, sent, handles);
+  } catch (...) {
+    measured = false;  // the staged copy is kept
+  }
+  if (PublishSentCopy(sent, handles, left) && measured) {
     RemoveLocal(file.staging_path);
     return true;
   }

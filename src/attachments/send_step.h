@@ -67,7 +67,6 @@ struct SentFile {
   Road road = Road::kNone;
   std::string temporary;   // the copy's name there until it is published
   std::string final_name;  // its stored name there: db_ftp_path\folder\file.EXT or secure\folder\file.EXT
-  bool unmeasured = false;  // the FTP store gave no size for the copy: the image store keeps one too
 };
 
 // The road and the two names a file staged under file's names takes with these settings; the
@@ -83,9 +82,11 @@ SentFile SendTarget(const ReservedFile& file, const FtpStoreSettings& ftp, const
 SentFile SendStagedFile(BusLogic& self, const ReservedFile& file, const FtpStoreSettings& ftp,
                         const SecureSetting& secure, TransferHandles& handles);
 
-// After the rows are committed: the sent copy takes its stored name and the staged copy goes
-// (an unmeasured one takes the stored name in the image store too); when nothing was sent, or the sent copy cannot take its name, the staged copy takes the
-// stored name in the image store. A name that is taken is never replaced (an error entry says
+// After the rows are committed: the sent copy takes its stored name and the staged copy goes,
+// unless the FTP store gives no size for its copy or not the staged file's (asked here, so that
+// a finisher of a dead process's add judges the copy as its sender did): then the staged copy
+// takes the stored name in the image store too. When nothing was sent, or the sent copy cannot
+// take its name, the staged copy takes the stored name in the image store. A name that is taken is never replaced (an error entry says
 // so). Also finishes a publication that was cut off: copies already named are left as they
 // are. False when the FTP store may still hold the sent copy under its temporary name (it could
 // not be asked, or not remove it). Never raises.

@@ -926,6 +926,47 @@ TEST_P(AddAttachment, ListingFormsKeepAGoodUploadAndCatchACutOne) {
   }
 }
 
+// An add whose cut upload the server could not measure, killed once its rows are committed: the
+// next add, finishing it, asks the store as the sender did and keeps the image store's whole
+// copy too, so the file is fetched whole.
+TEST_P(AddAttachment, AFinisherKeepsTheWholeCopyOfAnUnmeasuredSend) {
+  std::string big(300000, 'u');
+  for (size_t i = 0; i < big.size(); i += 499) big[i] = static_cast<char>(i);
+  test::FtpServer server(kFtpUser, kFtpPassword, "size502,list:odd,truncate:65536");
+  fs::create_directories(server.root() / "store");
+  PointFtpAt(server);
+  const std::string connection_string = bus().GetConnectionString();
+  Upload("Plan.rev.xls", big);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SetRowWriteHook([](std::string_view at) {
+      if (at == "committed") ::raise(SIGKILL);
+    });
+    BusLogic bus;
+    auto conn = std::make_shared<ado::Connection>();
+    conn->Open(connection_string);
+    Variant error;
+    bus.addAttachment("JSMITH", "ABC_", "Site plan", kClientPath, "12", "00001234", "", "", "", conn, &error);
+    ::_exit(0);  // the hook never let it get here
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  ASSERT_EQ(Count("ABC_pend", "1 = 1"), "1");
+
+  Upload("Plan.rev.xls", "after");
+  Variant error;
+  ASSERT_EQ(Add("ABC_", kClientPath, error), "True") << CStr(error);
+  EXPECT_EQ(Count("ABC_pend", "1 = 1"), "0");
+  const std::string file = "00000009.XLS";
+  EXPECT_TRUE(ReadAll(Local("images/00000001/" + file)) == big);
+  const std::string local = (Local("fetched") / file).string();
+  EXPECT_EQ(bus().copySecureAttachment("\\00000001\\" + file, local, "ABC"),
+            "True," + AppDir() + "images\\00000001\\" + file + "," + local);
+  EXPECT_TRUE(ReadAll(local) == big);
+}
+
 // A server that never greets, and one that greets and never answers: the add waits on it
 // once, within the call's FTP budget (the stall limit, shortened here; before, each of six
 // steps waited its own), answers "True" and keeps the file in the image store; the listing's
