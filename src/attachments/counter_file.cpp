@@ -12,6 +12,7 @@
 #include <map>
 
 #include "automation/descriptors.h"
+#include "automation/temporary_name.h"
 #include "calvexinary/error.h"
 #include "platform/host/files.h"
 #include "platform/host/folder_mode.h"
@@ -135,10 +136,8 @@ std::string ReservedFile::suffix() const {
 }
 
 std::string StagingName(std::string_view path, std::string_view suffix) {
-  const size_t sep = path.find_last_of("\\/");
-  const size_t name = sep == std::string_view::npos ? 0 : sep + 1;
-  if (path.size() - name + suffix.size() <= host::kNameLimit) return std::string(path) + std::string(suffix);
-  return std::string(path.substr(0, path.find('.', name))) + std::string(suffix);
+  if (FitsBeside(path, suffix)) return std::string(path) + std::string(suffix);
+  return std::string(path.substr(0, path.find('.', NameStart(path)))) + std::string(suffix);
 }
 
 std::optional<ReservedFile> ReserveStoredFile(std::string_view root, std::string_view client_file_name,

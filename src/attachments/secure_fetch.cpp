@@ -25,6 +25,7 @@
 #include "component/on_exit.h"
 #include "component/statement.h"
 #include "automation/convert.h"
+#include "automation/temporary_name.h"
 #include "component/own_connection.h"
 #include "component/prefix.h"
 #include "platform/host/files.h"
@@ -153,7 +154,7 @@ std::string BusLogic::copySecureAttachment(std::string secureFileName, std::stri
     const std::optional<int64_t> size = StoredSize(frame.dialect(), own.get(), dbPrefix + "_", row_name);
     // Fetched beside the destination first (under a short name where the destination's is long),
     // which it replaces only when whole.
-    const std::string fetching = host::TemporaryName(insecureTempPathAndName, StagingSuffix());
+    const std::string fetching = TemporaryName(insecureTempPathAndName, StagingSuffix());
     OnExit drop([&] {
       if (host::FileExists(fetching)) host::DeleteFile(fetching);
     });

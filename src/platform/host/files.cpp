@@ -11,6 +11,7 @@
 
 #include "automation/dates.h"
 #include "automation/descriptors.h"
+#include "automation/temporary_name.h"
 #include "calvexinary/error.h"
 #include "platform/host/location.h"
 #include "platform/host/paths.h"
@@ -135,13 +136,6 @@ Date FileDateTime(std::string_view path) { return LocalDate(StatOfFile(path).st_
 FileFacts FileLenAndDateTime(std::string_view path) {
   const struct stat st = StatOfFile(path);
   return {static_cast<int64_t>(st.st_size), LocalDate(st.st_mtim.tv_sec)};
-}
-
-std::string TemporaryName(std::string_view path, std::string_view tail) {
-  const size_t sep = path.find_last_of("\\/");
-  const size_t name = sep == std::string_view::npos ? 0 : sep + 1;
-  if (path.size() - name + tail.size() <= kNameLimit) return std::string(path) + std::string(tail);
-  return std::string(path.substr(0, name)) + std::string(tail);
 }
 
 void CopyFile(std::string_view source, std::string_view destination) {

@@ -31,13 +31,6 @@ bool AnyNormalFileMatches(std::string_view pattern);
 // ("NAME.nwcopy-XXXXXX") and a stored file's staging names ("NAME.nwcopy-SECONDS-PID-N").
 inline constexpr std::string_view kCopyMarker = ".nwcopy-";
 
-// Bytes a folder entry's name may hold.
-inline constexpr size_t kNameLimit = 255;
-
-// A temporary name beside path (a product or local path): path & tail, or, where that would
-// pass kNameLimit, tail alone in path's folder. tail starts with kCopyMarker.
-std::string TemporaryName(std::string_view path, std::string_view tail);
-
 // The error a failed write reports: 61 (Disk full) when err (an errno value) says the disk or
 // the quota is full, else 70.
 int32_t WriteErrorNumber(int err);

@@ -164,9 +164,14 @@ class Database::CatalogSchema : public Schema {
     if (it == tables_.end()) {
       Columns columns;
       sqlite3_stmt* stmt = nullptr;
-      if (sqlite3_prepare_v2(db_, "SELECT name, type FROM pragma_table_info(?1)", -1, &stmt, nullptr) == SQLITE_OK) {
-        std::string name(table);
+      if (sqlite3_prepare_v2(db_, "SELECT name, type FROM pragma_table_info(?1, ?2)", -1, &stmt, nullptr) ==
+          SQLITE_OK) {
+        // A dotted name is the table of a database ("main.std_ao").
+        const size_t dot = table.rfind('.');
+        const std::string_view name = dot == std::string_view::npos ? table : table.substr(dot + 1);
         sqlite3_bind_text(stmt, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+        if (dot != std::string_view::npos)
+          sqlite3_bind_text(stmt, 2, table.data(), static_cast<int>(dot), SQLITE_TRANSIENT);
         while (sqlite3_step(stmt) == SQLITE_ROW) {
           auto col = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
           auto type = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));

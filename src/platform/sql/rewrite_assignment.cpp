@@ -56,20 +56,9 @@ void Rewriter::KeepWithin(const std::string& table, const std::string& column, c
 // so that each selected value meets the column it is stored into.
 void Rewriter::ExpandInsertedStars(Select& sel) const {
   for (SelectCore& core : sel.cores) {
-    ReplaceStars(core, [&](const Expr& star) {
-      std::vector<SelectItem> columns;
-      bool listed = true;
-      for (const TableRef& ref : core.from) {
-        const std::string& name = ref.alias.empty() ? ref.name : ref.alias;
-        if (!star.qualifier.empty() && !IEquals(star.qualifier, name)) continue;
-        const std::vector<std::string> names =
-            ref.subquery ? std::vector<std::string>{} : schema_.ColumnNames(ref.name);
-        listed &= !names.empty();
-        for (const std::string& column : names) columns.push_back(StarColumn(name, column, star.offset));
-      }
-      if (!listed) columns.clear();
-      return columns;
-    });
+    std::vector<Entry> entries;
+    for (const TableRef& ref : core.from) entries.push_back(Entry{ref.name, ref.alias, ref.subquery != nullptr, {}});
+    ReplaceStars(core, [&](const Expr& star) { return StarColumns(star, entries, nullptr); });
   }
 }
 

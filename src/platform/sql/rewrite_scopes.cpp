@@ -217,24 +217,33 @@ std::vector<Kind> Rewriter::RewriteCore(Select& sel, size_t index, Scope& scope)
   return kinds;
 }
 
+// The columns a "*" covers among entries, each named through its entry; none when it reaches
+// a derived table or a table the schema does not list. *text tells whether one is a text.
+std::vector<SelectItem> Rewriter::StarColumns(const Expr& star, const std::vector<Entry>& entries, bool* text) const {
+  std::vector<SelectItem> columns;
+  bool listed = true;
+  for (const Entry& entry : entries) {
+    if (!star.qualifier.empty() && !MatchesQualifier(entry, star.qualifier)) continue;
+    const std::vector<std::string> names =
+        entry.derived ? std::vector<std::string>{} : schema_.ColumnNames(entry.table);
+    listed &= !names.empty();
+    for (const std::string& name : names) {
+      if (text) *text |= EntryColumn(entry, name) == Kind::kText;
+      columns.push_back(StarColumn(entry.alias.empty() ? entry.table : entry.alias, name, star.offset));
+    }
+  }
+  if (!listed) columns.clear();
+  return columns;
+}
+
 // A "*" that covers a text column becomes the columns it covers, so that each text can
 // carry the collation by which duplicates are told apart. A "*" over a derived table or a
 // table the schema does not list stays as it is.
 void Rewriter::ExpandStars(SelectCore& core, const Scope& scope) const {
   ReplaceStars(core, [&](const Expr& star) {
-    std::vector<SelectItem> columns;
-    bool listed = true, text = false;
-    for (const Entry& entry : scope.entries) {
-      if (!star.qualifier.empty() && !MatchesQualifier(entry, star.qualifier)) continue;
-      const std::vector<std::string> names =
-          entry.derived ? std::vector<std::string>{} : schema_.ColumnNames(entry.table);
-      listed &= !names.empty();
-      for (const std::string& name : names) {
-        text |= EntryColumn(entry, name) == Kind::kText;
-        columns.push_back(StarColumn(entry.alias.empty() ? entry.table : entry.alias, name, star.offset));
-      }
-    }
-    if (!listed || !text) columns.clear();
+    bool text = false;
+    std::vector<SelectItem> columns = StarColumns(star, scope.entries, &text);
+    if (!text) columns.clear();
     return columns;
   });
 }

@@ -120,6 +120,7 @@ class Rewriter {
   std::vector<Kind> RewriteSelect(Select& sel, const Scope* parent, std::vector<Entry>* first_entries);
   std::vector<Kind> RewriteCore(Select& sel, size_t index, Scope& scope);
   Entry FromEntry(TableRef& ref);
+  std::vector<SelectItem> StarColumns(const Expr& star, const std::vector<Entry>& entries, bool* text) const;
   void ExpandStars(SelectCore& core, const Scope& scope) const;
 
   // outer joins (rewrite_outer_joins.cpp)

@@ -16,6 +16,7 @@
 
 #include "automation/convert.h"
 #include "automation/errno_text.h"
+#include "automation/temporary_name.h"
 #include "platform/transfer/curl_support.h"
 
 namespace nw::transfer {
@@ -332,14 +333,12 @@ size_t WriteToFile(char* data, size_t size, size_t count, void* user) {
 
 
 // Where a fetch into `local` is written first: local & ".part", or, where that would pass the
-// 255 bytes a folder entry's name may hold, a fresh ".part-PID-N" in its folder.
+// bytes a folder entry's name may hold, a fresh ".part-PID-N" in its folder. A local name is
+// the host's: only "/" parts it.
 std::string PartName(const std::string& local) {
-  constexpr size_t kNameLimit = 255;
-  const size_t slash = local.rfind('/');
-  const size_t name = slash == std::string::npos ? 0 : slash + 1;
-  if (local.size() - name + 5 <= kNameLimit) return local + ".part";
+  if (FitsBeside(local, ".part", "/")) return local + ".part";
   static std::atomic<unsigned> next{0};
-  return local.substr(0, name) + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(++next);
+  return TemporaryName(local, ".part", "/") + "-" + std::to_string(::getpid()) + "-" + std::to_string(++next);
 }
 
 void SyncFolderOf(const std::string& file) {

@@ -14,6 +14,7 @@
 
 #include "automation/activation.h"
 #include "automation/dates.h"
+#include "automation/temporary_name.h"
 #include "calvexinary/error.h"
 #include "platform/host/files.h"
 #include "platform/host/made_folders.h"
@@ -134,7 +135,7 @@ TEST(Files, MoveWithoutReplacingAndWholePathsOfFolders) {
 }
 
 // A copy onto a name near the limit of a folder entry: its temporary name stays within it, and
-// only the copy is left. A temporary name beside a path is short where the path's is long.
+// only the copy is left.
 TEST(Files, CopyOntoALongNameAndTemporaryNames) {
   test::TempDir dir;
   std::ofstream(dir.path() / "source.doc") << "contents";
@@ -145,20 +146,6 @@ TEST(Files, CopyOntoALongNameAndTemporaryNames) {
     std::filesystem::remove(dir.path() / name);
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
-
-  const std::string tail = std::string(kCopyMarker) + "XXXXXX";
-  struct Case {
-    std::string path;
-    std::string temporary;
-  };
-  const Case cases[] = {
-      {"C:\\store\\NAME.DOC", "C:\\store\\NAME.DOC" + tail},
-      {"/a/" + std::string(241, 'n'), "/a/" + std::string(241, 'n') + tail},
-      {"/a/" + std::string(242, 'n'), "/a/" + tail},
-      {"C:\\b\\" + std::string(250, 'n'), "C:\\b\\" + tail},
-      {std::string(250, 'n'), tail},
-  };
-  for (const Case& c : cases) EXPECT_EQ(TemporaryName(c.path, tail), c.temporary) << c.path.size();
 }
 
 // What a fetch made for a file is removed by the handles it was made under: a made folder
