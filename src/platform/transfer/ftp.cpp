@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "automation/convert.h"
+#include "automation/encoding.h"
 #include "automation/errno_text.h"
 #include "automation/temporary_name.h"
 #include "platform/transfer/curl_support.h"
@@ -39,6 +40,9 @@ bool Succeed() {
 }
 
 std::string Quoted(std::string_view text) { return "\"" + Printable(text) + "\""; }
+
+// A local (Linux, UTF-8) name in a message, which is the component's text.
+std::string LocalQuoted(std::string_view local) { return Quoted(Utf8ToCp1252(local)); }
 
 // One logged-in FTP session; its mutex keeps two threads off the same easy handle.
 struct Connection {
@@ -297,7 +301,7 @@ CURLcode Perform(Connection& c, Request kind, const std::string& what, std::stri
 
 bool CheckLocalName(std::string_view local, std::string* error) {
   if (local.empty() || HasLineBreakOrNul(local)) {
-    *error = "local name " + Quoted(local) + " is empty or holds a line break or NUL";
+    *error = "local name " + LocalQuoted(local) + " is empty or holds a line break or NUL";
     return false;
   }
   return true;
@@ -700,12 +704,12 @@ bool FtpPutFile(InternetHandle connection, std::string_view local_file,
   std::string local(local_file);
   FILE* in = std::fopen(local.c_str(), "rbe");
   if (in == nullptr) {
-    return Fail("FTP put: cannot open local file " + Quoted(local) + ": " + ErrnoText(errno));
+    return Fail("FTP put: cannot open local file " + LocalQuoted(local) + ": " + ErrnoText(errno));
   }
   struct stat st {};
   if (::fstat(::fileno(in), &st) != 0 || !S_ISREG(st.st_mode)) {
     std::fclose(in);
-    return Fail("FTP put: local file " + Quoted(local) + " is not a regular file");
+    return Fail("FTP put: local file " + LocalQuoted(local) + " is not a regular file");
   }
   PrepareRequest(*c, PathUrl(*c, *path));
   curl_easy_setopt(c->curl, CURLOPT_UPLOAD, 1L);
@@ -733,7 +737,7 @@ bool FtpGetFile(InternetHandle connection, std::string_view remote_file,
   std::string local(local_file);
   struct stat st {};
   if (fail_if_exists && ::lstat(local.c_str(), &st) == 0) {
-    return Fail("FTP get: local file " + Quoted(local) + " already exists");
+    return Fail("FTP get: local file " + LocalQuoted(local) + " already exists");
   }
   std::string temp = PartName(local);
   const bool fresh = temp != local + ".part";  // its own: no other fetch may share it
@@ -758,12 +762,12 @@ bool FtpGetFile(InternetHandle connection, std::string_view remote_file,
   if (failure.empty() && fail_if_exists) {
     // link() refuses an existing target, which is what fail_if_exists asks for.
     if (::link(temp.c_str(), local.c_str()) != 0) {
-      failure = "FTP get: cannot create " + Quoted(local) + ": " + ErrnoText(errno);
+      failure = "FTP get: cannot create " + LocalQuoted(local) + ": " + ErrnoText(errno);
     }
   } else if (failure.empty() && ::rename(temp.c_str(), local.c_str()) == 0) {
     temp.clear();
   } else if (failure.empty()) {
-    failure = "FTP get: cannot replace " + Quoted(local) + ": " + ErrnoText(errno);
+    failure = "FTP get: cannot replace " + LocalQuoted(local) + ": " + ErrnoText(errno);
   }
   if (!temp.empty()) ::unlink(temp.c_str());
   if (!failure.empty()) return Fail(failure);
