@@ -15,12 +15,14 @@
 #include "attachments/uploads_fixture.h"
 #include "automation/dates.h"
 #include "component/statement.h"
+#include "platform/ado/errors.h"
 #include "platform/ado/statement_log.h"
 #include "platform/host/event_log.h"
 #include "platform/host/trace.h"
 #include "platform/sql/read_stop.h"
 #include "platform/transfer/curl_support.h"
 #include "platform/transfer/servers.h"
+#include "support/child_report.h"
 
 namespace nw {
 namespace {
@@ -1069,11 +1071,7 @@ TEST_P(SecureRoad, AnUnreadableSettingFailsClosed) {
 // the secure setting ends the call there: nothing is stored anywhere, nothing committed.
 TEST_P(SecureRoad, AStopAtTheSettingsReadEndsTheAdd) {
   const std::string connection_string = bus().GetConnectionString();
-  int answer[2];
-  ASSERT_EQ(::pipe(answer), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const std::string text = test::ReportOfChild([&] {
     SetRowWriteHook([](std::string_view at) {
       if (at == "secure setting") sql::StopReads();
     });
@@ -1083,26 +1081,17 @@ TEST_P(SecureRoad, AStopAtTheSettingsReadEndsTheAdd) {
     std::vector<Variant> args = {Variant("JSMITH"), Variant("ABC_"),     Variant("Site plan"), Variant(kClientPath),
                                  Variant("12"),     Variant("00001234"), Variant("server"),    Variant("21"),
                                  Variant(""),       Variant(ObjectPtr(conn)), Variant()};
-    std::string text = "no answer";
     try {
-      text = CStr(bus.Invoke("addAttachment", args));
-      text += "|" + CStr(args[10]);
+      const std::string answer = CStr(bus.Invoke("addAttachment", args));
+      return answer + "|" + CStr(args[10]);  // the error argument once the call has filled it
     } catch (const ComError& e) {
-      text = "raised " + e.description();
+      return "raised " + e.description();
     }
-    const ssize_t written = ::write(answer[1], text.data(), text.size());
-    ::_exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
-  }
-  ::close(answer[1]);
-  std::string text;
-  char buf[4096];
-  for (ssize_t n; (n = ::read(answer[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
-  ::close(answer[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(text.rfind(std::string("|") + kErrorLead, 0), 0u) << text;
+  });
+  // The provider's cancel, not an open that failed for it.
+  EXPECT_EQ(text.rfind(std::string("|") + kErrorLead + std::to_string(ado::kErrCanceled) + " ", 0), 0u) << text;
   EXPECT_NE(text.find("Operation canceled"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Cannot open the data source"), std::string::npos) << text;
   ExpectNothingStored("stopped");
 }
 

@@ -7,18 +7,22 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <chrono>
 #include <thread>
 
 #include "automation/dates.h"
 #include "calvexinary/connection.h"
 #include "calvexinary/error.h"
+#include "calvexinary/object.h"
 #include "calvexinary/rdo.h"
 #include "calvexinary/recordset.h"
 #include "platform/ado/data_source.h"
 #include "platform/ado/errors.h"
 #include "platform/ado/statement_log.h"
 #include "platform/sql/database.h"
+#include "platform/sql/read_stop.h"
+#include "support/child_report.h"
 #include "support/fault_vfs.h"
 #include "support/small_stack.h"
 
@@ -701,6 +705,76 @@ TEST_F(AdoTest, AStatementLogHoldsWhatWasSentOnItsThread) {
   EXPECT_EQ(outer_texts,
             (std::vector<std::string>{"update std_ao set ao_name = 'O''Neil' ", "select nothing from nowhere"}));
   EXPECT_EQ(inner_texts, std::vector<std::string>{"select ao_no from std_ao"});
+}
+
+// One call by name: whatever body reads and writes belongs to it.
+class OneCall : public Object {
+ public:
+  explicit OneCall(std::function<void()> body) : body_(std::move(body)) {}
+  void Run() { body_(); }
+  const MethodTable& methods() const override {
+    static const MethodTable table("OneCall", {{"Run", &MethodThunk<&OneCall::Run>}});
+    return table;
+  }
+  static void Make(std::function<void()> body) {
+    std::vector<Variant> none;
+    std::make_shared<OneCall>(std::move(body))->Invoke("Run", none);
+  }
+
+ private:
+  std::function<void()> body_;
+};
+
+// A call whose long read a stop cancelled writes nothing more: a BeginTrans and an INSERT fail
+// with the provider's cancel and leave no row, whether the call would begin its own write or
+// run inside a transaction begun in an earlier call (its read then runs on another connection:
+// the one holding the transaction writes, and its reads run on). The next call writes again.
+// The stop is one way and process-wide: each case runs in a forked child.
+TEST_F(AdoTest, ACallWhoseReadAStopCanceledWritesNothing) {
+  {
+    sql::Database db((dir_ / "data" / "quorvix4.sqlite").string(), sql::Dialect::kSqlServer);
+    // 200 x 200 rows to cross: far more engine steps than between two stop checks.
+    db.ExecuteNative(
+        "CREATE TABLE std_num (n INTEGER);"
+        "WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < 200) "
+        "INSERT INTO std_num SELECT n FROM k;");
+  }
+  auto count = [](const char* provider, const char* where) {
+    return Query(Open(provider), std::string("select count(*) from std_num where ") + where)
+        ->Collect(Variant(int32_t{0}));
+  };
+  for (const char* provider : {kSqlServer, kOracle}) {
+    for (bool in_transaction : {false, true}) {
+      SCOPED_TRACE(std::string(provider == kSqlServer ? "S" : "O") + (in_transaction ? ", in a transaction" : ""));
+      const std::string report = test::ReportOfChild([&] {
+        auto reader = Open(provider);
+        auto writer = in_transaction ? Open(provider) : reader;
+        std::vector<Variant> none;
+        if (in_transaction) writer->Invoke("BeginTrans", none);
+        std::string found;
+        auto expect_canceled = [&found](const char* step, const std::function<void()>& f) {
+          const ComError e = ErrorOf(f);
+          if (e.number() != kErrCanceled || e.description() != "Operation canceled") {
+            found += std::string(step) +
+                     (e.number() ? ": " + std::to_string(e.number()) + " " + e.description() : " ran") + "; ";
+          }
+        };
+        OneCall::Make([&] {
+          sql::StopReads();
+          expect_canceled("the read", [&] { Query(reader, "select count(*) from std_num a, std_num b"); });
+          if (!in_transaction) expect_canceled("BeginTrans", [&] { writer->BeginTrans(); });
+          expect_canceled("the insert", [&] { writer->Execute("insert into std_num (n) values (-1)"); });
+        });
+        if (in_transaction) writer->Invoke("CommitTrans", none);
+        OneCall::Make([&] { writer->Execute("insert into std_num (n) values (-2)"); });
+        return found;
+      });
+      EXPECT_EQ(report, "");
+      EXPECT_EQ(count(provider, "n = -1"), Variant(int32_t{0}));
+      EXPECT_EQ(count(provider, "n = -2"), Variant(int32_t{1}));
+      Open(provider)->Execute("delete from std_num where n < 0");
+    }
+  }
 }
 
 }  // namespace
