@@ -52,6 +52,27 @@ class AddAttachment : public test::UploadTest {
   }
   // The main database's FTP store on a loopback server.
   void PointFtpAt(const test::FtpServer& server) { UploadTest::PointFtpAt(server.port()); }
+  // An add of the uploaded file by a child process on its own connection, killed (kill -9)
+  // when it reaches step.
+  void AddKilledAt(const std::string& step) {
+    const std::string connection_string = bus().GetConnectionString();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      SetRowWriteHook([step](std::string_view at) {
+        if (at == step) ::raise(SIGKILL);
+      });
+      BusLogic bus;
+      auto conn = std::make_shared<ado::Connection>();
+      conn->Open(connection_string);
+      Variant error;
+      bus.addAttachment("JSMITH", "ABC_", "Site plan", kClientPath, "12", "00001234", "", "", "", conn, &error);
+      ::_exit(0);  // the hook never let it get here
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << step << " " << status;
+  }
 };
 
 struct RoadCase {
@@ -617,7 +638,6 @@ TEST_P(AddAttachment, KilledAddsLeaveNoOrphansAndOneAuditEntryEach) {
   test::FtpServer server(kFtpUser, kFtpPassword);
   fs::create_directories(server.root() / "store");
   PointFtpAt(server);
-  const std::string connection_string = bus().GetConnectionString();
   struct Case {
     const char* step;
     bool ftp;
@@ -630,23 +650,7 @@ TEST_P(AddAttachment, KilledAddsLeaveNoOrphansAndOneAuditEntryEach) {
   for (const Case& c : cases) {
     if (!c.ftp) Native("UPDATE std_db SET db_ftp_path = '' WHERE db_prefix = 'ABC'");
     Upload("Plan.rev.xls", std::string("killed at ") + c.step);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      const std::string step = c.step;
-      SetRowWriteHook([step](std::string_view at) {
-        if (at == step) ::raise(SIGKILL);
-      });
-      BusLogic bus;
-      auto conn = std::make_shared<ado::Connection>();
-      conn->Open(connection_string);
-      Variant error;
-      bus.addAttachment("JSMITH", "ABC_", "Site plan", kClientPath, "12", "00001234", "", "", "", conn, &error);
-      ::_exit(0);  // the hook never let it get here
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << c.step << " " << status;
+    ASSERT_NO_FATAL_FAILURE(AddKilledAt(c.step));
     attachments += c.committed ? 1 : 0;
     EXPECT_EQ(Attachments("ABC_", "00001234"), std::to_string(attachments)) << c.step;
     EXPECT_EQ(Count("ABC_pend", "1 = 1"), c.committed ? "1" : "0") << c.step;
@@ -937,24 +941,8 @@ TEST_P(AddAttachment, AFinisherKeepsTheWholeCopyOfAnUnmeasuredSend) {
   test::FtpServer server(kFtpUser, kFtpPassword, "size502,list:odd,truncate:65536");
   fs::create_directories(server.root() / "store");
   PointFtpAt(server);
-  const std::string connection_string = bus().GetConnectionString();
   Upload("Plan.rev.xls", big);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    SetRowWriteHook([](std::string_view at) {
-      if (at == "committed") ::raise(SIGKILL);
-    });
-    BusLogic bus;
-    auto conn = std::make_shared<ado::Connection>();
-    conn->Open(connection_string);
-    Variant error;
-    bus.addAttachment("JSMITH", "ABC_", "Site plan", kClientPath, "12", "00001234", "", "", "", conn, &error);
-    ::_exit(0);  // the hook never let it get here
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  ASSERT_NO_FATAL_FAILURE(AddKilledAt("committed"));
   ASSERT_EQ(Count("ABC_pend", "1 = 1"), "1");
 
   Upload("Plan.rev.xls", "after");
