@@ -437,7 +437,8 @@ TEST_F(WriterQueueTest, WaitingWritersSleep) {
     const auto used = cpu() - before;
     holder->CommitTrans();
     for (auto& t : waiters) t.join();
-    EXPECT_LT(used, milliseconds(100));
+    // Without close events 16 to 22 ms were measured, under ASan too.
+    EXPECT_LT(used, milliseconds(close_events ? 100 : 60));
     EXPECT_EQ(failed, 0);
     expected += 1 + kWaiters;
     EXPECT_EQ(Count(kSqlServer), expected);
