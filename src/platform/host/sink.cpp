@@ -19,16 +19,17 @@ namespace nw::host::detail {
 
 namespace {
 
-// Writes all of data: a short write goes on where it stopped. False when the rest cannot be
-// written (a full disk, the file-size limit).
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
+// Writes all of data: a short write goes on where it stopped. Answers how much was written,
+// less than all when the rest cannot be (a full disk, the file-size limit).
+size_t WriteAll(int fd, std::string_view data) {
+  size_t written = 0;
+  while (written < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data.remove_prefix(static_cast<size_t>(n));
+    if (n <= 0) break;
+    written += static_cast<size_t>(n);
   }
-  return true;
+  return written;
 }
 
 // The file's advisory lock for one entry: every process that writes the file checks its end
@@ -137,10 +138,13 @@ void LineSink::write(std::string_view line, int syslog_priority) {
       }
       return;
     }
-    // What could not be written whole (a full disk, the file-size limit) is taken back.
-    if (!WriteAll(fd_, out) && end) {
+    // What could not be written whole (a full disk, the file-size limit) is taken back, only
+    // when nothing but it landed since the end was read: a writer that gave up waiting for the
+    // lock may have appended meanwhile, and its entry stays.
+    const size_t written = WriteAll(fd_, out);
+    if (written > 0 && written < out.size() && end) {
       const std::optional<FileEnd> now = EndOf(fd_);
-      if (now && now->size > end->size) {
+      if (now && now->size == end->size + static_cast<off_t>(written)) {
         int ignored = ::ftruncate(fd_, end->size);
         (void)ignored;
       }

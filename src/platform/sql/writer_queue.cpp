@@ -28,8 +28,10 @@ constexpr uint64_t kLastTicket = uint64_t{1} << 60;
 // again this often for a holder that let its ticket go without closing (a build before this
 // one, a file system whose closes go unseen). Without close events (the user has no
 // inotify instance left, which any program of the user can bring about) it looks at a pace
-// that slows from 2 ms to 50 ms: a long wait then costs a waiter some 20 looks a second, well
-// under 1% of a core, and a short one is still seen soon.
+// that slows from 2 ms to 50 ms while the writer ahead stays: a long wait then costs a waiter
+// some 20 looks a second, well under 1% of a core, and a short one is still seen soon. Each
+// time the line moves the pace starts again from 2 ms, so a waiter deep in a line of short
+// writes follows it closely rather than 50 ms late at each turn.
 constexpr std::chrono::microseconds kWatchedPace{200000};
 // The kernel tells of a close before it drops the file's locks: a holder unlocks before it
 // closes, but one that dies does not, so after a close a waiter looks again soon.
@@ -132,15 +134,18 @@ bool WriterQueue::Open() {
   return true;
 }
 
-bool WriterQueue::Held(uint64_t from, uint64_t to) const {
-  if (from >= to) return false;
+std::optional<uint64_t> WriterQueue::HeldBy(uint64_t from, uint64_t to) const {
+  if (from >= to) return std::nullopt;
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   lock.l_start = kFirstTicket + static_cast<off_t>(from);
   lock.l_len = static_cast<off_t>(to - from);
-  return ::fcntl(fd_, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+  if (::fcntl(fd_, F_OFD_GETLK, &lock) != 0 || lock.l_type == F_UNLCK) return std::nullopt;
+  return static_cast<uint64_t>(std::max(lock.l_start, kFirstTicket) - kFirstTicket);
 }
+
+bool WriterQueue::Held(uint64_t from, uint64_t to) const { return HeldBy(from, to).has_value(); }
 
 std::optional<uint64_t> WriterQueue::TakeTicket(LockWait& wait) {
   // Ticket taking is held for a moment only; still, a writer never waits for it past its time.
@@ -184,8 +189,12 @@ bool WriterQueue::WaitTurn(LockWait& wait) {
   // Watched from before the next look, so a close between the look and the sleep still wakes.
   const CloseWatch closes(path_ + "-writers");
   std::chrono::microseconds pace = closes.fd() >= 0 ? kWatchedPace : kUnwatchedFirst;
+  // The ticket the kernel names among those ahead (the oldest lock it keeps): another one
+  // means a writer ahead has left.
+  std::optional<uint64_t> seen;
   for (;;) {
-    if (!Held(0, *ticket_)) return true;
+    const std::optional<uint64_t> ahead = HeldBy(0, *ticket_);
+    if (!ahead) return true;
     if (wait.Expired()) {
       Leave();
       return false;
@@ -194,6 +203,8 @@ bool WriterQueue::WaitTurn(LockWait& wait) {
       wait.Sleep(closes.fd(), pace);
       pace = closes.Drain() ? kAfterClose : kWatchedPace;
     } else {
+      if (ahead != seen) pace = kUnwatchedFirst;
+      seen = ahead;
       wait.Pause(pace);
       pace = std::min(pace * 2, kUnwatchedLongest);
     }

@@ -57,6 +57,8 @@ class WriterQueue {
   std::optional<uint64_t> TakeTicket(LockWait& wait);
   // Whether a writer whose ticket is in [from, to) has not left.
   bool Held(uint64_t from, uint64_t to) const;
+  // The ticket of one such writer, the kernel's pick; none when all have left.
+  std::optional<uint64_t> HeldBy(uint64_t from, uint64_t to) const;
 
   std::string path_;
   int fd_ = -1;

@@ -437,12 +437,51 @@ TEST_F(WriterQueueTest, WaitingWritersSleep) {
     const auto used = cpu() - before;
     holder->CommitTrans();
     for (auto& t : waiters) t.join();
-    EXPECT_LT(used, milliseconds(100));
+    // Without close events 16 to 22 ms were measured, under ASan too.
+    EXPECT_LT(used, milliseconds(close_events ? 100 : 60));
     EXPECT_EQ(failed, 0);
     expected += 1 + kWaiters;
     EXPECT_EQ(Count(kSqlServer), expected);
   }
   sql::SetCloseEventsForTests(true);
+}
+
+// A burst of short writes waiting in line goes through about as fast without close events as
+// with them: each time the line moves, the waiters look again at their first, fast pace (at a
+// pace left slowed to 50 ms, 16 writers took some 0.7 s against 0.02 s).
+TEST_F(WriterQueueTest, ABurstInLineMovesWithoutCloseEventsAsWithThem) {
+  constexpr int kWaiters = 16;
+  Clock::duration took[2] = {};
+  for (const bool close_events : {true, false}) {
+    SCOPED_TRACE(close_events ? "close events" : "no close events");
+    sql::SetCloseEventsForTests(close_events);
+    auto holder = Open(kSqlServer);
+    holder->BeginTrans();
+    holder->Execute(kUpdate, nullptr, -1);
+    std::vector<std::thread> waiters;
+    std::atomic<int> failed{0};
+    for (int i = 0; i < kWaiters; ++i) {
+      waiters.emplace_back([&, i] {
+        try {
+          Open(i % 2 ? kOracle : kSqlServer, 10)->Execute(kUpdate, nullptr, -1);
+        } catch (const ComError&) {
+          ++failed;
+        }
+      });
+    }
+    AwaitInLine(kWaiters + 1);
+    EXPECT_EQ(InLine(), kWaiters + 1);
+    std::this_thread::sleep_for(milliseconds(200));  // every waiter at its slowest pace
+    const auto start = Clock::now();
+    holder->CommitTrans();
+    for (auto& t : waiters) t.join();
+    took[close_events ? 0 : 1] = Clock::now() - start;
+    EXPECT_EQ(failed, 0);
+  }
+  sql::SetCloseEventsForTests(true);
+  const auto ms = [](Clock::duration d) { return std::chrono::duration_cast<milliseconds>(d).count(); };
+  EXPECT_LT(took[1], 3 * took[0] + milliseconds(200))
+      << "with close events " << ms(took[0]) << " ms, without " << ms(took[1]) << " ms";
 }
 
 // A chain of writes that each keep their own connection open, as `conn` in every call of an

@@ -98,6 +98,47 @@ TEST(LineSink, ALineLeftWithoutItsEndIsEndedAndKept) {
   EXPECT_TRUE(FileText(path) == long_line + "\none\ntwo\n") << std::filesystem::file_size(path) << " bytes";
 }
 
+// An entry cut short by the file-size limit is taken back only when nothing came after it: what
+// another writer appended meanwhile (one that gave up waiting for the lock writes without it),
+// here from the handler of the limit's signal, stays.
+int g_other_fd = -1;
+rlimit g_saved_limit{};
+void AnotherWriterAppends(int) {
+  ::setrlimit(RLIMIT_FSIZE, &g_saved_limit);
+  if (g_other_fd >= 0) {
+    ssize_t ignored = ::write(g_other_fd, "other\n", 6);
+    (void)ignored;
+  }
+}
+
+TEST(LineSink, AnEntryCutShortIsTakenBackOnlyWhenNothingLandedAfterIt) {
+  test::TempDir dir;
+  const std::string path = dir.str() + "/channel.log";
+  test::ScopedEnv env("NW_SINK_TEST", path);
+  LineSink sink("NW_SINK_TEST", "off");
+  const std::string entry(1000, 'x');
+  for (const bool another : {false, true}) {
+    SCOPED_TRACE(another ? "another appended meanwhile" : "nothing else appended");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "whole\n";
+    g_other_fd = another ? ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC) : -1;
+    ::getrlimit(RLIMIT_FSIZE, &g_saved_limit);
+    rlimit low = g_saved_limit;
+    low.rlim_cur = 16;  // ten bytes of the entry fit
+    struct sigaction on {}, previous {};
+    on.sa_handler = AnotherWriterAppends;
+    sigemptyset(&on.sa_mask);
+    ASSERT_EQ(::sigaction(SIGXFSZ, &on, &previous), 0);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
+    sink.write(entry, 6);
+    ::setrlimit(RLIMIT_FSIZE, &g_saved_limit);
+    ::sigaction(SIGXFSZ, &previous, nullptr);
+    if (g_other_fd >= 0) ::close(g_other_fd);
+    g_other_fd = -1;
+    sink.write("two", 6);
+    EXPECT_EQ(FileText(path), another ? "whole\n" + entry.substr(0, 10) + "other\ntwo\n" : "whole\ntwo\n");
+  }
+}
+
 // A writer frozen (SIGSTOP) while it holds the file's lock, before its entry or half-way
 // through it, holds another's entry at most the lock's wait; the entry then goes in whole on
 // a line of its own, and the next one does not wait again.
