@@ -50,10 +50,10 @@ TEST_P(NonAsciiComponentFolder, AnswersNameItOnceAndItsFilesAreFound) {
     Variant none, handle, success, message;
     z.CheckSignOn(none, handle, success, message);
     EXPECT_EQ(success, Variant(true)) << c.text;
-    Variant user(std::string(tools::sample::kUserWithIds)), password, codes, names, levels, count, ao;
+    Variant user{std::string(tools::sample::kUserWithIds)}, password, codes, names, levels, count, ao;
     z.GetUserAccessDetails(user, password, codes, names, levels, count, ao, success, message);
     EXPECT_EQ(success, Variant(true)) << c.text << ": " << CStr(message);
-    Variant folder(std::string(tools::sample::kMainDbDir)), prefix(std::string(tools::sample::kMainPrefix)), ok, why;
+    Variant folder{std::string(tools::sample::kMainDbDir)}, prefix{std::string(tools::sample::kMainPrefix)}, ok, why;
     z.SetDirectory(folder, prefix, ok, why);
     EXPECT_EQ(ok, Variant(true)) << c.text << ": " << CStr(why);
   }
