@@ -437,8 +437,9 @@ TEST_F(WriterQueueTest, WaitingWritersSleep) {
     const auto used = cpu() - before;
     holder->CommitTrans();
     for (auto& t : waiters) t.join();
-    // Without close events 16 to 22 ms were measured, under ASan too.
-    EXPECT_LT(used, milliseconds(close_events ? 100 : 60));
+    // Without close events 16 to 22 ms were measured alone, over 60 ms under ASan beside the
+    // whole suite; looking every 2 ms took some 140 ms.
+    EXPECT_LT(used, milliseconds(100));
     EXPECT_EQ(failed, 0);
     expected += 1 + kWaiters;
     EXPECT_EQ(Count(kSqlServer), expected);
