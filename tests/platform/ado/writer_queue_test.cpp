@@ -2,6 +2,7 @@
 // run in, with short command timeouts; readers never queue.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -88,7 +90,14 @@ class WriterQueueTest : public ::testing::Test {
     struct stat file {};
     if (::stat((dir_ / "data" / "queue4.sqlite-writers").c_str(), &file) != 0) return 0;
     const std::string inode = ":" + std::to_string(file.st_ino) + " ";
-    std::ifstream locks("/proc/locks");
+    // Read in one go: the kernel lists the locks under its lock within one read only, and a
+    // list read in pieces while other processes lock and unlock can miss or repeat lines.
+    std::string text(1 << 20, '\0');
+    const int fd = ::open("/proc/locks", O_RDONLY | O_CLOEXEC);
+    const ssize_t got = fd < 0 ? 0 : ::read(fd, text.data(), text.size());
+    if (fd >= 0) ::close(fd);
+    text.resize(static_cast<size_t>(std::max<ssize_t>(got, 0)));
+    std::istringstream locks(text);
     int n = 0;
     for (std::string line; std::getline(locks, line);) {
       // The counter's lock, at offset 0, is no ticket.
