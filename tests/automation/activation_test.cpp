@@ -244,6 +244,51 @@ TEST_F(Activation, NwcallAnswersInJson) {
   EXPECT_EQ(out["error"]["number"], 13);
 }
 
+// In a child: loads the library at `copy`, makes a BusLogic on a thread of its own (the
+// library's thread-local state keeps it loaded until the thread that used it ends), runs
+// `use` on it, and unloads it once DllCanUnloadNow allows. Answers 0, or what failed.
+int LoadUseUnload(const std::string& copy, const Guid& clsid, const std::function<void(Object&)>& use) {
+  void* lib = ::dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+  auto get = lib ? reinterpret_cast<NwDllGetClassObjectFn>(::dlsym(lib, "DllGetClassObject")) : nullptr;
+  auto can_unload = lib ? reinterpret_cast<NwDllFn>(::dlsym(lib, "DllCanUnloadNow")) : nullptr;
+  if (!get || !can_unload) return 10;
+  int failed = 0;
+  std::thread([&] {
+    void* raw = nullptr;
+    if (get(&clsid, &kIidIClassFactory, &raw) != kS_OK) {
+      failed = 11;
+      return;
+    }
+    auto* factory = static_cast<NwClassFactory*>(raw);
+    void* made = nullptr;
+    const NwResult hr = factory->vtbl->CreateInstance(factory, &made);
+    factory->vtbl->Release(factory);
+    if (hr != kS_OK) {
+      failed = 11;
+      return;
+    }
+    auto* holder = static_cast<ObjectPtr*>(made);
+    ObjectPtr obj = std::move(*holder);
+    delete holder;
+    use(*obj);
+  }).join();
+  if (failed) return failed;
+  if (can_unload() != kS_OK) return 12;
+  ::dlclose(lib);
+  return ::dlopen(copy.c_str(), RTLD_NOW | RTLD_NOLOAD) != nullptr ? 13 : 0;
+}
+
+// Runs `child` in a forked child and expects it to exit with 0.
+void ExpectChildSucceeds(const std::function<int()>& child) {
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) ::_exit(child());
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 // A host may unload the library once DllCanUnloadNow allows it. The library leaves no thread
 // of its own running its code, whether or not a call read the setup records, so it unloads and
 // a change to the records afterwards wakes nothing. A copy of the library is loaded in a
@@ -262,41 +307,48 @@ TEST_F(Activation, TheLibraryUnloadsAndLeavesNothingRunningItsCode) {
 
   for (bool called : {false, true}) {
     SCOPED_TRACE(called ? "after a call" : "no call");
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      void* lib = ::dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
-      auto get = lib ? reinterpret_cast<NwDllGetClassObjectFn>(::dlsym(lib, "DllGetClassObject")) : nullptr;
-      auto can_unload = lib ? reinterpret_cast<NwDllFn>(::dlsym(lib, "DllCanUnloadNow")) : nullptr;
-      if (!get || !can_unload) ::_exit(10);
-      // On a thread of its own: the library's thread-local state keeps it loaded until the
-      // thread that used it ends.
-      std::thread([&] {
-        void* raw = nullptr;
-        if (get(&clsid, &kIidIClassFactory, &raw) != kS_OK) ::_exit(11);
-        auto* factory = static_cast<NwClassFactory*>(raw);
-        void* made = nullptr;
-        const NwResult hr = factory->vtbl->CreateInstance(factory, &made);
-        factory->vtbl->Release(factory);
-        if (hr != kS_OK) ::_exit(11);
-        auto* holder = static_cast<ObjectPtr*>(made);
-        ObjectPtr obj = std::move(*holder);
-        delete holder;
+    ExpectChildSucceeds([&] {
+      const int unloaded = LoadUseUnload(copy, clsid, [&](Object& obj) {
         std::vector<Variant> args;
-        if (called) Call(*obj, "GetConnectionString", args);
-      }).join();
-      if (can_unload() != kS_OK) ::_exit(12);
-      ::dlclose(lib);
-      const bool mapped = ::dlopen(copy.c_str(), RTLD_NOW | RTLD_NOLOAD) != nullptr;
+        if (called) Call(obj, "GetConnectionString", args);
+      });
       std::ofstream(app + "/nwsetup.rec", std::ios::app) << "y";
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      ::_exit(mapped ? 13 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+      return unloaded;
+    });
   }
+}
+
+// A library unloaded closes the event-log and trace files it wrote: a host that loads and
+// unloads it again and again keeps as many descriptors open as before.
+TEST_F(Activation, TheLibraryUnloadedLeavesNoLogFileOpen) {
+  namespace fs = std::filesystem;
+  const std::string copy = dir_.str() + "/libcopy.so";
+  fs::copy_file(Library(), copy);
+  test::ScopedEnv event_log("NW_EVENTLOG", dir_.str() + "/eventlog.jsonl");
+  test::ScopedEnv trace("NW_TRACE", dir_.str() + "/trace.log");
+  ASSERT_EQ(RegisterServerLibrary(Library(), false), 0);
+  const Guid clsid = FindRegistration("QuorvixNWBO.BusLogic")->clsid;
+  auto open_descriptors = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+  };
+  ExpectChildSucceeds([&] {
+    const auto before = open_descriptors();
+    for (int cycle = 0; cycle < 3; ++cycle) {
+      const int unloaded = LoadUseUnload(copy, clsid, [](Object& obj) {
+        std::vector<Variant> text{Variant(std::string("cycle"))};
+        Call(obj, "DebugLogEvent", text);
+      });
+      if (unloaded != 0) return unloaded;
+      if (open_descriptors() != before) return 20 + cycle;
+    }
+    return 0;
+  });
+  std::ifstream log(dir_.str() + "/eventlog.jsonl");
+  int entries = 0;
+  for (std::string line; std::getline(log, line);) entries += line.find("cycle") != std::string::npos;
+  EXPECT_EQ(entries, 3);
+  EXPECT_GT(fs::file_size(dir_.str() + "/trace.log"), 0u);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "automation/encoding.h"
@@ -140,12 +141,17 @@ TEST(LineSink, AnEntryCutShortIsTakenBackOnlyWhenNothingLandedAfterIt) {
 }
 
 // A writer frozen (SIGSTOP) while it holds the file's lock, before its entry or half-way
-// through it, holds another's entry at most the lock's wait; the entry then goes in whole on
-// a line of its own, and the next one does not wait again.
+// through it, holds another's entry at most the lock's wait, and the next one not again. An
+// entry goes in without the lock only after a whole line: a line the holder left unfinished is
+// not judged by a writer without the lock (the holder may go on with it, or have judged it
+// itself), so such entries go to standard error, said once, until the lock is free again.
 TEST(LineSink, AFrozenHolderOfTheLockDelaysAnotherAtMostTheWait) {
   test::TempDir dir;
   const std::string path = dir.str() + "/channel.log";
   test::ScopedEnv env("NW_SINK_TEST", path);
+  const std::string note =
+      "NW_SINK_TEST: the lock of " + path +
+      " is held while its last line is unfinished, so entries that cannot wait go to standard error\n";
   for (const std::string written : {"", "half an entr"}) {
     SCOPED_TRACE(written);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << "whole\n";
@@ -163,18 +169,132 @@ TEST(LineSink, AFrozenHolderOfTheLockDelaysAnotherAtMostTheWait) {
     ASSERT_TRUE(WIFSTOPPED(status)) << status;
 
     LineSink sink("NW_SINK_TEST", "off");
+    testing::internal::CaptureStderr();
     const auto start = std::chrono::steady_clock::now();
     sink.write("one", 6);
     const auto first = std::chrono::steady_clock::now() - start;
     sink.write("two", 6);
     const auto both = std::chrono::steady_clock::now() - start;
+    const std::string on_stderr = testing::internal::GetCapturedStderr();
     ::kill(holder, SIGKILL);
     ::waitpid(holder, &status, 0);
+    sink.write("three", 6);
 
     EXPECT_GE(first, kAppendLockWait);
     EXPECT_LT(both, kAppendLockWait + std::chrono::milliseconds(750));
-    EXPECT_EQ(FileText(path), "whole\n" + written + (written.empty() ? "" : "\n") + "one\ntwo\n");
+    if (written.empty()) {
+      EXPECT_EQ(on_stderr, "");
+      EXPECT_EQ(FileText(path), "whole\none\ntwo\nthree\n");
+    } else {
+      EXPECT_EQ(on_stderr, note + "one\ntwo\n");
+      EXPECT_EQ(FileText(path), "whole\nhalf an entr\nthree\n");
+    }
   }
+}
+
+// Writers that find the lock held for a long while (here by another program, for a second)
+// append without it meanwhile, many at once and large entries: none judges a line another is
+// still landing, so no line is blank, every entry is one whole line, none is lost and each
+// writer's entries stand in its order. Once the lock is free they take it again.
+TEST(LineSink, WritersPastALongHeldLockLeaveNoBlankLine) {
+  test::TempDir dir;
+  const std::string path = dir.str() + "/eventlog.jsonl";
+  test::ScopedEnv env("NW_SINK_TEST", path);
+  constexpr int kWriters = 12;
+  constexpr int kEntries = 8;
+  auto entry = [](int writer, int n) {
+    return nlohmann::json{{"writer", writer}, {"n", n}, {"text", std::string(30000, static_cast<char>('a' + writer))}}
+        .dump();
+  };
+  std::ofstream(path) << entry(kWriters, 0) << "\n";
+  const int held = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  std::vector<pid_t> pids;
+  for (int w = 0; w < kWriters; ++w) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(held);  // the lock goes with the parent's last descriptor of it
+      LineSink sink("NW_SINK_TEST", "off");
+      for (int n = 0; n < kEntries; ++n) sink.write(entry(w, n), 6);
+      ::_exit(0);
+    }
+    pids.push_back(pid);
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ::close(held);
+  for (pid_t pid : pids) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+
+  std::ifstream in(path, std::ios::binary);
+  std::vector<int> written(kWriters + 1, 0);
+  int lines = 0;
+  for (std::string line; std::getline(in, line); ++lines) {
+    SCOPED_TRACE("line " + std::to_string(lines + 1));
+    ASSERT_FALSE(line.empty());
+    const auto j = nlohmann::json::parse(line, nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << line.substr(0, 80) << "... (" << line.size() << " bytes)";
+    const int w = j.at("writer").get<int>();
+    ASSERT_TRUE(w >= 0 && w <= kWriters);
+    EXPECT_TRUE(line == entry(w, written[w]++)) << "writer " << w;
+  }
+  EXPECT_EQ(lines, kWriters * kEntries + 1);
+}
+
+// A target that is no file to append to ends no call late and loses no line without a word:
+// a pipe no process reads, a folder, a link loop, a file in a missing folder. Standard error
+// says once why, and takes the lines. A pipe whose reader stops reading holds a call at most
+// the lock's wait, then likewise.
+TEST(LineSink, ATargetThatCannotBeWrittenSaysSoOnceAndNeverHangs) {
+  test::TempDir dir;
+  const std::string fifo = dir.str() + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string loop = dir.str() + "/loop";
+  std::filesystem::create_symlink(loop, loop);
+  const struct {
+    std::string target, reason;
+  } cases[] = {
+      {fifo, "a pipe no process reads"},
+      {dir.str(), "Is a directory"},
+      {loop, "Too many levels of symbolic links"},
+      {dir.str() + "/missing/channel.log", "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    test::ScopedEnv env("NW_SINK_TEST", c.target);
+    LineSink sink("NW_SINK_TEST", "off");
+    testing::internal::CaptureStderr();
+    const auto start = std::chrono::steady_clock::now();
+    sink.write("one", 6);
+    sink.write("two", 6);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "NW_SINK_TEST: cannot write " + c.target + " (" + c.reason +
+                  "), so these lines go to standard error\none\ntwo\n");
+  }
+
+  // A reader that reads: the lines reach it. One that stops: the pipe fills, and the call ends.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  test::ScopedEnv env("NW_SINK_TEST", fifo);
+  LineSink sink("NW_SINK_TEST", "off");
+  sink.write("one", 6);
+  char got[8] = {};
+  EXPECT_EQ(::read(reader, got, sizeof got), 4);
+  EXPECT_EQ(std::string(got, 4), "one\n");
+  const std::string line(100000, 'x');
+  testing::internal::CaptureStderr();
+  const auto start = std::chrono::steady_clock::now();
+  sink.write(line, 6);
+  sink.write("two", 6);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kAppendLockWait + std::chrono::milliseconds(500));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "NW_SINK_TEST: " + fifo + " takes no more lines, so these lines go to standard error\n" + line + "\ntwo\n");
+  ::close(reader);
 }
 
 // Sixteen processes append large entries to one file at once, half of them through the sink
