@@ -154,8 +154,10 @@ LineSink::LineSink(const char* env_var, const char* default_target, const char* 
     : env_var_(env_var), default_target_(default_target), syslog_socket_(syslog_socket) {}
 
 LineSink::~LineSink() {
-  std::lock_guard lock(mu_);
-  closeFile();
+  // At unload no thread runs this code; at exit one may still be writing, and the process
+  // ending closes the file anyway.
+  std::unique_lock lock(mu_, std::try_to_lock);
+  if (lock.owns_lock()) closeFile();
 }
 
 void LineSink::tell(const std::string& why, bool& told) {

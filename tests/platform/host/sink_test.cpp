@@ -271,7 +271,7 @@ TEST(LineSink, ATargetThatCannotBeWrittenSaysSoOnceAndNeverHangs) {
     const auto start = std::chrono::steady_clock::now();
     sink.write("one", 6);
     sink.write("two", 6);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kAppendLockWait);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "NW_SINK_TEST: cannot write " + c.target + " (" + c.reason +
                   "), so these lines go to standard error\none\ntwo\n");
