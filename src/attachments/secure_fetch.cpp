@@ -149,6 +149,7 @@ std::string BusLogic::copySecureAttachment(std::string secureFileName, std::stri
     OnExit unmake([&] {
       if (!delivered && made) made->RemoveEmpty();
     });
+    host::CheckNameFits(insecureTempPathAndName);  // before the fetch, not after it
     RunRowWriteHook("fetching");
     const std::string row_name = RowName(secureFileName);
     const std::optional<int64_t> size = StoredSize(frame.dialect(), own.get(), dbPrefix + "_", row_name);

@@ -1,6 +1,7 @@
 #include "automation/encoding.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace nw {
 
@@ -55,34 +56,74 @@ unsigned char LowerCp1252(unsigned char c) {
   return c;
 }
 
-std::string Utf8ToCp1252(std::string_view text) {
-  std::string out;
+namespace {
+
+// The code page's byte for a code point; nullopt where it has none. The five bytes it leaves
+// undefined stand for the C1 code points of their own value.
+std::optional<char> Cp1252Byte(char32_t cp) {
+  if (cp < 0x80 || (cp >= 0xA0 && cp < 0x100)) return static_cast<char>(cp);
+  if (cp < 0xA0) return kHigh[cp - 0x80] ? std::nullopt : std::optional<char>(static_cast<char>(cp));
+  for (int k = 0; k < 32; ++k)
+    if (kHigh[k] == cp) return static_cast<char>(0x80 + k);
+  return std::nullopt;
+}
+
+// Reads text as UTF-8, calling each(code point, its bytes) per character and each(nullopt, its
+// bytes) per maximal subpart of an invalid sequence (overlong forms, surrogates, code points past
+// U+10FFFF, cut sequences, stray continuation bytes), as Unicode recommends: a bad byte never
+// swallows the bytes after it.
+template <class Each>
+void ForEachCharacter(std::string_view text, Each each) {
   size_t i = 0;
   while (i < text.size()) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    uint32_t cp;
-    size_t len;
-    if (c < 0x80) cp = c, len = 1;
-    else if ((c & 0xE0) == 0xC0) cp = c & 0x1F, len = 2;
-    else if ((c & 0xF0) == 0xE0) cp = c & 0x0F, len = 3;
-    else if ((c & 0xF8) == 0xF0) cp = c & 0x07, len = 4;
-    else cp = 0xFFFD, len = 1;
-    if (i + len > text.size()) {
-      out += '?';
-      break;
-    }
-    for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    i += len;
-    if (cp < 0x80 || (cp >= 0xA0 && cp < 0x100) || (cp >= 0x80 && cp < 0xA0 && !kHigh[cp - 0x80])) {
-      out += static_cast<char>(cp);
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t need = 0;
+    char32_t cp = c;
+    unsigned char lo = 0x80, hi = 0xBF;  // the range of the next byte
+    if (c >= 0xC2 && c <= 0xDF) {
+      need = 1, cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      need = 2, cp = c & 0x0F;
+      if (c == 0xE0) lo = 0xA0;  // shorter forms are overlong
+      if (c == 0xED) hi = 0x9F;  // surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      need = 3, cp = c & 0x07;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;  // past U+10FFFF
+    } else if (c >= 0x80) {
+      each(std::nullopt, text.substr(i, 1));
+      ++i;
       continue;
     }
-    char mapped = '?';
-    for (int k = 0; k < 32; ++k)
-      if (kHigh[k] == cp) mapped = static_cast<char>(0x80 + k);
-    out += mapped;
+    size_t len = 1;
+    for (; len <= need && i + len < text.size(); ++len) {
+      const unsigned char b = static_cast<unsigned char>(text[i + len]);
+      if (b < lo || b > hi) break;
+      cp = (cp << 6) | (b & 0x3F);
+      lo = 0x80, hi = 0xBF;
+    }
+    each(len == need + 1 ? std::optional<char32_t>(cp) : std::nullopt, text.substr(i, len));
+    i += len;
   }
+}
+
+}  // namespace
+
+std::string Utf8ToCp1252(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  ForEachCharacter(text, [&](std::optional<char32_t> cp, std::string_view) {
+    out += cp ? Cp1252Byte(*cp).value_or('?') : '?';
+  });
   return out;
+}
+
+std::optional<LackingCharacter> FirstLackingCp1252(std::string_view text) {
+  std::optional<LackingCharacter> first;
+  ForEachCharacter(text, [&](std::optional<char32_t> cp, std::string_view bytes) {
+    if (!first && cp && !Cp1252Byte(*cp)) first = LackingCharacter{*cp, std::string(bytes)};
+  });
+  return first;
 }
 
 }  // namespace nw

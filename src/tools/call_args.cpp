@@ -18,6 +18,25 @@ using json = nlohmann::ordered_json;
 
 constexpr const char* kSource = "nwcall";
 
+// A text holding a character the code page lacks: refused, since the component would get "?"
+// in its place (a password stored so would open to any such letters).
+struct NotInCodePage {
+  LackingCharacter lacking;
+};
+
+// "U+0100"
+std::string CodePointName(char32_t cp) {
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(cp));
+  return name;
+}
+
+// A UTF-8 text in the code page; invalid sequences become "?" as everywhere.
+std::string CodePageText(std::string_view utf8) {
+  if (auto lacking = FirstLackingCp1252(utf8)) throw NotInCodePage{*lacking};
+  return Utf8ToCp1252(utf8);
+}
+
 Variant FromJson(const json& j) {
   if (j.is_null()) return Variant::Null();
   if (j.is_boolean()) return Variant(j.get<bool>());
@@ -28,7 +47,7 @@ Variant FromJson(const json& j) {
     return Variant(static_cast<double>(v));
   }
   if (j.is_number()) return Variant(j.get<double>());
-  if (j.is_string()) return Variant(Utf8ToCp1252(j.get<std::string>()));
+  if (j.is_string()) return Variant(CodePageText(j.get<std::string>()));
   throw ComError(kErrTypeMismatch, kSource, "Array items must be scalars");
 }
 
@@ -75,10 +94,9 @@ Variant OpenComponentConnection(const ObjectMaker& make) {
   return Variant(conn);
 }
 
-}  // namespace
-
-Variant ParseCallArg(const std::string& raw, const ObjectMaker& make) {
-  std::string arg = Utf8ToCp1252(raw);
+// ParseCallArg, a character the code page lacks raised as NotInCodePage.
+Variant Parse(const std::string& raw, const ObjectMaker& make) {
+  const std::string arg = CodePageText(raw);
   auto after = [&](size_t n) { return arg.substr(n); };
   if (arg == "empty") return Variant();
   if (arg == "null") return Variant::Null();
@@ -110,19 +128,37 @@ Variant ParseCallArg(const std::string& raw, const ObjectMaker& make) {
       throw ComError(kErrTypeMismatch, kSource, std::string(kForm) + ", a day of the years 100 to 9999: " + t);
     }
   }
-  if (arg.rfind("arr:", 0) == 0) return ArrayArg(after(4));
+  // The list is read as UTF-8 again, in which every invalid sequence is a "?" by now.
+  if (arg.rfind("arr:", 0) == 0) return ArrayArg(Cp1252ToUtf8(after(4)));
   return Variant(arg);
+}
+
+}  // namespace
+
+Variant ParseCallArg(const std::string& raw, const ObjectMaker& make) {
+  try {
+    return Parse(raw, make);
+  } catch (const NotInCodePage& e) {
+    throw ComError(kErrTypeMismatch, kSource,
+                   CodePointName(e.lacking.code_point) + " is not in the Windows-1252 code page");
+  }
 }
 
 bool WellFormedCallArg(const std::string& text, std::string& why) {
   if (text == "conn") return true;
   try {
-    ParseCallArg(text, {});  // no maker needed: only "conn" makes objects
+    Parse(text, {});  // no maker needed: only "conn" makes objects
     return true;
   } catch (const ComError& e) {
     why = Cp1252ToUtf8(e.description());
-    return false;
+  } catch (const NotInCodePage& e) {
+    const char32_t cp = e.lacking.code_point;
+    // A C1 control is named by its number alone: a terminal would obey it.
+    why = CodePointName(cp) + (cp < 0xA0 ? "" : " (" + e.lacking.utf8 + ")") +
+          " is not in the Windows-1252 code page, in which the component takes its texts: it would get \"?\" "
+          "in its place";
   }
+  return false;
 }
 
 std::vector<std::vector<std::string>> SplitCalls(const std::vector<std::string>& words) {

@@ -10,7 +10,9 @@
 // K counts calls from 1, or back from the current call when negative (ref:-1.11 is argument
 // 11 of the previous call).
 //
-// Texts arrive in UTF-8 and are handed over in Windows-1252.
+// Texts arrive in UTF-8 and are handed over in Windows-1252: an argument holding a character
+// the code page lacks is refused (it would reach the component as "?"), while an invalid UTF-8
+// sequence is read as "?".
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,7 +29,7 @@ using ObjectMaker = std::function<ObjectPtr(std::string_view progid)>;
 
 // One argument. "conn" opens an ADODB.Connection on the component's connection string
 // (QuorvixNWBO.BusLogic's GetConnectionString), both made with make. Raises ComError 13
-// for a malformed argument.
+// for a malformed argument or one holding a character the code page lacks.
 Variant ParseCallArg(const std::string& text, const ObjectMaker& make);
 
 // Whether an argument other than a reference reads as one of the forms, checked before any call

@@ -1,6 +1,6 @@
-// A component folder whose name holds letters beyond ASCII (its Linux name is UTF-8): the
-// answers name it once, in the product's code page, and the files under it are found, even
-// when the code page lacks a letter of it.
+// A component folder whose name holds letters beyond ASCII (its Linux name is UTF-8, or bytes
+// that are not): the answers name it once, in the product's code page, and the files under it
+// are found, even when the code page lacks a letter of it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,6 +24,9 @@ struct FolderCase {
 const FolderCase kFolders[] = {
     {"my reg \xC3\xBC", "my reg \xFC"},  // ü
     {"reg \xC4\x9F", "reg ?"},           // ğ, which Windows-1252 lacks
+    // Names that are no UTF-8: each invalid sequence a "?", never another path or lost letters.
+    {"a\xC0\xAF" "b", "a??b"},                 // an overlong "/"
+    {"donn\xE9" "es-comp", "donn?es-comp"},  // a Latin-1 byte
 };
 
 class NonAsciiComponentFolder : public ::testing::TestWithParam<char> {};

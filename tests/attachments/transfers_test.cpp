@@ -11,6 +11,7 @@
 #include "attachments/attachments_fixture.h"
 #include "attachments/row_write_hook.h"
 #include "attachments/send_step.h"
+#include "automation/temporary_name.h"
 #include "platform/transfer/curl_support.h"
 #include "platform/host/event_log.h"
 #include "platform/host/trace.h"
@@ -293,6 +294,18 @@ TEST_P(Transfers, FetchFromTheSecureFolder) {
   EXPECT_EQ(Fetch("\\00000001\\00000099.DOC", local).rfind("False,", 0), 0u);
   EXPECT_EQ(ReadAll(local), "mine");
   ExpectNoFoldersLeft([&](const std::string& into) { return Fetch("\\00000001\\00000099.DOC", into); });
+}
+
+// A fetch to a name its folder cannot hold says so (52), before it fetches, and leaves nothing.
+TEST_P(Transfers, AFetchToANameTooLongSaysSo) {
+  host::EventLogCapture log;
+  const std::string local = (Local("fetched") / std::string(kNameLimit + 1, 'n')).string();
+  EXPECT_EQ(Fetch("\\00000001\\00000001.DOC", local), "");
+  ASSERT_EQ(log.entries().size(), 1u);
+  EXPECT_NE(log.entries()[0].text.find("error: 52 QuorvixNWBO copySecureAttachment:Bad file name or number"),
+            std::string::npos)
+      << log.entries()[0].text;
+  EXPECT_FALSE(fs::exists(Local("fetched")));
 }
 
 // Another user swaps a folder the fetch made for a link to a folder of a victim's while the

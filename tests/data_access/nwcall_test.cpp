@@ -476,6 +476,38 @@ TEST(Nwcall, ReferencesHandOnWhatAnEarlierCallLeft) {
   }
 }
 
+// A password is stored as typed or refused: an argument holding a character the code page lacks
+// is a usage error before any call, naming the argument and the character; the account keeps
+// its password.
+TEST(Nwcall, RefusesAnArgumentTheCodePageCannotHold) {
+  test::TempDir dir;
+  test::ScopedEnv registry("NW_REGISTRY", dir.str() + "/registry");
+  test::ScopedEnv eventlog("NW_EVENTLOG", dir.str() + "/eventlog.jsonl");
+  const std::string bin = test::BuildDir() + "/bin/";
+  int status = 0;
+  RunCommand(bin + "nwcall --register " + test::BuildDir() + "/lib/libcalvexinary.so", status);
+  ASSERT_EQ(status, 0);
+  const std::string letters = "\xC4\x80\xC4\x82\xC4\x84\xC4\x86\xC4\x88\xC4\x8A\xC4\x8C";  // ĀĂĄĆĈĊČ
+  for (const char* engine : {"S", "O"}) {
+    SCOPED_TRACE(engine);
+    const std::string root = dir.str() + "/" + engine;
+    RunCommand(bin + "nwregistry create " + root + " --engine " + engine + " >/dev/null", status);
+    ASSERT_EQ(status, 0);
+    test::ScopedEnv app("NW_APP_PATH", root);
+    const std::string change = bin + "nwcall QuorvixNWBO.clsZELOLE NWChangePassword GUEST Guest1 ";
+    std::string out = RunCommand(change + "'" + letters + "' '" + letters + "' empty 2>&1", status);
+    EXPECT_EQ(status, 2) << out;
+    EXPECT_EQ(out.rfind("nwcall: argument 3 of NWChangePassword: U+0100 (\xC4\x80) is not in the Windows-1252 code "
+                        "page",
+                        0),
+              0u)
+        << out;
+    EXPECT_EQ(out.find("result:"), std::string::npos) << out;
+    out = RunCommand(change + "Changed2 Changed2 empty 2>&1", status);
+    EXPECT_NE(out.find("result: Boolean True"), std::string::npos) << out;
+  }
+}
+
 // What a failing call says names its cause: the setting left out, the library that did not load,
 // the argument that does not read; a usage error exits 2, an error of the component 3. A library
 // registered by a relative path is found from any folder.
@@ -569,6 +601,11 @@ TEST(Nwcall, ErrorsNameTheirCause) {
       {"", "", "GetVersion --then Base64encode b:maybe", 2, "argument 1 of Base64encode: b: takes true or false\nusage:"},
       {"", "", "StrToHex 'arr:[1,'", 2, "arr: needs a JSON list\nusage:"},
       {"", "", "StrToHex d:x", 2, "Not a number: x\nusage:"},
+      // Invalid UTF-8 is read strictly: an overlong NUL or line break is no character but a "?".
+      {"", "", "StrToHex \"$(printf 'A\\300\\200B\\300\\212C')\"", 0, "result: String \"0x413F3F423F3F43 \""},
+      // A character the code page lacks, also from a list's escape, would reach the call as "?".
+      {"", "", "StrToHex 'arr:[\"\\u0100\"]'", 2,
+       "nwcall: argument 1 of StrToHex: U+0100 (\xC4\x80) is not in the Windows-1252 code page"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.unset) + " " + c.set + " " + c.call);

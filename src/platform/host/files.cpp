@@ -85,6 +85,16 @@ void RaiseForErrno(int err) {
   }
 }
 
+namespace {
+
+// A rename's from is what a missing entry means (53); anything else as RaiseForErrno says.
+[[noreturn]] void RaiseForRenameErrno(int err) {
+  if (err == ENOENT) RaiseError(kErrFileNotFound);
+  RaiseForErrno(err);
+}
+
+}  // namespace
+
 int32_t WriteErrorNumber(int err) { return err == ENOSPC || err == EDQUOT ? kErrDiskFull : kErrPermissionDenied; }
 
 bool IsHiddenName(std::string_view file_name) { return !file_name.empty() && file_name.front() == '.'; }
@@ -213,8 +223,16 @@ void RenameFile(std::string_view from, std::string_view to) {
   const std::string src = LocalName(from);
   const std::string dst = LocalName(to);
   if (src.empty() || dst.empty()) RaiseError(kErrBadFileNameOrNumber);
-  if (::rename(src.c_str(), dst.c_str()) != 0) RaiseError(errno == ENOENT ? kErrFileNotFound : kErrPermissionDenied);
+  if (::rename(src.c_str(), dst.c_str()) != 0) RaiseForRenameErrno(errno);
   SyncFolder(dst);
+}
+
+void CheckNameFits(std::string_view path) {
+  const std::string local = LocalName(path);
+  const size_t start = NameStart(local, "/");
+  const std::string folder = start == 0 ? "." : local.substr(0, start);
+  const long most = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  if (most > 0 && local.size() - start > static_cast<size_t>(most)) RaiseForErrno(ENAMETOOLONG);
 }
 
 bool MoveFileNoReplace(std::string_view from, std::string_view to) {
@@ -225,8 +243,7 @@ bool MoveFileNoReplace(std::string_view from, std::string_view to) {
   if (::link(src.c_str(), dst.c_str()) != 0) {
     const int err = errno;
     if (err == EEXIST) return false;
-    if (err == ENOENT) RaiseError(kErrFileNotFound);
-    RaiseError(kErrPermissionDenied);
+    RaiseForRenameErrno(err);
   }
   ::unlink(src.c_str());
   SyncFolder(dst);

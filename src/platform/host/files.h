@@ -63,13 +63,16 @@ FileFacts FileLenAndDateTime(std::string_view path);
 // must exist (76). A file of that name is 58. True when it made the folder.
 bool EnsureFolder(std::string_view path);
 
-// Renames from to to, replacing a file to (as CopyFile does); 53 for a missing from, 70 when
-// refused.
+// Renames from to to, replacing a file to (as CopyFile does); 53 for a missing from, else as
+// RaiseForErrno says (52 for a name too long, 61 for a full disk, 70 when refused).
 void RenameFile(std::string_view from, std::string_view to);
 
+// Raises 52 when the last part of path is longer than its folder's file system takes: what a
+// rename to it would answer once the file is written.
+void CheckNameFits(std::string_view path);
+
 // Gives the file from the name to as well, never replacing anything, then drops the name
-// from: false, with from left in place, when to exists already. Raises 53 for a missing
-// from, 70 when the folder refuses.
+// from: false, with from left in place, when to exists already. Raises as RenameFile does.
 bool MoveFileNoReplace(std::string_view from, std::string_view to);
 
 // Deletes a file without forcing: a read-only file is refused (70).

@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -167,6 +169,42 @@ size_t ReadUpload(char* buffer, size_t size, size_t count, void* user) {
   return n;
 }
 
+// Cuts the wait for the answer to QUIT short. libcurl says QUIT when it closes the session, after
+// a reply that timed out too, and waits a whole reply timeout for its answer, which a relay that
+// went silent never gives: the message is accepted or refused by then, so that answer changes
+// nothing. Once QUIT is out, a progress call after kQuitGrace ends the wait (libcurl makes one
+// about every second while it waits).
+class QuitWatch {
+ public:
+  explicit QuitWatch(CURL* curl) {
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);  // feeds OnDebug alone: nothing is printed
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, OnDebug);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, this);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+    // The session is closed inside curl_easy_perform, where these callbacks still run.
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+  }
+
+ private:
+  static constexpr std::chrono::milliseconds kQuitGrace{500};  // a relay that answers does so by then
+
+  static int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+    auto* watch = static_cast<QuitWatch*>(user);
+    if (type == CURLINFO_HEADER_OUT && std::string_view(data, size).starts_with("QUIT"))
+      watch->quit_sent_ = std::chrono::steady_clock::now();
+    return 0;
+  }
+
+  static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto& sent = static_cast<QuitWatch*>(user)->quit_sent_;
+    return sent && std::chrono::steady_clock::now() - *sent >= kQuitGrace ? 1 : 0;
+  }
+
+  std::optional<std::chrono::steady_clock::time_point> quit_sent_;
+};
+
 struct CurlDeleter {
   void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };
@@ -229,6 +267,7 @@ void NewMail::Send() {
   curl_easy_setopt(curl.get(), CURLOPT_READFUNCTION, ReadUpload);
   curl_easy_setopt(curl.get(), CURLOPT_READDATA, &upload);
   curl_easy_setopt(curl.get(), CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(message.size()));
+  QuitWatch quit(curl.get());
   CURLcode rc = curl_easy_perform(curl.get());
   if (rc != CURLE_OK) {
     throw MailError(

@@ -134,6 +134,50 @@ TEST(Files, MoveWithoutReplacingAndWholePathsOfFolders) {
   }
 }
 
+// The number of the error f raises; 0 when it raises none.
+int32_t ErrorNumberOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const ComError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+// A rename or a move that fails says why, as the other file steps do: a name too long is 52,
+// not a refusal (70); and a name too long is known before anything is written under it.
+TEST(Files, FailedRenamesAndMovesSayWhy) {
+  test::TempDir dir;
+  std::ofstream(dir.path() / "from.tmp") << "from";
+  std::filesystem::create_directory(dir.path() / "folder");
+  const std::string from = dir.str() + "\\from.tmp";
+  const std::string too_long = dir.str() + "\\" + std::string(kNameLimit + 1, 'n');
+  struct Case {
+    std::string from, to;
+    int32_t number;
+  };
+  const Case cases[] = {
+      {from, too_long, kErrBadFileNameOrNumber},
+      {dir.str() + "\\missing.tmp", dir.str() + "\\to.tmp", kErrFileNotFound},
+      {from, dir.str() + "\\from.tmp\\below", kErrPathNotFound},  // a file is no folder
+      {from, dir.str() + "\\folder", kErrPermissionDenied},
+  };
+  for (const Case& c : cases) {
+    for (const bool move : {false, true}) {
+      SCOPED_TRACE(c.to + (move ? " (move)" : " (rename)"));
+      const int32_t number = ErrorNumberOf([&] {
+        if (move) MoveFileNoReplace(c.from, c.to);
+        else RenameFile(c.from, c.to);
+      });
+      // link() onto a folder finds the name taken: a move answers false, which is no error.
+      EXPECT_EQ(number, move && c.to.ends_with("folder") ? 0 : c.number);
+    }
+  }
+  EXPECT_EQ(Read(dir.path() / "from.tmp"), "from");
+  EXPECT_EQ(ErrorNumberOf([&] { CheckNameFits(too_long); }), kErrBadFileNameOrNumber);
+  EXPECT_EQ(ErrorNumberOf([&] { CheckNameFits(too_long.substr(0, too_long.size() - 1)); }), 0);
+}
+
 // A copy onto a name near the limit of a folder entry: its temporary name stays within it, and
 // only the copy is left.
 TEST(Files, CopyOntoALongNameAndTemporaryNames) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
+#include "platform/transfer/curl_support.h"
 #include "platform/transfer/servers.h"
 
 namespace nw::transfer {
@@ -175,6 +177,32 @@ TEST_F(NewMailTest, UnreachableRelayGivesAClearError) {
       }
     }
   }
+}
+
+// A relay that goes silent costs one reply's wait, not a second one for the answer to the QUIT
+// that closes the session (the reply wait shortened to 2 s: the QUIT is given up within about
+// a second more).
+TEST(NewMailSilentRelay, CostsOneReplysWait) {
+  detail::SetStallSecondsForTests(2);
+  for (const char* mode : {"silent:MAIL", "silent:DATA"}) {
+    SCOPED_TRACE(mode);
+    SmtpServer relay(mode);
+    NewMail mail(MailRelay{nw::test::kLoopbackHost, relay.port()});
+    mail.From("a@example.com");
+    mail.To("b@example.com");
+    mail.Subject("Silent");
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      mail.Send();
+      ADD_FAILURE() << "sent";
+    } catch (const MailError& e) {
+      EXPECT_NE(std::string(e.what()).find("Timeout was reached"), std::string::npos) << e.what();
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_GT(took.count(), 1.9);
+    EXPECT_LT(took.count(), 3.6);  // 4 s and more when the QUIT is waited for
+  }
+  detail::SetStallSecondsForTests(0);
 }
 
 }  // namespace

@@ -133,7 +133,8 @@ void ServerProcess::Stop() {
 FtpServer::FtpServer(const std::string& user, const std::string& password, const std::string& cut)
     : process_("ftp_server.py", {root_.path().string(), user, password, cut}) {}
 
-SmtpServer::SmtpServer() : process_("smtp_server.py", {folder_.path().string()}) {}
+SmtpServer::SmtpServer(const std::string& mode)
+    : process_("smtp_server.py", {folder_.path().string(), mode}) {}
 
 std::vector<ReceivedMail> SmtpServer::messages() const {
   std::vector<ReceivedMail> list;

@@ -64,9 +64,11 @@ struct ReceivedMail {
   std::string body() const;                           // after the blank line
 };
 
+// A relay made with mode "silent:MAIL" or "silent:DATA" never answers that command (DATA: the
+// message's end) nor any after it, QUIT included.
 class SmtpServer {
  public:
-  SmtpServer();
+  explicit SmtpServer(const std::string& mode = "");
   int port() const { return process_.port(); }
   // Messages accepted so far, in arrival order.
   std::vector<ReceivedMail> messages() const;

@@ -1,8 +1,10 @@
 """Test SMTP server on a free loopback port that saves every message it accepts.
 
-Usage: smtp_server.py FOLDER. Message N becomes msgN.envelope (sender on the first line,
-one recipient per following line) and msgN.eml (the content as received). Prints
-"PORT <n>" once it listens; exits on SIGTERM or when its stdin closes.
+Usage: smtp_server.py FOLDER [silent:COMMAND]. Message N becomes msgN.envelope (sender on the
+first line, one recipient per following line) and msgN.eml (the content as received). Prints
+"PORT <n>" once it listens; exits on SIGTERM or when its stdin closes. "silent:MAIL" or
+"silent:DATA" makes a relay that never answers that command (DATA: the message's end) nor any
+after it, QUIT included.
 """
 import asyncio
 import os
@@ -29,14 +31,31 @@ class SaveToFolder:
         return "250 Message accepted for delivery"
 
 
+class Silent:
+    def __init__(self, command):
+        self.command = command
+
+    async def hang(self):
+        await asyncio.Event().wait()
+
+    async def handle_MAIL(self, server, session, envelope, address, mail_options):
+        if self.command == "MAIL":
+            await self.hang()
+        envelope.mail_from = address
+        return "250 OK"
+
+    async def handle_DATA(self, server, session, envelope):
+        await self.hang()
+
+
 def exit_when_parent_goes():
     while os.read(0, 4096):
         pass
     os._exit(0)
 
 
-async def serve(folder):
-    handler = SaveToFolder(folder)
+async def serve(folder, mode):
+    handler = Silent(mode.split(":")[1]) if mode else SaveToFolder(folder)
     loop = asyncio.get_running_loop()
     server = await loop.create_server(
         lambda: SMTP(handler, hostname="127.0.0.1"), "127.0.0.1", 0)
@@ -45,4 +64,4 @@ async def serve(folder):
     await server.serve_forever()
 
 
-asyncio.run(serve(sys.argv[1]))
+asyncio.run(serve(sys.argv[1], sys.argv[2] if len(sys.argv) > 2 else ""))
