@@ -180,10 +180,10 @@ TEST_F(NewMailTest, UnreachableRelayGivesAClearError) {
 }
 
 // A relay that goes silent costs one reply's wait, not a second one for the answer to the QUIT
-// that closes the session (the reply wait shortened to 2 s: the QUIT is given up within about
-// a second more).
+// that closes the session (the reply wait shortened to 4 s: the QUIT is given up within about
+// a second more; the margin both ways holds on a loaded machine).
 TEST(NewMailSilentRelay, CostsOneReplysWait) {
-  detail::SetStallSecondsForTests(2);
+  detail::SetStallSecondsForTests(4);
   for (const char* mode : {"silent:MAIL", "silent:DATA"}) {
     SCOPED_TRACE(mode);
     SmtpServer relay(mode);
@@ -199,8 +199,8 @@ TEST(NewMailSilentRelay, CostsOneReplysWait) {
       EXPECT_NE(std::string(e.what()).find("Timeout was reached"), std::string::npos) << e.what();
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    EXPECT_GT(took.count(), 1.9);
-    EXPECT_LT(took.count(), 3.6);  // 4 s and more when the QUIT is waited for
+    EXPECT_GT(took.count(), 3.9);
+    EXPECT_LT(took.count(), 6.5);  // 8 s and more when the QUIT is waited for
   }
   detail::SetStallSecondsForTests(0);
 }
