@@ -1,6 +1,7 @@
 #include "attachments/pending_adds.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "attachments/module_sign_on.h"
 #include "attachments/row_write_hook.h"
@@ -273,9 +274,20 @@ StoreContext OpenStore(BusLogic& self, ObjectPtr& member, const ConnectionPtr& c
   // Inside the caller's transaction nothing can be made durable before the caller commits. No
   // connection at all fails here, before a setting is read.
   const bool own_transaction = !ConnectionObject(conn).in_transaction();
-  const SecureSetting secure = GetLocalFTPSecuritysettings(self, table_prefix);
+  // The secure setting only chooses where a file is sent, and nothing is sent without an FTP
+  // path: there a setting that cannot be read (no conf table) is logged and taken for off. A
+  // read a stop cancelled ends the call wherever.
+  std::exception_ptr unread;
+  SecureSetting secure;
+  try {
+    secure = GetLocalFTPSecuritysettings(self, table_prefix);
+  } catch (...) {
+    if (CallCanceled()) throw;
+    unread = std::current_exception();
+  }
   StoreContext store{table_prefix, short_prefix, ReadStoreRoot(self, short_prefix, conn, last_sql), {}, secure};
   store.ftp = ReadFtpSettings(self, short_prefix, conn, last_sql);
+  if (unread && !store.ftp.path.empty()) std::rethrow_exception(unread);
   pending_row = own_transaction && HasPendingTable(self, conn, table_prefix);
   if (own_transaction) {
     FinishPendingAdds(self, member, conn, store, handles);

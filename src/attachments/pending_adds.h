@@ -95,7 +95,9 @@ void FinishPendingAdds(BusLogic& self, ObjectPtr& member, const ConnectionPtr& c
 // The store of an add or check-in on the database of table_prefix: where its files lie, read
 // on conn (last_sql the last statement built). Outside a caller's transaction it first
 // finishes what dead adds left pending and sweeps their leftovers (SweepStaleCopies, sparing
-// every copy a pending row names). pending_row answers
+// every copy a pending row names). A secure setting that cannot be read fails the call only
+// where the database has an FTP path, the only store the setting chooses between; a read a
+// stop cancelled fails it always. pending_row answers
 // whether this add writes a pending row: only in a transaction of its own, on a database
 // that has the table.
 StoreContext OpenStore(BusLogic& self, ObjectPtr& member, const ConnectionPtr& conn, const std::string& table_prefix,

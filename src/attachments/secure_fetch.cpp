@@ -29,6 +29,7 @@
 #include "component/own_connection.h"
 #include "component/prefix.h"
 #include "platform/host/files.h"
+#include "platform/host/folder_mode.h"
 #include "platform/host/location.h"
 #include "platform/host/made_folders.h"
 #include "platform/host/paths.h"
@@ -204,6 +205,7 @@ std::string BusLogic::copySecureAttachment(std::string secureFileName, std::stri
       if (!fetched && !suffixes.empty()) fetched = fetch_named();  // named meanwhile
     }
     if (fetched) {
+      host::TakeFolderMode(fetching);  // the caller's file now: its folder's, not the store's
       host::RenameFile(fetching, insecureTempPathAndName);
       delivered = true;
     }

@@ -19,8 +19,9 @@ struct SecureSetting {
 // not blank, starts with "Y" (any case) and leaves a non-blank path; no "SFT" row is off. A
 // failure (no conf table, no connection, a refused prefix, a read cancelled by a stop) goes to
 // the event log as an error with the label " GetLocalFTPSecuritysettings:" and is raised again:
-// a setting that cannot be read is never taken for off, which would send a secure database's
-// files to the FTP store. table_prefix is the "ABC_" form.
+// a setting that cannot be read is taken for off only where off and on lead to the same store
+// (OpenStore), never where off would send a secure database's files to the FTP store or read
+// them from it. table_prefix is the "ABC_" form.
 SecureSetting GetLocalFTPSecuritysettings(BusLogic& self, std::string_view table_prefix);
 
 // The folder the setting names, resolved as a configured folder is (UnderComponentFolder).

@@ -11,4 +11,8 @@ namespace nw {
 // the mode only as the owner or root); what may not be changed stays as it is.
 void TakeSharedMode(int fd, const struct stat& like, mode_t mode) noexcept;
 
+// The process's umask, read without setting it (umask() would change it for every thread for a
+// moment); 077 when it cannot be read, which opens nothing to anyone.
+mode_t CallerUmask() noexcept;
+
 }  // namespace nw

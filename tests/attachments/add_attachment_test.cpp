@@ -1019,7 +1019,8 @@ class SecureRoad : public AddAttachment {
 };
 
 // A secure setting that cannot be read is not "off": the add, the check-in and the fetch fail
-// with their usual error texts, before anything is stored or committed.
+// with their usual error texts, before anything is stored or committed. Without an FTP path
+// nothing is sent whatever the setting: there the add stores its file in the image store.
 TEST_P(SecureRoad, AnUnreadableSettingFailsClosed) {
   Native("ALTER TABLE ABC_conf RENAME TO ABC_conf_gone");
   struct Case {
@@ -1053,6 +1054,15 @@ TEST_P(SecureRoad, AnUnreadableSettingFailsClosed) {
     ExpectNothingStored(c.member);
   }
   EXPECT_FALSE(fs::exists(Local("fetched")));
+
+  Native("UPDATE std_db SET db_ftp_path = '' WHERE db_prefix = 'ABC'");
+  host::EventLogCapture log;
+  Variant error;
+  EXPECT_EQ(Add("ABC_", kClientPath, error), "True") << CStr(error);
+  EXPECT_EQ(ReadAll(Local("images/00000001/00000009.XLS")), "secret plan");
+  EXPECT_EQ(Attachments("ABC_", "00001234"), "3");
+  ASSERT_EQ(log.entries().size(), 1u);  // the unread setting, as ever
+  EXPECT_NE(log.entries()[0].text.find(" GetLocalFTPSecuritysettings:"), std::string::npos);
 }
 
 // A stop (NwStopReads, as SIGTERM or SIGINT makes nwcall call it) raised while the add reads

@@ -11,6 +11,7 @@
 
 #include "automation/dates.h"
 #include "automation/descriptors.h"
+#include "automation/shared_mode.h"
 #include "automation/temporary_name.h"
 #include "calvexinary/error.h"
 #include "platform/host/location.h"
@@ -193,9 +194,10 @@ void CopyFile(std::string_view source, std::string_view destination) {
     }
     if (!ok) break;
   }
-  // The copy keeps the source's last-write time, as the platform's file copy does.
+  // The copy keeps the source's last-write time, as the platform's file copy does, and its
+  // mode bits as far as the caller's umask allows, as cp does.
   const struct timespec times[2] = {sst.st_atim, sst.st_mtim};
-  ok = ok && ::fchmod(out, sst.st_mode & 07777) == 0 && ::futimens(out, times) == 0 && ::fsync(out) == 0;
+  ok = ok && ::fchmod(out, sst.st_mode & 0777 & ~CallerUmask()) == 0 && ::futimens(out, times) == 0 && ::fsync(out) == 0;
   if (!ok && !err) err = errno;
   if (::close(out) != 0 && ok) {
     ok = false;

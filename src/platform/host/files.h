@@ -41,7 +41,8 @@ int32_t WriteErrorNumber(int err);
 
 // Copies source over destination, replacing an existing file unless it is read-only. The
 // destination is written under a temporary name and renamed, so a failed copy leaves the
-// old file as it was. The copy keeps the source's last-write time.
+// old file as it was. The copy keeps the source's last-write time, and its mode bits less the
+// caller's umask.
 void CopyFile(std::string_view source, std::string_view destination);
 
 // The length in bytes of an existing file; 53 when there is no such file.

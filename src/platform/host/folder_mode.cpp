@@ -15,13 +15,22 @@ namespace nw::host {
 
 namespace {
 
-// The mode an entry of mode own takes in a folder of mode folder.
-mode_t ModeIn(mode_t folder, mode_t own) {
+// The mode an entry of mode own takes in a folder of mode folder, made under the umask mask: the
+// folder's bits for its owner and group whatever the umask, for others no more than it allows.
+mode_t ModeIn(mode_t folder, mode_t own, mode_t mask) {
   const bool sticky = (folder & S_ISVTX) != 0;
-  if (S_ISDIR(own)) return sticky ? 0700 : folder & (S_ISGID | 0777);
-  mode_t mode = sticky ? 0600 : folder & 0666;
+  const mode_t handed = folder & (S_ISGID | S_IRWXU | S_IRWXG | (S_IRWXO & ~mask));
+  if (S_ISDIR(own)) return sticky ? 0700 : handed;
+  mode_t mode = sticky ? 0600 : handed & 0666;
   if ((own & S_IWUSR) == 0) mode &= ~mode_t{0222};  // read-only stays read-only
   return mode;
+}
+
+void TakeModeIn(int fd, const struct stat& parent) noexcept {
+  struct stat own {};
+  if (::fstat(fd, &own) != 0 || !S_ISDIR(parent.st_mode)) return;
+  if (!S_ISREG(own.st_mode) && !S_ISDIR(own.st_mode)) return;
+  TakeSharedMode(fd, parent, ModeIn(parent.st_mode, own.st_mode, CallerUmask()));
 }
 
 }  // namespace
@@ -33,10 +42,13 @@ std::string FolderOf(const std::string& local) {
 }
 
 void TakeFolderMode(int fd, const std::string& folder) noexcept {
-  struct stat own {}, parent {};
-  if (::fstat(fd, &own) != 0 || ::stat(folder.c_str(), &parent) != 0 || !S_ISDIR(parent.st_mode)) return;
-  if (!S_ISREG(own.st_mode) && !S_ISDIR(own.st_mode)) return;
-  TakeSharedMode(fd, parent, ModeIn(parent.st_mode, own.st_mode));
+  struct stat parent {};
+  if (::stat(folder.c_str(), &parent) == 0) TakeModeIn(fd, parent);
+}
+
+void TakeFolderModeAt(int fd, int folder) noexcept {
+  struct stat parent {};
+  if (::fstat(folder, &parent) == 0) TakeModeIn(fd, parent);
 }
 
 void TakeFolderMode(std::string_view path) noexcept {

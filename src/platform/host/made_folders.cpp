@@ -8,6 +8,7 @@
 
 #include "calvexinary/error.h"
 #include "platform/host/files.h"
+#include "platform/host/folder_mode.h"
 #include "platform/host/location.h"
 
 namespace nw::host {
@@ -50,6 +51,7 @@ MadeFolders::MadeFolders(std::string_view path) {
         RaiseForErrno(err);
       }
       if (made) {
+        TakeFolderModeAt(next.fd, at.fd);  // not the umask's: the folder it was made in decides
         struct stat st {};
         if (::fstat(next.fd, &st) != 0) RaiseForErrno(errno);
         const int parent = ::dup(at.fd);

@@ -14,7 +14,8 @@ namespace nw::host {
 class MadeFolders {
  public:
   // Creates every missing folder of path (a product path; "\" allowed), from the first that
-  // is missing to the last. Raises 76 when one cannot be made, 58 when a file stands in the
+  // is missing to the last, each taking the mode and group of the folder it is made in
+  // (folder_mode.h). Raises 76 when one cannot be made, 58 when a file stands in the
   // way; what it made by then is removed again.
   explicit MadeFolders(std::string_view path);
   ~MadeFolders();

@@ -192,6 +192,28 @@ TEST(Files, CopyOntoALongNameAndTemporaryNames) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
 }
 
+// A copy keeps the source's mode bits as far as the caller's umask allows, as cp does: nothing
+// it makes is open to more than the umask lets it, and a set-user-id bit is not copied.
+TEST(Files, CopyKeepsTheSourcesBitsLessTheUmask) {
+  struct Case {
+    mode_t source, umask, copy;
+  };
+  test::TempDir dir;
+  for (const Case& c : {Case{0664, 077, 0600}, Case{0444, 022, 0444}, Case{04755, 0, 0755}}) {
+    const std::filesystem::path source = dir.path() / "source.doc", copy = dir.path() / "copy.doc";
+    std::filesystem::remove(copy);
+    std::ofstream(source) << "contents";
+    ASSERT_EQ(::chmod(source.c_str(), c.source), 0);
+    const mode_t old = ::umask(c.umask);
+    CopyFile(source.string(), copy.string());
+    ::umask(old);
+    struct stat st {};
+    ASSERT_EQ(::stat(copy.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.copy) << std::oct << c.source << " under " << c.umask;
+    std::filesystem::remove(source);
+  }
+}
+
 // What a fetch made for a file is removed by the handles it was made under: a made folder
 // swapped for a link to another user's keeps the other's, and one moved away is still found.
 TEST(Files, MadeFoldersRemoveOnlyWhatTheyMade) {

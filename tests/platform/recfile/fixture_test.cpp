@@ -58,7 +58,8 @@ AO 0/10=A1
 
 // A store made in a registry takes its folder's mode and group, whatever the umask: a folder
 // shared with a group (set-group-id, g+rwx) gets stores and folders the group may use, a
-// private one keeps them its owner's.
+// private one keeps them its owner's. Others get no more than the umask allows: a folder a
+// plain mkdir made (0755) hands them nothing under umask 077.
 TEST(FixtureTest, StoresTakeTheModeOfTheirFolder) {
   struct Case {
     mode_t folder;
@@ -66,7 +67,8 @@ TEST(FixtureTest, StoresTakeTheModeOfTheirFolder) {
     mode_t file;
     mode_t made_folder;
   };
-  for (const Case& c : {Case{02770, 077, 0660, 02770}, Case{0700, 022, 0600, 0700}}) {
+  for (const Case& c :
+       {Case{02770, 077, 0660, 02770}, Case{0700, 022, 0600, 0700}, Case{0755, 077, 0640, 0750}, Case{0755, 022, 0644, 0755}}) {
     TempRoot root;
     ASSERT_EQ(::chmod(root.path().c_str(), c.folder), 0);
     const mode_t old = ::umask(c.umask);
