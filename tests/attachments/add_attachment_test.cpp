@@ -456,8 +456,8 @@ TEST_P(AddAttachment, AuditStepFailureKeepsTrue) {
 }
 
 // A registry made by an earlier version (no pending-adds tables, atts_description 64 wide) takes
-// no add, since a crash after its commit could not be finished: the add is refused naming the
-// upgrade step, nothing staged or written. Once upgraded it stores a 200-character description
+// no add or check-in, since a crash after its commit could not be finished: each is refused
+// naming the upgrade step, nothing staged or written. Once upgraded it stores a 200-character description
 // whole, and an add killed after its commit is fetched whole and finished by the next add.
 TEST_P(AddAttachment, AnEarlierRegistryTakesAddsOnceUpgraded) {
   test::MakeEarlierRegistry(reg_.dir(), GetParam());
@@ -468,7 +468,14 @@ TEST_P(AddAttachment, AnEarlierRegistryTakesAddsOnceUpgraded) {
   Variant error;
   EXPECT_EQ(Add("ABC_", kClientPath, error, "00001234", "12", description), "");
   EXPECT_NE(CStr(error).find("nwregistry upgrade DIR"), std::string::npos) << CStr(error);
+  Upload("report.txt", "a check-in before the upgrade");
+  error = Variant();
+  EXPECT_EQ(bus().moveFtpToImg("ABC_", "00001234", "0001", "0003", "server", "21", "C:\\work\\report.txt", conn(),
+                               &error),
+            "");
+  EXPECT_NE(CStr(error).find("nwregistry upgrade DIR"), std::string::npos) << CStr(error);
   EXPECT_EQ(Attachments("ABC_", "00001234"), "2");
+  EXPECT_EQ(Count("ABC_vers", "vers_docintno = '00001234'"), "5");
   EXPECT_EQ(Counter("images"), "00000008");
   EXPECT_EQ(test::FileNames(Local("images/00000001")), kSampleImages);
 
