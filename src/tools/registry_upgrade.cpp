@@ -115,11 +115,13 @@ long long RowCount(RegistryFile& db, const std::string& table) {
 
 // Makes the table again under the wanted declarations, rows and own indexes and triggers kept.
 void Rebuild(RegistryFile& db, const std::string& table, const std::vector<Declared>& wanted) {
-  std::vector<std::string> keys, columns, declarations;
+  std::vector<std::string> columns, declarations;
+  std::vector<std::string> keys(wanted.size());  // by their place in the key
   for (const Declared& c : wanted) {
     columns.push_back(c.name);
-    if (c.key_position > 0) keys.push_back(c.name);
+    if (c.key_position > 0 && static_cast<size_t>(c.key_position) <= keys.size()) keys[c.key_position - 1] = c.name;
   }
+  std::erase(keys, std::string());
   for (const Declared& c : wanted) declarations.push_back(Declaration(c, keys.size() == 1 && c.key_position > 0));
   if (keys.size() > 1) declarations.push_back("PRIMARY KEY (" + Joined(keys) + ")");
   const std::vector<std::string> own = db.Names(
