@@ -34,6 +34,10 @@ constexpr ColumnRead kPendColumns[] = {{"pend_docintno", kBare, 0, kHex},
 
 std::string Table(const std::string& table_prefix) { return table_prefix + "pend"; }
 
+std::string CountSql(const std::string& table_prefix) {
+  return "select count(*) as waiting from " + Table(table_prefix);
+}
+
 std::string SelectSql(sql::Dialect d, const std::string& table_prefix) {
   return "select " + SelectList(d, kPendColumns) + " from " + Table(table_prefix);
 }
@@ -111,14 +115,17 @@ std::vector<std::string> PendingSuffixes(BusLogic& self, const ConnectionPtr& co
   return suffixes;
 }
 
-bool HasPendingTable(BusLogic& self, const ConnectionPtr& conn, const std::string& table_prefix) {
+void RequirePendingTable(BusLogic& self, const ConnectionPtr& conn, const std::string& table_prefix) {
   try {
     SqlFrame frame(self);
-    OpenStandardRecordset("select count(*) as waiting from " + Table(table_prefix), conn)->Close();
-    return true;
+    OpenStandardRecordset(CountSql(table_prefix), conn)->Close();
   } catch (...) {
-    if (CallCanceled()) throw;  // not read is not missing: the add would write no pending row
-    return false;
+    if (CallCanceled()) throw;  // not read is not missing
+    const ComError e = AsComError(std::current_exception());
+    RaiseError(e.number(), e.source(),
+               e.description() + " (" + Table(table_prefix) +
+                   " keeps what a committed add must still finish; a registry made before it gets it from "
+                   "nwregistry upgrade DIR)");
   }
 }
 
@@ -253,7 +260,7 @@ void FinishPendingAdds(BusLogic& self, ObjectPtr& member, const ConnectionPtr& c
     adds = ReadPending(self, conn, store.table_prefix);
   } catch (...) {
     if (CallCanceled()) throw;
-    return;  // no table: nothing is pending
+    return;  // unread: left to the next add
   }
   for (const PendingAdd& add : adds) {
     std::string step;
@@ -288,7 +295,10 @@ StoreContext OpenStore(BusLogic& self, ObjectPtr& member, const ConnectionPtr& c
   StoreContext store{table_prefix, short_prefix, ReadStoreRoot(self, short_prefix, conn, last_sql), {}, secure};
   store.ftp = ReadFtpSettings(self, short_prefix, conn, last_sql);
   if (unread && !store.ftp.path.empty()) std::rethrow_exception(unread);
-  pending_row = own_transaction && HasPendingTable(self, conn, table_prefix);
+  // An add without its pending row could never be finished after a crash.
+  last_sql = CountSql(table_prefix);
+  RequirePendingTable(self, conn, table_prefix);
+  pending_row = own_transaction;
   if (own_transaction) {
     FinishPendingAdds(self, member, conn, store, handles);
     SweepStaleCopies(store.root, store.ftp, store.secure, handles, [&](const std::string& suffix) {

@@ -9,8 +9,8 @@
 // An add killed before that leaves the row; the next add on the database takes it over once
 // its owner is gone and finishes it, its entry written once: the owner file holds the entry's
 // number before the entry is written, and marks it written before the record files are
-// closed. A database without the table (made before it existed) works as before: nothing is
-// pending and an add finishes its own work at once.
+// closed. A database without the table (made before it existed) takes no add or check-in
+// until nwregistry upgrade gives it one: a crash after its commit could not be finished.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,8 +55,9 @@ bool PendingRowNames(BusLogic& self, const ConnectionPtr& conn, const std::strin
 std::vector<std::string> PendingSuffixes(BusLogic& self, const ConnectionPtr& conn, const std::string& table_prefix,
                                          const std::string& stored_name);
 
-// Whether the database has the table: a read of it succeeds.
-bool HasPendingTable(BusLogic& self, const ConnectionPtr& conn, const std::string& table_prefix);
+// Raises, naming the upgrade step, when the database's table cannot be read (a database made
+// before it existed); a stop's cancel passes through as it is.
+void RequirePendingTable(BusLogic& self, const ConnectionPtr& conn, const std::string& table_prefix);
 
 // The "4R" entry of an attachment of docintno, on the module copy of the record-file layer
 // signed on through member. Its number goes into the owner file before the entry is written
@@ -97,9 +98,9 @@ void FinishPendingAdds(BusLogic& self, ObjectPtr& member, const ConnectionPtr& c
 // finishes what dead adds left pending and sweeps their leftovers (SweepStaleCopies, sparing
 // every copy a pending row names). A secure setting that cannot be read fails the call only
 // where the database has an FTP path, the only store the setting chooses between; a read a
-// stop cancelled fails it always. pending_row answers
-// whether this add writes a pending row: only in a transaction of its own, on a database
-// that has the table.
+// stop cancelled fails it always. Raises, before anything is staged, on a database without
+// the table (RequirePendingTable). pending_row answers whether this add writes a pending row:
+// only in a transaction of its own.
 StoreContext OpenStore(BusLogic& self, ObjectPtr& member, const ConnectionPtr& conn, const std::string& table_prefix,
                        const std::string& short_prefix, TransferHandles& handles, std::string& last_sql,
                        bool& pending_row);

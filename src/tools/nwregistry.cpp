@@ -1,7 +1,7 @@
-// nwregistry: makes a component directory for NW_APP_PATH.
+// nwregistry: makes a component directory for NW_APP_PATH, or upgrades one made earlier.
 //
 //   nwregistry create DIR --engine S|O [--demo] [--password TEXT] [--force]
-//   nwregistry keys DIR
+//   nwregistry upgrade DIR   (or: nwregistry keys DIR)
 //
 // The database password may also come from NW_DB_PASSWORD; it is written only into the
 // owner-readable setup record of DIR/data. DIR must be missing or empty unless --force is given.
@@ -18,7 +18,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: nwregistry create DIR --engine S|O [--demo] [--password TEXT] [--force]\n"
-    "       nwregistry keys DIR\n";
+    "       nwregistry upgrade DIR    (also: nwregistry keys DIR)\n";
 
 constexpr const char* kHelp =
     "Makes a component directory (for NW_APP_PATH) holding the sample registry.\n"
@@ -31,7 +31,11 @@ constexpr const char* kHelp =
     "cannot be replaced (a mount point, a symbolic link, a folder in a read-only folder) is\n"
     "filled where it stands, and emptied again when the build fails.\n"
     "The registry is its maker's alone whatever the umask: DIR and its folders 0700, files 0600.\n"
-    "keys declares on the registry of DIR, made earlier, the keys its layout lacks.\n";
+    "upgrade (or keys) brings the registry of DIR, made by an earlier version, to its layout's\n"
+    "current declarations, keeping every row: each database's pending-adds table, columns\n"
+    "declared narrower than now widened (never narrowed), SQL Server char columns under the\n"
+    "text collation, the keys; it says what it changed. Run it after an upgrade, with no\n"
+    "process using the registry; a second run changes nothing.\n";
 
 int UsageError(const std::string& why) {
   std::cerr << "nwregistry: " << why << "\n" << kUsage;
@@ -46,10 +50,16 @@ int main(int argc, char** argv) {
     std::cout << kUsage << kHelp;
     return 0;
   }
-  if (args.size() == 2 && args[0] == "keys") {
+  const bool upgrade = !args.empty() && (args[0] == "upgrade" || args[0] == "keys");
+  if (upgrade && args.size() == 2) {
     try {
-      const int added = nw::tools::AddRegistryKeys(args[1]);
-      std::cout << "keys declared: " << added << " index(es) added to " << args[1] << "\n";
+      const std::vector<std::string> changes = nw::tools::UpgradeRegistry(args[1]);
+      if (changes.empty()) {
+        std::cout << args[1] << " has the current layout: nothing changed\n";
+      } else {
+        std::cout << "upgraded " << args[1] << ":\n";
+        for (const std::string& change : changes) std::cout << "  " << change << "\n";
+      }
       return 0;
     } catch (const nw::ComError& e) {
       std::cerr << "nwregistry: " << e.description() << "\n";
@@ -60,8 +70,8 @@ int main(int argc, char** argv) {
     std::cerr << kUsage;
     return 2;
   }
-  if (args[0] != "create" && args[0] != "keys") return UsageError("unknown command " + args[0]);
-  if (args.size() < 2 || args[0] == "keys") return UsageError(args[0] + " takes one DIR");
+  if (args[0] != "create" && !upgrade) return UsageError("unknown command " + args[0]);
+  if (args.size() < 2 || upgrade) return UsageError(args[0] + " takes one DIR");
   nw::tools::RegistryOptions o;
   o.dir = args[1];
   if (const char* p = std::getenv("NW_DB_PASSWORD")) o.password = p;

@@ -18,6 +18,7 @@
 #include "platform/host/folder_mode.h"
 #include "platform/host/setup_record.h"
 #include "platform/transfer/new_mail.h"
+#include "tools/registry_upgrade.h"
 #include "tools/sample_database.h"
 #include "tools/sample_record_files.h"
 #include "tools/sample_registry.h"
@@ -222,7 +223,7 @@ void CreateRegistry(const RegistryOptions& o) {
   }
 }
 
-int AddRegistryKeys(const std::string& dir) {
+std::vector<std::string> UpgradeRegistry(const std::string& dir) {
   std::error_code ec;
   const fs::file_status folder = fs::status(dir, ec);
   if (folder.type() == fs::file_type::not_found) RaiseError(kErrPathNotFound, "nwregistry", dir + " does not exist");
@@ -235,8 +236,8 @@ int AddRegistryKeys(const std::string& dir) {
   if (engine != "S" && engine != "O") {
     RaiseError(kErrInvalidProcCall, "nwregistry", dir + ": the setup record names no engine S or O");
   }
-  return AddSampleKeys((fs::path(dir) / std::string(sample::kDatabaseFile)).string(),
-                       engine == "S" ? Layout::kSqlServer : Layout::kOracle);
+  return UpgradeSampleDatabase((fs::path(dir) / std::string(sample::kDatabaseFile)).string(),
+                               engine == "S" ? Layout::kSqlServer : Layout::kOracle);
 }
 
 }  // namespace nw::tools

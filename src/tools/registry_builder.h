@@ -4,6 +4,7 @@
 // record files (standard location and each database's, sample_record_files.txt).
 // Tests build small ones; the demo a bigger one.
 #include <string>
+#include <vector>
 
 namespace nw::tools {
 
@@ -32,10 +33,12 @@ struct RegistryOptions {
 // full) when the build failed with its file system full.
 void CreateRegistry(const RegistryOptions& options);
 
-// Declares on the registry database of a component directory made earlier the keys its
-// layout lacks (the engine letter of its setup record picks the layout); answers how many
-// indexes it added. Answers stay the same, key lookups no longer read tables whole. Raises
-// ComError when the directory holds no registry.
-int AddRegistryKeys(const std::string& dir);
+// Brings the registry database of a component directory made by an earlier version to the
+// current declarations of its layout (registry_upgrade.h; the engine letter of its setup
+// record picks the layout), keeping every row; answers what it changed, nothing when it had
+// them all. Answers stay the same, key lookups no longer read tables whole, a crashed add can
+// be finished. Raises ComError, changing nothing, when the directory holds no registry or a
+// step fails.
+std::vector<std::string> UpgradeRegistry(const std::string& dir);
 
 }  // namespace nw::tools

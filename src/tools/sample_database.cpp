@@ -14,6 +14,7 @@
 #include "calvexinary/error.h"
 #include "platform/sql/error.h"
 #include "platform/sql/functions.h"
+#include "tools/registry_file.h"
 #include "tools/sample_registry.h"
 #include "tools/sample_seed.h"
 
@@ -23,11 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// rc: the engine's result code, when the engine failed; a full disk is told apart.
-[[noreturn]] void Fail(const std::string& what, int rc = SQLITE_OK) {
-  RaiseError((rc & 0xff) == SQLITE_FULL ? kErrDiskFull : kErrInvalidProcCall, "nwregistry",
-             "Cannot build the sample registry: " + what);
-}
+constexpr char kBuildLead[] = "Cannot build the sample registry: ";
+
+[[noreturn]] void Fail(const std::string& what, int rc = SQLITE_OK) { FailRegistryWrite(kBuildLead, what, rc); }
 
 // "YYYY-MM-DD", "YYYY-MM-DD HH:MM" or "YYYY-MM-DD HH:MM:SS" as "YYYY-MM-DD HH:MM:SS".
 std::string NormalDate(const std::string& v, std::string_view column) {
@@ -43,45 +42,11 @@ std::string NormalDate(const std::string& v, std::string_view column) {
   return out;
 }
 
-class Database {
- public:
-  explicit Database(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-      std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
-      sqlite3_close(db_);
-      db_ = nullptr;
-      Fail(msg);
-    }
-    // Text columns and their indexes are declared under SQL Server's text collation.
-    try {
-      sql::RegisterFunctions(db_);
-    } catch (const sql::Error& e) {
-      sqlite3_close(db_);
-      db_ = nullptr;
-      Fail(e.what());
-    }
-  }
-  ~Database() { sqlite3_close(db_); }
-  Database(const Database&) = delete;
-  Database& operator=(const Database&) = delete;
-
-  sqlite3* get() const { return db_; }
-
-  void Exec(const std::string& sql) {
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-      Fail(std::string(sqlite3_errmsg(db_)) + " in: " + sql.substr(0, 200), sqlite3_errcode(db_));
-    }
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-};
-
 // Inserts seeded rows through one prepared statement per table, padding each value to its
 // column and storing it in the form of the layout.
 class Writer : public SeedSink {
  public:
-  Writer(Database& db, Layout layout, bool optional_columns)
+  Writer(RegistryFile& db, Layout layout, bool optional_columns)
       : db_(db), layout_(layout), optional_columns_(optional_columns) {}
   ~Writer() override { sqlite3_finalize(stmt_); }
   Writer(const Writer&) = delete;
@@ -170,7 +135,7 @@ class Writer : public SeedSink {
     }
   }
 
-  Database& db_;
+  RegistryFile& db_;
   Layout layout_;
   bool optional_columns_;
   sqlite3_stmt* stmt_ = nullptr;
@@ -191,7 +156,7 @@ void RemoveQuietly(const std::string& path) {
   fs::remove(path, ec);
 }
 
-void Build(Database& db, const SampleDatabaseOptions& o) {
+void Build(RegistryFile& db, const SampleDatabaseOptions& o) {
   db.Exec("PRAGMA journal_mode=MEMORY");
   db.Exec("PRAGMA synchronous=OFF");
   db.Exec("BEGIN");
@@ -220,61 +185,20 @@ void Build(Database& db, const SampleDatabaseOptions& o) {
   WriteGeneratedSeed(sizes, writer);
   for (const std::string& sql : keys) db.Exec(sql);
   if (o.layout == Layout::kOracle) {
-    // atts_seq carries no prefix: every database's atts bookmarks come from it, so it starts
-    // above the highest of them all.
-    db.Exec(std::string(sql::kSequenceTableDdl));
-    std::string highest;
-    for (const std::string& p : prefixes)
-      highest += (highest.empty() ? "" : " UNION ALL ") + std::string("SELECT COALESCE(MAX(bookmark), 0) AS m FROM ") +
-                 p + "_atts";
-    db.Exec("INSERT INTO nw_sequence (name, value) SELECT 'atts_seq', MAX(m) FROM (" + highest + ")");
+    for (const std::string& sql : AttsSequenceStatements(prefixes)) db.Exec(sql);
   }
   db.Exec("COMMIT");
   // Kept in the file: every connection that opens it reads in WAL mode from the first.
   db.Exec("PRAGMA journal_mode=WAL");
 }
 
-// The first column of a query's rows, as text.
-std::vector<std::string> Names(Database& db, const std::string& sql) {
-  std::vector<std::string> out;
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db.get(), sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
-    Fail(std::string(sqlite3_errmsg(db.get())) + " in: " + sql);
-  }
-  while (sqlite3_step(stmt) == SQLITE_ROW) {
-    const unsigned char* v = sqlite3_column_text(stmt, 0);
-    out.emplace_back(v ? reinterpret_cast<const char*>(v) : "");
-  }
-  sqlite3_finalize(stmt);
-  return out;
-}
-
 }  // namespace
 
-int AddSampleKeys(const std::string& path, Layout layout) {
-  if (!fs::is_regular_file(path)) Fail(path + " is not a registry database");
-  Database db(path);
-  std::vector<std::string> tables = Names(db, "SELECT name FROM sqlite_schema WHERE type = 'table'");
-  for (std::string& t : tables) t = LCase(t);  // names ignore case
-  const std::vector<std::string> before = Names(db, "SELECT name FROM sqlite_schema WHERE type = 'index'");
-  // The prefixes as stored (blank-padded char(3)); compared byte-wise, so no collation is needed.
-  std::vector<std::string> prefixes;
-  for (const std::string& p : Names(db, "SELECT DISTINCT rtrim(CAST(db_prefix AS BLOB)) FROM std_db")) {
-    if (!p.empty()) prefixes.push_back(p);
-  }
-  auto holds = [&](const std::string& name) {
-    return std::find(tables.begin(), tables.end(), LCase(name)) != tables.end();
-  };
-  db.Exec("BEGIN");
-  for (const TableDef& t : SampleTables()) {
-    for (const std::string& p : t.shared ? std::vector<std::string>{""} : prefixes) {
-      if (!holds(TableName(t, p))) continue;
-      for (const std::string& sql : IndexStatements(t, p, layout)) db.Exec(sql);
-    }
-  }
-  db.Exec("COMMIT");
-  const size_t after = Names(db, "SELECT name FROM sqlite_schema WHERE type = 'index'").size();
-  return static_cast<int>(after - before.size());
+std::vector<std::string> AttsSequenceStatements(const std::vector<std::string>& prefixes) {
+  std::string highest = "SELECT 0 AS m";
+  for (const std::string& p : prefixes) highest += " UNION ALL SELECT COALESCE(MAX(bookmark), 0) FROM " + p + "_atts";
+  return {std::string(sql::kSequenceTableDdl),
+          "INSERT INTO nw_sequence (name, value) SELECT 'atts_seq', MAX(m) FROM (" + highest + ")"};
 }
 
 void WriteSampleDatabase(const std::string& path, const SampleDatabaseOptions& options) {
@@ -283,7 +207,7 @@ void WriteSampleDatabase(const std::string& path, const SampleDatabaseOptions& o
   CreatePrivateFile(tmp);
   try {
     {
-      Database db(tmp);
+      RegistryFile db(tmp, kBuildLead);
       Build(db, options);
     }
     // A journal left beside an older file would be rolled into the new one.

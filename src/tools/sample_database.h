@@ -4,6 +4,7 @@
 // seeded rows of sample_seed.h. The file is built in one transaction under a temporary name,
 // readable by its owner only, and put in place only when complete.
 #include <string>
+#include <vector>
 
 #include "tools/sample_schema.h"
 
@@ -21,10 +22,9 @@ struct SampleDatabaseOptions {
 // value does not fit its column.
 void WriteSampleDatabase(const std::string& path, const SampleDatabaseOptions& options);
 
-// Declares on an existing registry database the keys of the layout it lacks, for the shared
-// tables and the tables of every database std_db names (tables it does not hold are passed
-// over), in one transaction. Rows stay as they are. Raises ComError when the file cannot be
-// opened or an index cannot be built. Answers the number of indexes added.
-int AddSampleKeys(const std::string& path, Layout layout);
+// The Oracle layout's sequence table holding atts_seq, which carries no prefix: every
+// database's atts bookmarks come from it, so it starts above the highest of the atts tables
+// of prefixes ("ABC").
+std::vector<std::string> AttsSequenceStatements(const std::vector<std::string>& prefixes);
 
 }  // namespace nw::tools

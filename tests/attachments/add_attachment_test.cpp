@@ -23,6 +23,8 @@
 #include "platform/transfer/curl_support.h"
 #include "platform/transfer/servers.h"
 #include "support/child_report.h"
+#include "support/earlier_registry.h"
+#include "tools/registry_builder.h"
 
 namespace nw {
 namespace {
@@ -453,15 +455,53 @@ TEST_P(AddAttachment, AuditStepFailureKeepsTrue) {
   EXPECT_EQ(Count("ABC_pend", "1 = 1"), "0");
 }
 
-// A database made before the pending table existed: adds work as before, writing the entry at once.
-TEST_P(AddAttachment, DatabaseWithoutThePendingTable) {
-  Native("DROP TABLE ABC_pend");
-  Upload("Plan.rev.xls");
+// A registry made by an earlier version (no pending-adds tables, atts_description 64 wide) takes
+// no add or check-in, since a crash after its commit could not be finished: each is refused
+// naming the upgrade step, nothing staged or written. Once upgraded it stores a 200-character description
+// whole, and an add killed after its commit is fetched whole and finished by the next add.
+TEST_P(AddAttachment, AnEarlierRegistryTakesAddsOnceUpgraded) {
+  test::MakeEarlierRegistry(reg_.dir(), GetParam());
+  std::string description;
+  while (description.size() < 200) description += "Site plan " + std::to_string(description.size()) + ", ";
+  description.resize(200);
+  Upload("Plan.rev.xls", "before the upgrade");
   Variant error;
-  EXPECT_EQ(Add("ABC_", kClientPath, error), "True") << CStr(error);
-  EXPECT_TRUE(error.isEmpty()) << CStr(error);
-  EXPECT_TRUE(fs::exists(Local("images/00000001/00000009.XLS")));
-  EXPECT_EQ(AuditEntry("ABC_", s::kAuditSequenceMain + 1).substr(88, 1), "4");
+  EXPECT_EQ(Add("ABC_", kClientPath, error, "00001234", "12", description), "");
+  EXPECT_NE(CStr(error).find("nwregistry upgrade DIR"), std::string::npos) << CStr(error);
+  Upload("report.txt", "a check-in before the upgrade");
+  error = Variant();
+  EXPECT_EQ(bus().moveFtpToImg("ABC_", "00001234", "0001", "0003", "server", "21", "C:\\work\\report.txt", conn(),
+                               &error),
+            "");
+  EXPECT_NE(CStr(error).find("nwregistry upgrade DIR"), std::string::npos) << CStr(error);
+  EXPECT_EQ(Attachments("ABC_", "00001234"), "2");
+  EXPECT_EQ(Count("ABC_vers", "vers_docintno = '00001234'"), "5");
+  EXPECT_EQ(Counter("images"), "00000008");
+  EXPECT_EQ(test::FileNames(Local("images/00000001")), kSampleImages);
+
+  EXPECT_FALSE(tools::UpgradeRegistry(reg_.dir()).empty());
+  error = Variant();
+  ASSERT_EQ(Add("ABC_", kClientPath, error, "00001234", "12", description), "True") << CStr(error);
+  auto single = bus().GetSingleAttachment("ABC_", "1234", "0003", conn(), "1");
+  ASSERT_TRUE(single);
+  EXPECT_EQ(Trim(test::Column(*single, "atts_description").at(0)), description);
+
+  Upload("Plan.rev.xls", "killed at committed");
+  ASSERT_NO_FATAL_FAILURE(AddKilledAt("committed"));
+  EXPECT_EQ(Count("ABC_pend", "1 = 1"), "1");
+  const std::string local = (Local("fetched") / "killed.xls").string();
+  EXPECT_EQ(bus().copySecureAttachment("\\00000001\\00000010.XLS", local, "ABC"),
+            "True," + AppDir() + "images\\00000001\\00000010.XLS," + local);
+  EXPECT_EQ(ReadAll(local), "killed at committed");
+
+  Upload("Plan.rev.xls", "after the killed add");
+  error = Variant();
+  ASSERT_EQ(Add("ABC_", kClientPath, error), "True") << CStr(error);
+  EXPECT_EQ(Count("ABC_pend", "1 = 1"), "0");
+  EXPECT_EQ(ReadAll(Local("images/00000001/00000010.XLS")), "killed at committed");
+  EXPECT_EQ(test::CopiesIn(Local("images/00000001")), Strings{});
+  for (int32_t n = 1; n <= 3; ++n) EXPECT_EQ(AuditEntry("ABC_", s::kAuditSequenceMain + n).substr(88, 1), "4") << n;
+  EXPECT_EQ(AuditEntry("ABC_", s::kAuditSequenceMain + 4), "");
 }
 
 // Users without an action-officer number here get an entry with an empty detail.
@@ -482,19 +522,20 @@ TEST_P(AddAttachment, AuditOfUsersWithoutAnOfficer) {
 }
 
 // A user id longer than the 30 characters the audit entry and the pending row hold is cut to
-// them, with the pending table and without it.
+// them, with a pending row and without one (inside the caller's transaction).
 TEST_P(AddAttachment, UserIdsLongerThanThirtyCharacters) {
   const std::string user = "registry.clerk.of.the.northern.division";
   int32_t sequence = 0;
-  for (const bool with_table : {true, false}) {
-    if (!with_table) Native("DROP TABLE XYZ_pend");
+  for (const bool with_row : {true, false}) {
+    if (!with_row) conn()->BeginTrans();
     Upload("Plan.rev.xls");
     Variant error;
-    EXPECT_EQ(Add("XYZ_", kClientPath, error, "00001234", "34", "Plan", user), "True") << with_table << CStr(error);
-    EXPECT_TRUE(error.isEmpty()) << with_table << ": " << CStr(error);
+    EXPECT_EQ(Add("XYZ_", kClientPath, error, "00001234", "34", "Plan", user), "True") << with_row << CStr(error);
+    EXPECT_TRUE(error.isEmpty()) << with_row << ": " << CStr(error);
+    if (!with_row) conn()->CommitTrans();
     const std::string entry = AuditEntry("XYZ_", ++sequence);
-    ASSERT_EQ(entry.size(), 94u) << with_table;
-    EXPECT_EQ(entry.substr(34, 30), UCase(user.substr(0, 30))) << with_table;
+    ASSERT_EQ(entry.size(), 94u) << with_row;
+    EXPECT_EQ(entry.substr(34, 30), UCase(user.substr(0, 30))) << with_row;
   }
 }
 

@@ -16,8 +16,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -25,6 +27,8 @@
 
 #include "calvexinary/error.h"
 #include "platform/host/setup_record.h"
+#include "support/command.h"
+#include "support/earlier_registry.h"
 #include "support/temp_dir.h"
 #include "tools/registry_builder.h"
 #include "tools/sample_schema.h"
@@ -414,9 +418,31 @@ int RunCommand(const std::string& command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// A registry made before the keys were declared gets them from "nwregistry keys", as new
-// registries have them, and answers as before.
-TEST(SampleRegistryCommand, KeysAreAddedToARegistryMadeWithoutThem) {
+// What a registry database declares and holds: each table's declaration from its column
+// list on (the rebuild names the table quoted), its indexes, and its rows sorted.
+struct Snapshot {
+  std::map<std::string, std::string> tables;
+  std::set<std::string> indexes;
+  std::map<std::string, std::vector<std::vector<std::string>>> rows;
+  bool operator==(const Snapshot&) const = default;
+};
+Snapshot Snap(const std::string& path) {
+  Db db(path);
+  Snapshot snap;
+  for (const auto& row : db.Rows("SELECT name, sql FROM sqlite_schema WHERE type = 'table'")) {
+    snap.tables[row[0]] = row[1].substr(row[1].find('('));
+    auto rows = db.Rows("SELECT * FROM " + row[0]);
+    std::sort(rows.begin(), rows.end());
+    snap.rows[row[0]] = rows;
+  }
+  snap.indexes = db.Set("SELECT name FROM sqlite_schema WHERE type = 'index'");
+  return snap;
+}
+
+// A registry of an earlier layout (no pending-adds tables, no keys, atts_description 64 wide,
+// SQL Server text columns under RTRIM) is brought by "nwregistry upgrade" (or "keys") to what a
+// new registry declares, every row kept, saying what it changed; a second run changes nothing.
+TEST(SampleRegistryCommand, AnEarlierRegistryIsUpgradedToTheCurrentLayout) {
   for (char engine : {'S', 'O'}) {
     test::TempDir dir;
     RegistryOptions o;
@@ -424,33 +450,43 @@ TEST(SampleRegistryCommand, KeysAreAddedToARegistryMadeWithoutThem) {
     o.engine = engine;
     CreateRegistry(o);
     const std::string path = dir.str() + "/" + std::string(s::kDatabaseFile);
-    const std::string indexes = "SELECT name FROM sqlite_schema WHERE type = 'index'";
     const std::string count = "SELECT count(*) FROM ABC_comp WHERE comp_docintno = '00001234' AND comp_att_no = '0002'";
-    const std::set<std::string> declared = Db(path).Set(indexes);
-    {
-      sqlite3* w = nullptr;
-      ASSERT_EQ(sqlite3_open_v2(path.c_str(), &w, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-      for (const std::string& name : declared) {
-        if (name.find("_key") != std::string::npos) {
-          EXPECT_EQ(sqlite3_exec(w, ("DROP INDEX " + name).c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << name;
-        }
-      }
-      sqlite3_close(w);
+    const Snapshot fresh = Snap(path);
+    test::MakeEarlierRegistry(dir.str(), engine);
+    const Snapshot earlier = Snap(path);
+    ASSERT_LT(earlier.indexes.size(), fresh.indexes.size()) << engine;
+    ASSERT_EQ(earlier.tables.count("ABC_pend"), 0u) << engine;
+
+    int status = -1;
+    const std::string said = test::RunCommand(test::BuildDir() + "/bin/nwregistry upgrade " + dir.str(), status);
+    EXPECT_EQ(status, 0) << said;
+    for (const std::string& change :
+         {std::string("ABC_pend added"), std::string("XYZ_pend added"),
+          std::string("atts_description ") + (engine == 'S' ? "CHAR(64) widened to VARCHAR(255)"
+                                                             : "RAWTEXT(64) widened to RAWTEXT(255)"),
+          std::string("ABC_atts rebuilt with its 5 rows"), std::string(" key(s) added")}) {
+      EXPECT_NE(said.find(change), std::string::npos) << engine << " " << change << " in:\n" << said;
     }
-    const std::string before = Db(path).One(count);
-    ASSERT_LT(Db(path).Set(indexes).size(), declared.size()) << engine;
-    EXPECT_EQ(RunCommand(test::BuildDir() + "/bin/nwregistry keys " + dir.str()), 0);
+    EXPECT_EQ(said.find(" table(s) rebuilt with their ") != std::string::npos, engine == 'S') << said;
+    EXPECT_EQ(said.find(" char column(s) under ss_text (were RTRIM)") != std::string::npos, engine == 'S') << said;
+    Snapshot upgraded = Snap(path);
+    EXPECT_EQ(upgraded, fresh) << engine;
     Db db(path);
-    EXPECT_EQ(db.Set(indexes), declared) << engine;
-    EXPECT_EQ(db.One(count), before);
-    EXPECT_EQ(before, "2");
+    EXPECT_EQ(db.One(count), "2");
     const auto plan = db.Rows("EXPLAIN QUERY PLAN " + count);
     ASSERT_FALSE(plan.empty());
     EXPECT_NE(plan[0].at(3).find("ABC_comp_key"), std::string::npos) << plan[0].at(3);
-    EXPECT_EQ(AddRegistryKeys(dir.str()), 0) << engine;
+    EXPECT_EQ(db.One("PRAGMA integrity_check"), "ok");
+
+    EXPECT_EQ(test::RunCommand(test::BuildDir() + "/bin/nwregistry keys " + dir.str(), status),
+              dir.str() + " has the current layout: nothing changed\n");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(UpgradeRegistry(dir.str()), std::vector<std::string>{}) << engine;
+    EXPECT_EQ(Snap(path), fresh) << engine;
   }
   test::TempDir empty;
-  EXPECT_NE(RunCommand(test::BuildDir() + "/bin/nwregistry keys " + empty.str()), 0);
+  EXPECT_EQ(RunCommand(test::BuildDir() + "/bin/nwregistry upgrade " + empty.str()), 1);
+  EXPECT_EQ(RunCommand(test::BuildDir() + "/bin/nwregistry upgrade"), 2);
 }
 
 TEST(SampleRegistryCommand, DemoThenSmallReplacesTheDatabase) {
