@@ -42,17 +42,21 @@ std::string HomeOfUser() {
 
 // The registration file decides which library a process loads, so it is read only where no
 // other user can change it, as OpenSSH reads its keys: the file and its folder belong to this
-// user or root, and neither their group nor others may write them.
-// which: "it" or "its folder F"; named: the file or folder as chmod takes it.
-void CheckOwned(const struct stat& st, const std::string& path, const std::string& which, const std::string& named) {
-  std::string why;
-  if (st.st_uid != ::geteuid() && st.st_uid != 0) {
-    why = which + " belongs to user " + std::to_string(st.st_uid) + ", not to this user or root";
-  } else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    why = which + " may be written by its group or others (chmod go-w " + named + ")";
-  } else {
-    return;
-  }
+// user or root, and neither their group nor others may write them. Why the file or folder fd
+// (which: "it" or "its folder F"; named: as chmod takes it) is not trusted, or "" when it is.
+std::string Distrust(int fd, const std::string& which, const std::string& named) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return which + " cannot be examined: " + ErrnoText(errno);
+  if (st.st_uid != ::geteuid() && st.st_uid != 0)
+    return which + " belongs to user " + std::to_string(st.st_uid) + ", not to this user or root";
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    return which + " may be written by its group or others (chmod go-w " + named + ")";
+  return "";
+}
+
+// Closes fd and refuses the registration file at path, for the reason why.
+[[noreturn]] void Refuse(int fd, const std::string& path, const std::string& why) {
+  ::close(fd);
   RaiseError(kErrPermissionDenied, "registration",
              "Refused the registration file " + path + ": " + why + "; it decides which library a process loads");
 }
@@ -67,14 +71,13 @@ class RegistryFolder {
     folder_ = file.parent_path().empty() ? "." : file.parent_path().string();
     name_ = file.filename().string();
     if (make) MakeFolders();
-    fd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) {
+    const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
       if (!make && errno == ENOENT) return;
       RaiseFileError(make ? "Cannot write" : "Cannot read", path_, errno);
     }
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) RaiseFileError("Cannot read", path_, errno);
-    CheckOwned(st, path_, "its folder " + folder_, folder_);
+    if (const std::string why = Distrust(fd, "its folder " + folder_, folder_); !why.empty()) Refuse(fd, path_, why);
+    fd_ = fd;
   }
   ~RegistryFolder() {
     if (fd_ >= 0) ::close(fd_);
@@ -110,21 +113,12 @@ std::vector<Registration> ReadIn(const RegistryFolder& folder) {
     if (errno == ENOENT) return out;
     RaiseFileError("Cannot read", path, errno);
   }
+  if (const std::string why = Distrust(fd, "it", path); !why.empty()) Refuse(fd, path, why);
   std::string text;
-  struct stat st {};
-  ssize_t got = ::fstat(fd, &st);
-  int err = errno;
-  if (got == 0) {
-    try {
-      CheckOwned(st, path, "it", path);
-    } catch (...) {
-      ::close(fd);
-      throw;
-    }
-    char buf[4096];
-    while ((got = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(got));
-    err = errno;
-  }
+  char buf[4096];
+  ssize_t got;
+  while ((got = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(got));
+  const int err = errno;
   ::close(fd);
   if (got < 0) RaiseFileError("Cannot read", path, err);  // a folder, an I/O error
   std::istringstream in(text);
