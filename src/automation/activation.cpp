@@ -126,7 +126,13 @@ int32_t RegisterServerLibrary(const std::string& path, bool unregister) {
                "Cannot register " + ShowLineBreaks(path) + ": a line break cannot stand in the registration file");
   }
   void* lib = LoadLibrary(path);
-  if (!lib) RaiseError(kErrFileNotFound, "register", std::string("Cannot load the library: ") + ::dlerror());
+  if (!lib) {
+    const std::string why = std::string("Cannot load the library: ") + ::dlerror();
+    // A library deleted or moved cannot unregister itself: its lines go all the same.
+    struct stat st {};
+    if (unregister && ::stat(path.c_str(), &st) != 0 && errno == ENOENT && UnregisterLibrary(path) > 0) return kS_OK;
+    RaiseError(kErrFileNotFound, "register", why);
+  }
   auto fn = reinterpret_cast<NwDllFn>(::dlsym(lib, entry));
   if (!fn) RaiseError(kErrCantCreateObject, "register", "The library " + path + " exports no " + entry);
   const int32_t hr = fn();

@@ -9,7 +9,8 @@
 namespace nw {
 
 // Loads a server library and runs its DllRegisterServer or DllUnregisterServer;
-// answers the entry point's result.
+// answers the entry point's result. Unregistering a library that is no longer there removes
+// the lines that name its path (error 53 when none does).
 int32_t RegisterServerLibrary(const std::string& path, bool unregister);
 
 // Asks every server library CreateObject loaded, and every one it loads later, to stop the

@@ -24,6 +24,7 @@
 #include "automation/convert.h"
 #include "automation/encoding.h"
 #include "calvexinary/error.h"
+#include "platform/host/event_log.h"
 #include "tools/call_args.h"
 #include "tools/render.h"
 #include "tools/stop_signals.h"
@@ -46,7 +47,7 @@ int Usage(bool asked = false) {
                "     this call when negative (ref:-1.11: argument 11 of the previous call)\n";
   if (asked) {
     std::cout << "NW_REGISTRY: the registration file --register writes and PROGIDs are found in\n"
-                 "     (default ~/.config/quorvixnw/registry)\n"
+                 "     (default $XDG_CONFIG_HOME or ~/.config, then quorvixnw/registry)\n"
                  "NW_APP_PATH: the component directory, made by nwregistry create (default: the\n"
                  "     library's folder)\n"
                  "exit: 0 done; 2 a usage error, before any call; 3 an error raised to the caller;\n"
@@ -67,10 +68,12 @@ int PrintError(bool as_json, const nw::ComError& e) {
                {{"number", e.number()},
                 {"source", nw::Cp1252ToUtf8(e.source())},
                 {"description", nw::Cp1252ToUtf8(e.description())}}}};
-    std::cout << j.dump() << std::endl;
+    std::cout << nw::tools::ToJsonLine(j) << std::endl;
   } else {
     const std::string source = e.source().empty() ? "" : " (" + nw::Cp1252ToUtf8(e.source()) + ")";
-    std::cerr << "error " << e.number() << source << ": " << nw::Cp1252ToUtf8(e.description()) << std::endl;
+    std::cerr << nw::host::EscapeControls("error " + std::to_string(e.number()) + source + ": " +
+                                          nw::Cp1252ToUtf8(e.description()))
+              << std::endl;
   }
   return kExitError;
 }
@@ -162,7 +165,7 @@ std::string Hint(const nw::ComError& e, const std::string& progid, const nw::Obj
     if (bad >= 0) {
       const Variant& v = given[static_cast<size_t>(bad)];
       return "nwcall: argument " + std::to_string(bad + 1) + " of " + method + which + " takes " +
-             KindTaken(entry->arg_kinds[bad]) + ", not " + nw::tools::ToReadable(v);
+             KindTaken(entry->arg_kinds[bad]) + ", not " + nw::tools::ToBrief(v);
     }
   }
   return calls > 1 ? "nwcall: the error came from " + method + which : "";
@@ -274,7 +277,7 @@ int Run(std::vector<std::string> args) {
       if (as_json) {
         json out = {{"result", nw::tools::ToJson(result)}, {"args", json::array()}};
         for (const auto& a : call_args) out["args"].push_back(nw::tools::ToJson(a));
-        std::cout << out.dump() << std::endl;
+        std::cout << nw::tools::ToJsonLine(out) << std::endl;
       } else {
         if (calls.size() > 1) std::cout << "call: " << c[0] << '\n';
         std::cout << "result: " << nw::tools::ToReadable(result) << '\n';

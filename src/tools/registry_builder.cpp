@@ -70,8 +70,12 @@ fs::path MakeSibling(const fs::path& target) {
     fs::path sibling = target.parent_path() / (stem + std::to_string(n));
     std::error_code ec;
     if (fs::create_directory(sibling, ec)) return sibling;
+    // The hidden build is this run's own business: the error names DIR's folder and the way out.
     if (ec && ec != std::errc::file_exists) {
-      RaiseError(kErrPathNotFound, "nwregistry", "Cannot create " + sibling.string() + ": " + ec.message());
+      RaiseError(kErrPathNotFound, "nwregistry",
+                 "Cannot create " + target.string() + " in " + target.parent_path().string() + ": " +
+                     ErrnoText(ec.value()) + "; give a DIR in a folder this user may write, or have an empty DIR " +
+                     "made there for this user (an empty DIR is filled where it stands)");
     }
   }
 }

@@ -10,6 +10,7 @@
 #include "automation/convert.h"
 #include "automation/dates.h"
 #include "automation/encoding.h"
+#include "platform/host/event_log.h"
 
 namespace nw::tools {
 
@@ -53,6 +54,29 @@ Table ReadRecordset(Object& rs) {
   return t;
 }
 
+// The rows of a recordset, walked without reading them, leaving it at its first row again.
+int64_t CountRows(Object& rs) {
+  if (CLng(Get(rs, "State")) == 0) return 0;
+  std::vector<Variant> none;
+  if (!CBool(Get(rs, "EOF")) || !CBool(Get(rs, "BOF"))) Call(rs, "MoveFirst", none);
+  int64_t n = 0;
+  for (; !CBool(Get(rs, "EOF")); ++n) Call(rs, "MoveNext", none);
+  if (n > 0) Call(rs, "MoveFirst", none);
+  return n;
+}
+
+std::string RowCount(int64_t rows) { return "Recordset, " + std::to_string(rows) + " row(s)"; }
+
+// "Array(0 To 3, 1 To 2)": the bounds of each dimension.
+std::string ArrayBounds(const SafeArray& a) {
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out << "Array";
+  for (int d = 1; d <= a.dims(); ++d) out << (d == 1 ? "(" : ", ") << a.lbound(d) << " To " << a.ubound(d);
+  out << (a.dims() ? ")" : "()");
+  return out.str();
+}
+
 std::string IsoDate(Date d) {
   DateParts p = SplitDate(d);
   char buf[32];
@@ -86,8 +110,9 @@ json ArrayItems(const SafeArray& a, size_t dim, std::vector<int32_t>& index) {
   return list;
 }
 
-// Control characters as JSON writes them (\t, \r, \n, \u0000), so that a value is read as
-// one on the terminal: NUL padding shows, and a line end in a text cannot pass for the next line.
+// Control characters as JSON writes them (\t, \r, \n, \u0000; DEL and C1 as the event log
+// writes them, \u0085), so that a value is read as one on the terminal: NUL padding shows, a
+// line end in a text cannot pass for the next line, and no text drives the terminal.
 std::string Printable(const std::string& text) {
   static const char* kDigits = "0123456789abcdef";
   std::string out;
@@ -107,7 +132,7 @@ std::string Printable(const std::string& text) {
       out += kDigits[u & 15];
     }
   }
-  return out;
+  return host::EscapeControls(out);
 }
 
 std::string Scalar(const Variant& v) {
@@ -198,8 +223,8 @@ std::string ToReadable(const Variant& v) {
       rows.push_back(cells);
     }
     std::vector<std::string> header;
-    for (const auto& f : t.fields) header.push_back(Cp1252ToUtf8(f));
-    return "Recordset, " + std::to_string(t.rows.size()) + " row(s)\n" + Grid(header, rows);
+    for (const auto& f : t.fields) header.push_back(Printable(Cp1252ToUtf8(f)));
+    return RowCount(static_cast<int64_t>(t.rows.size())) + "\n" + Grid(header, rows);
   }
   if (v.isArray()) {
     const SafeArray& a = v.array();
@@ -213,14 +238,11 @@ std::string ToReadable(const Variant& v) {
         for (int32_t r : row_numbers) cells.push_back(Scalar(a.at({c, r})));
         rows.push_back(cells);
       }
-      return "Array(" + std::to_string(a.lbound(1)) + " To " + std::to_string(a.ubound(1)) + ", " +
-             std::to_string(a.lbound(2)) + " To " + std::to_string(a.ubound(2)) + ")\n" + Grid(header, rows);
+      return ArrayBounds(a) + "\n" + Grid(header, rows);
     }
     std::ostringstream out;
     out.imbue(std::locale::classic());
-    out << "Array";
-    for (int d = 1; d <= a.dims(); ++d) out << (d == 1 ? "(" : ", ") << a.lbound(d) << " To " << a.ubound(d);
-    out << (a.dims() ? ")" : "()") << "\n";
+    out << ArrayBounds(a) << "\n";
     if (a.dims() == 1)
       for (int32_t i : Bounds(a, 1)) out << "  [" << i << "] " << Scalar(a.at({i})) << "\n";
     return out.str();
@@ -229,5 +251,13 @@ std::string ToReadable(const Variant& v) {
   if (v.isEmpty() || v.isNull() || v.isMissing()) return Scalar(v);
   return v.typeName() + " " + Scalar(v);
 }
+
+std::string ToBrief(const Variant& v) {
+  if (v.isObject() && v.object() && IsRecordset(*v.object())) return RowCount(CountRows(*v.object()));
+  if (v.isArray()) return ArrayBounds(v.array());
+  return ToReadable(v);
+}
+
+std::string ToJsonLine(const nlohmann::ordered_json& j) { return host::EscapeControls(j.dump()); }
 
 }  // namespace nw::tools

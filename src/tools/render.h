@@ -10,6 +10,11 @@
 namespace nw::tools {
 
 nlohmann::ordered_json ToJson(const Variant& v);
+// j as one line of output: DEL and the C1 controls escaped as well, as the event log writes them.
+std::string ToJsonLine(const nlohmann::ordered_json& j);
 std::string ToReadable(const Variant& v);
+// The type and size of a recordset ("Recordset, 3 row(s)") or an array (its bounds), else the
+// readable form: for a message that names a value.
+std::string ToBrief(const Variant& v);
 
 }  // namespace nw::tools

@@ -119,8 +119,6 @@ std::vector<std::string> FilledLogs(const std::string& root) {
   return logs;
 }
 
-// A process that finished, by its own end or by releasing its last object, leaves each store
-// self-contained: every record in the store files themselves.
 // The library registered under dir and a sample registry of engine S at dir/S; false when
 // either failed.
 bool RegisteredSample(const test::TempDir& dir, const std::string& bin) {
@@ -131,6 +129,70 @@ bool RegisteredSample(const test::TempDir& dir, const std::string& bin) {
   return status == 0;
 }
 
+// What nwcall prints says what happened and only that: DEL and the C1 controls escaped in both
+// forms, a recordset named in a type mismatch by its size, a library gone from disk unregistered
+// by its path, and a create refused in a folder the user may not write naming that folder.
+TEST(Nwcall, OutputAndMessagesSayOnlyWhatHappened) {
+  namespace fs = std::filesystem;
+  test::TempDir dir;
+  ASSERT_EQ(::chmod(dir.str().c_str(), 0755), 0);
+  test::ScopedEnv registry("NW_REGISTRY", dir.str() + "/registry");
+  test::ScopedEnv app("NW_APP_PATH", dir.str() + "/S");
+  const std::string bin = test::BuildDir() + "/bin/";
+  ASSERT_TRUE(RegisteredSample(dir, bin));
+  int status = 0;
+
+  // Text and JSON: bytes 7F, 81 and 9D (DEL, and two letters the code page lacks, U+0081 and
+  // U+009D) are written as escapes, never as the bytes a terminal obeys.
+  for (const std::string form : {"", "--json "}) {
+    SCOPED_TRACE(form);
+    const std::string out = RunCommand(bin + "nwcall " + form + "QuorvixNWBO.BusLogic HexToStr 7F41819D", status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(out.find("\\u007fA\\u0081\\u009d"), std::string::npos) << out;
+    EXPECT_EQ(out.find_first_of("\x7f\xc2"), std::string::npos) << out;
+    if (!form.empty()) {
+      EXPECT_EQ(json::parse(out)["result"], String("\x7f" "A\xc2\x81\xc2\x9d"));
+    }
+  }
+
+  // A recordset given where an Integer goes is named by its type and rows, not printed whole.
+  std::string out = RunCommand(bin + "nwcall QuorvixNWBO.BusLogic GetRecords 'select * from std_sec' conn i:0 --then " +
+                                   "ADOBinary AB ref:1.0 2>&1 >/dev/null",
+                               status);
+  EXPECT_EQ(status, 3);
+  EXPECT_NE(out.find("nwcall: argument 2 of ADOBinary (call 2 of 2) takes an Integer (i:N), not Recordset, "),
+            std::string::npos)
+      << out;
+  EXPECT_LT(std::count(out.begin(), out.end(), '\n'), 3) << out;
+
+  // A library deleted after it was registered: its lines go; a path nothing names is error 53.
+  const std::string copy = dir.str() + "/copy.so";
+  fs::copy_file(test::BuildDir() + "/lib/libcalvexinary.so", copy);
+  RunCommand(bin + "nwcall --register " + copy, status);
+  ASSERT_EQ(status, 0);
+  fs::remove(copy);
+  RunCommand(bin + "nwcall --unregister " + copy, status);
+  EXPECT_EQ(status, 0);
+  std::string entries;
+  std::getline(std::ifstream(dir.str() + "/registry"), entries, '\0');
+  EXPECT_EQ(entries.find(copy), std::string::npos) << entries;
+  out = RunCommand(bin + "nwcall --unregister " + copy + " 2>&1", status);
+  EXPECT_EQ(status, 3);
+  EXPECT_EQ(out.rfind("error 53 (register): Cannot load the library: " + copy, 0), 0u) << out;
+
+  // Root may write anywhere: the user refused is nobody, in a folder of root's.
+  fs::create_directory(dir.str() + "/closed");
+  out = RunCommand("setpriv --reuid=65534 --regid=65534 --clear-groups " + bin + "nwregistry create " + dir.str() +
+                       "/closed/new --engine S 2>&1",
+                   status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(out, "nwregistry: Cannot create " + dir.str() + "/closed/new in " + dir.str() +
+                     "/closed: Permission denied; give a DIR in a folder this user may write, or have an empty DIR "
+                     "made there for this user (an empty DIR is filled where it stands)\n");
+}
+
+// A process that finished, by its own end or by releasing its last object, leaves each store
+// self-contained: every record in the store files themselves.
 TEST(Nwcall, FinishedProcessesLeaveEveryRecordInTheStoreFiles) {
   test::TempDir dir;
   test::ScopedEnv registry("NW_REGISTRY", dir.str() + "/registry");

@@ -11,6 +11,11 @@ function(run)
 endfunction()
 
 file(REMOVE_RECURSE ${WORK})
+# WORK and WORK/example hold registration files, which are refused in a folder others may write
+# (as a umask of 002 makes it).
+file(MAKE_DIRECTORY ${WORK}/example)
+file(CHMOD ${WORK} ${WORK}/example DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+     WORLD_READ WORLD_EXECUTE)
 set(prefix ${WORK}/prefix)
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --config ${CONFIG})
 

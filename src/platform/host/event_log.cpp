@@ -14,10 +14,16 @@ detail::LineSink& sink() {
   return s;
 }
 
-// DEL and the C1 controls (which an 8-bit terminal obeys) written as JSON escapes, as the
-// JSON writer writes the C0 ones: an entry shown on a terminal cannot drive it. Their UTF-8
-// forms appear only inside the entry's strings.
-std::string EscapeControls(const std::string& line) {
+int Priority(EventType t) {
+  switch (t) {
+    case EventType::kError: return LOG_ERR;
+    case EventType::kWarning: return LOG_WARNING;
+    default: return LOG_INFO;
+  }
+}
+}  // namespace
+
+std::string EscapeControls(std::string_view line) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(line.size());
@@ -39,15 +45,6 @@ std::string EscapeControls(const std::string& line) {
   }
   return out;
 }
-
-int Priority(EventType t) {
-  switch (t) {
-    case EventType::kError: return LOG_ERR;
-    case EventType::kWarning: return LOG_WARNING;
-    default: return LOG_INFO;
-  }
-}
-}  // namespace
 
 void LogEvent(EventType type, std::string_view text) {
   nlohmann::json j = {{"type", static_cast<int>(type)},

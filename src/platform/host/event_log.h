@@ -23,6 +23,11 @@ inline constexpr size_t kMaxEventText = 31839;
 
 void LogEvent(EventType type, std::string_view text);
 
+// UTF-8 text (a JSON line, or what a terminal shows) with DEL and the C1 controls, which an
+// 8-bit terminal obeys, written as JSON escapes ("\u0085"), as the JSON writer writes the C0
+// ones: text shown on a terminal cannot drive it.
+std::string EscapeControls(std::string_view text);
+
 class EventLogCapture {
  public:
   EventLogCapture();
