@@ -138,8 +138,9 @@ ResultKinds Rewriter::Run(Statement& st) {
         }
       }
       if (st.select) {
-        RewriteSelect(*st.select, nullptr, nullptr);
         ExpandInsertedStars(*st.select);
+        RewriteSelect(*st.select, nullptr, nullptr);
+        ExpandDerivedStars(*st.select);
         KeepSelectedWithin(st, columns);
       }
       break;

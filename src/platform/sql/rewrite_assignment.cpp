@@ -73,23 +73,64 @@ void Rewriter::CheckValueCount(const Statement& st, const std::vector<std::strin
   rules_.WrongValueCount(!st.columns.empty(), selected, values > columns.size());
 }
 
-// The stars of an INSERT ... SELECT become the columns they cover, over tables of the schema
-// and derived tables alike, so that each selected value meets the column it is stored into.
-// It follows the rewrite of the select, which keeps the row limit of a star over a sorted
-// derived table with that table (rewrite_row_limits.cpp) and names its computed columns.
+namespace {
+// The entries of a core's FROM list; a derived table is given a name if it has none, so that
+// its columns can be named through it beside other tables that may have the same names.
+std::vector<Entry> StarEntries(SelectCore& core) {
+  std::vector<Entry> entries;
+  for (TableRef& ref : core.from) {
+    if (ref.subquery && ref.alias.empty()) ref.alias = "nw_derived_" + std::to_string(entries.size() + 1);
+    entries.push_back(Entry{ref.name, ref.alias, ref.subquery != nullptr, {}});
+  }
+  return entries;
+}
+
+bool HasStar(const SelectCore& core) {
+  for (const auto& item : core.items) {
+    if (item.expr->type == ExprType::kStar) return true;
+  }
+  return false;
+}
+}  // namespace
+
+// The stars of an INSERT ... SELECT become the columns they cover, so that each selected value
+// meets the column it is stored into: before the rewrite, which may reorder a FROM list
+// (rewrite_outer_joins.cpp), the columns of tables of the schema, and for each derived table
+// among several a star of its own at its place; after it, the columns of derived tables
+// (ExpandDerivedStars), whose computed columns the rewrite names. A lone derived table keeps
+// its star until then, which keeps the row limit of a star over a sorted one with that table
+// (rewrite_row_limits.cpp).
 void Rewriter::ExpandInsertedStars(Select& sel) const {
   for (SelectCore& core : sel.cores) {
-    bool star = false;
-    for (const auto& item : core.items) star |= item.expr->type == ExprType::kStar;
-    if (!star) continue;
-    std::vector<Entry> entries;
     for (TableRef& ref : core.from) {
-      // Its columns are named through it, beside other tables that may have the same names.
-      if (ref.subquery && ref.alias.empty()) ref.alias = "nw_derived_" + std::to_string(entries.size() + 1);
-      entries.push_back(Entry{ref.name, ref.alias, ref.subquery != nullptr, {}});
+      if (ref.subquery) ExpandInsertedStars(*ref.subquery);
     }
-    const DerivedNames names = [&](size_t i) { return DerivedColumnNames(*core.from[i].subquery); };
-    ReplaceStars(core, [&](const Expr& s) { return StarColumns(s, entries, nullptr, names); });
+    if (!HasStar(core)) continue;
+    const std::vector<Entry> entries = StarEntries(core);
+    const DerivedItems derived = [&](size_t i) {
+      std::vector<SelectItem> items;
+      if (core.from.size() < 2) return items;
+      items.emplace_back();
+      items.back().expr = NewExpr(ExprType::kStar);
+      items.back().expr->qualifier = core.from[i].alias;
+      return items;
+    };
+    ReplaceStars(core, [&](const Expr& s) { return StarColumns(s, entries, nullptr, derived); });
+  }
+}
+
+void Rewriter::ExpandDerivedStars(Select& sel) const {
+  for (SelectCore& core : sel.cores) {
+    if (!HasStar(core)) continue;
+    const std::vector<Entry> entries = StarEntries(core);
+    const DerivedItems derived = [&](size_t i) {
+      std::vector<SelectItem> items;
+      for (const std::string& name : DerivedColumnNames(*core.from[i].subquery)) {
+        items.push_back(StarColumn(core.from[i].alias, name, 0));
+      }
+      return items;
+    };
+    ReplaceStars(core, [&](const Expr& s) { return StarColumns(s, entries, nullptr, derived); });
   }
 }
 
@@ -97,7 +138,7 @@ void Rewriter::ExpandInsertedStars(Select& sel) const {
 // columns too; none while a star is left. A name given again becomes name:n, as the engine
 // would make it, so that each column is reached by a name of its own.
 std::vector<std::string> Rewriter::DerivedColumnNames(Select& derived) const {
-  ExpandInsertedStars(derived);
+  ExpandDerivedStars(derived);
   std::vector<SelectItem>& items = derived.cores[0].items;
   auto name_of = [](const SelectItem& item) {
     if (!item.alias.empty()) return item.alias;
@@ -129,9 +170,7 @@ std::vector<std::string> Rewriter::DerivedColumnNames(Select& derived) const {
 void Rewriter::KeepSelectedWithin(Statement& st, const std::vector<std::string>& columns) const {
   for (SelectCore& core : st.select->cores) {
     // A star is left only over a table the engine does not know, and the engine refuses it.
-    bool star = false;
-    for (const auto& item : core.items) star |= item.expr->type == ExprType::kStar;
-    if (star) continue;
+    if (HasStar(core)) continue;
     CheckValueCount(st, columns, core.items.size(), true);
     for (size_t i = 0; i < core.items.size() && i < columns.size(); ++i) {
       const auto type = schema_.Column(st.table, columns[i]);

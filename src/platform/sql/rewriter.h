@@ -121,9 +121,9 @@ class Rewriter {
   std::vector<Kind> RewriteSelect(Select& sel, const Scope* parent, std::vector<Entry>* first_entries);
   std::vector<Kind> RewriteCore(Select& sel, size_t index, Scope& scope);
   Entry FromEntry(TableRef& ref);
-  using DerivedNames = std::function<std::vector<std::string>(size_t)>;
+  using DerivedItems = std::function<std::vector<SelectItem>(size_t)>;
   std::vector<SelectItem> StarColumns(const Expr& star, const std::vector<Entry>& entries, bool* text,
-                                      const DerivedNames& derived_names = nullptr) const;
+                                      const DerivedItems& derived = nullptr) const;
   void ExpandStars(SelectCore& core, const Scope& scope) const;
 
   // outer joins (rewrite_outer_joins.cpp)
@@ -186,6 +186,7 @@ class Rewriter {
   void CheckValueCount(const Statement& st, const std::vector<std::string>& columns, size_t values,
                        bool selected) const;
   void ExpandInsertedStars(Select& sel) const;
+  void ExpandDerivedStars(Select& sel) const;
   std::vector<std::string> DerivedColumnNames(Select& derived) const;
   void KeepSelectedWithin(Statement& st, const std::vector<std::string>& columns) const;
 
