@@ -101,7 +101,9 @@ class OracleRules final : public DialectRules {
     Unsupported("ORA-00909: invalid number of arguments to " + std::string(upper_name) + " (it takes " +
                 std::string(count) + ")");
   }
-  [[noreturn]] void ColumnNamedTwice(std::string_view) const override { Unsupported("ORA-00957: duplicate column name"); }
+  [[noreturn]] void ColumnNamedTwice(std::string_view) const override {
+    Unsupported("ORA-00957: duplicate column name");
+  }
   [[noreturn]] void WrongValueCount(bool, bool, bool too_many) const override {
     Unsupported(too_many ? "ORA-00913: too many values" : "ORA-00947: not enough values");
   }
