@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "automation/convert.h"
 #include "platform/host/event_log.h"
 #include "platform/host/trace.h"
+#include "platform/sql/bytes.h"
 #include "support/registry_fixture.h"
 
 namespace nw {
@@ -19,6 +24,50 @@ class RecordLookups : public test::EngineTest {
   int Count(const std::string& table) {
     auto rs = conn()->Execute("select count(*) as n from " + table);
     return CInt(rs->Collect(Variant("n")));
+  }
+
+  // A text for a key or char column as callers write it: quoted on SQL Server, through
+  // HEXTORAW on Oracle.
+  std::string Text(std::string_view value) const {
+    return oracle() ? "HEXTORAW('" + sql::HexEncode(value) + "')" : "'" + std::string(value) + "'";
+  }
+  std::string Joined() const { return oracle() ? " || " : " + "; }
+
+  // A caller's write and each server's refusal of it, "" where the row is written.
+  struct Write {
+    const char* what;
+    std::string sql;
+    std::string sql_server;
+    std::string oracle;
+  };
+  static constexpr const char* kTruncated = "String or binary data would be truncated.";
+  static std::string TooLarge(std::string_view column, int actual, int maximum) {
+    return "ORA-12899: value too large for column " + std::string(column) + " (actual: " + std::to_string(actual) +
+           ", maximum: " + std::to_string(maximum) + ")";
+  }
+
+  // Runs each write through GetRecords: a refused one answers the server's text and changes
+  // no row of the tables.
+  void RunWrites(std::span<const Write> writes, std::initializer_list<const char*> tables) {
+    auto rows = [&] {
+      std::vector<std::vector<std::vector<std::string>>> all;
+      for (const char* table : tables) all.push_back(Rows(*conn()->Execute(std::string("select * from ") + table)));
+      return all;
+    };
+    for (const Write& w : writes) {
+      SCOPED_TRACE(w.what);
+      const auto before = rows();
+      Variant error;
+      const RecordsetPtr rs = bus().GetRecords(w.sql, conn(), 0, &error);
+      const std::string& refusal = oracle() ? w.oracle : w.sql_server;
+      if (refusal.empty()) {
+        EXPECT_TRUE(error.isEmpty()) << CStr(error);
+        continue;
+      }
+      EXPECT_EQ(rs, nullptr);
+      EXPECT_NE(CStr(error).find(" GetRecords:" + refusal), std::string::npos) << CStr(error);
+      EXPECT_EQ(rows(), before);
+    }
   }
 };
 
@@ -144,57 +193,29 @@ TEST_P(RecordLookups, GenericQueriesRunTheCallersText) {
 // a padded conversion of the key finds the row as the server would.
 TEST_P(RecordLookups, AValueWiderThanItsColumnIsRefusedOnEveryWriteRoad) {
   const bool oracle = reg_.oracle();
-  auto text = [&](std::string_view value) {
-    if (!oracle) return "'" + std::string(value) + "'";
-    std::string hex;
-    for (unsigned char c : value) hex += "0123456789ABCDEF"[c >> 4], hex += "0123456789ABCDEF"[c & 15];
-    return "HEXTORAW('" + hex + "')";
-  };
-  const std::string truncated = "String or binary data would be truncated.";
-  const std::string too_large = "ORA-12899: value too large for column ";
-  struct Case {
-    const char* road;
-    std::string sql;
-    std::string sql_server;  // the refusal, "" when the row is written
-    std::string oracle;
-  };
-  const Case cases[] = {
+  auto text = [&](std::string_view value) { return Text(value); };
+  const std::string truncated = kTruncated;
+  const std::string code_key = TooLarge("\"STD_CODE\".\"CODE_KEY\"", 12, 11);
+  const std::string dept_name = TooLarge("\"STD_DEPT\".\"DEPT_NAME\"", 60, 30);
+  const Write writes[] = {
       {"a key through INSERT",
        "insert into std_code (code_key, code_part1) values (" + text("GZZZZZZZZZZZ") + ", " + text("Twelve") + ")",
-       truncated, too_large + "\"STD_CODE\".\"CODE_KEY\" (actual: 12, maximum: 11)"},
+       truncated, code_key},
       {"a key through UPDATE", "update std_code set code_key = " + text("GZZZZZZZZZZZ") + " where bookmark = 1",
-       truncated, too_large + "\"STD_CODE\".\"CODE_KEY\" (actual: 12, maximum: 11)"},
+       truncated, code_key},
       {"a char column through INSERT ... SELECT",
-       "insert into std_dept (dept_no, dept_name) select " + text("SD2 ") + ", dept_name" +
-           (oracle ? " || " : " + ") + "dept_name from std_dept",
-       truncated, too_large + "\"STD_DEPT\".\"DEPT_NAME\" (actual: 60, maximum: 30)"},
-      {"every column through INSERT ... SELECT",
-       "insert into std_dept select dept_no, dept_name" + std::string(oracle ? " || " : " + ") +
+       "insert into std_dept (dept_no, dept_name) select " + text("SD2 ") + ", dept_name" + Joined() +
            "dept_name from std_dept",
-       truncated, too_large + "\"STD_DEPT\".\"DEPT_NAME\" (actual: 60, maximum: 30)"},
+       truncated, dept_name},
+      {"every column through INSERT ... SELECT",
+       "insert into std_dept select dept_no, dept_name" + Joined() + "dept_name from std_dept", truncated, dept_name},
       {"a star's columns", "insert into std_dept select * from std_ao", "",
-       too_large + "\"STD_DEPT\".\"DEPT_NO\" (actual: 10, maximum: 4)"},
+       TooLarge("\"STD_DEPT\".\"DEPT_NO\"", 10, 4)},
       {"blanks past a key's width", "update std_code set code_key = " + text("GZZZZZZZZZZ ") + " where bookmark = 1",
-       "", too_large + "\"STD_CODE\".\"CODE_KEY\" (actual: 12, maximum: 11)"},
+       "", code_key},
       {"a key that fits", "update std_code set code_key = " + text("GZZZZZZZZZY") + " where bookmark = 2", "", ""},
   };
-  auto rows = [&](const char* table) { return Rows(*conn()->Execute(std::string("select * from ") + table)); };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.road);
-    const auto codes = rows("std_code");
-    const auto depts = rows("std_dept");
-    Variant error;
-    const RecordsetPtr rs = bus().GetRecords(c.sql, conn(), 0, &error);
-    const std::string& refusal = oracle ? c.oracle : c.sql_server;
-    if (refusal.empty()) {
-      EXPECT_TRUE(error.isEmpty()) << CStr(error);
-      continue;
-    }
-    EXPECT_EQ(rs, nullptr);
-    EXPECT_NE(CStr(error).find(" GetRecords:" + refusal), std::string::npos) << CStr(error);
-    EXPECT_EQ(rows("std_code"), codes);
-    EXPECT_EQ(rows("std_dept"), depts);
-  }
+  RunWrites(writes, {"std_code", "std_dept"});
   const std::string padded = oracle ? "HEXTOCHAR(RAWTOHEX(code_key))" : "convert(char(11), code_key)";
   for (const char* key : {"GZZZZZZZZZZ", "GZZZZZZZZZY"}) {
     Variant error;
@@ -203,6 +224,130 @@ TEST_P(RecordLookups, AValueWiderThanItsColumnIsRefusedOnEveryWriteRoad) {
     ASSERT_TRUE(rs) << CStr(error);
     EXPECT_EQ(CStr(rs->Collect(Variant("n"))), oracle && std::string_view(key) == "GZZZZZZZZZZ" ? "0" : "1") << key;
   }
+}
+
+// Without a column list an INSERT fills every column of the table in order: it stores what
+// the same INSERT naming them all stores, or is refused with the same text and writes
+// nothing. SQL Server pads a char and normalises a date; Oracle reads a quoted text bound for
+// a RAW column as hex, so the key is found by its bytes.
+TEST_P(RecordLookups, AnInsertWithoutAColumnListStoresAsOneNamingEveryColumn) {
+  const bool oracle = reg_.oracle();
+  // A text for a key or char column: as it is on SQL Server, as its hex on Oracle.
+  auto text = [&](std::string_view value) {
+    return "'" + (oracle ? sql::HexEncode(value) : std::string(value)) + "'";
+  };
+  const std::string day = oracle ? "to_date('05-Jan-2003')" : "'2003-1-5'";
+  auto movement = [&](const std::string& date, std::string_view source) {
+    return "(" + text("B7") + ", " + date + ", " + text("0930") + ", " + text("A7") + ", " + text(source) + ", " +
+           text("S1") + ")";
+  };
+  const std::string ao = "std_ao (ao_no, ao_name)";
+  const std::string bm = "std_bm (bm_box_no, bm_date, bm_time, bm_ao_no, bm_source, bm_space_no)";
+  struct Case {
+    const char* what;
+    std::string table;  // with its column list
+    std::string values;
+    std::string sql_server;  // the refusal, "" when the row is written
+    std::string oracle;
+  };
+  const Case cases[] = {
+      {"a key and a char", ao, "(" + text("XX") + ", " + text("Kelly") + ")", "", ""},
+      {"a date", bm, movement(day, "S"), "", ""},
+      {"an empty date", bm, movement("''", "S"), "", ""},
+      {"an over-wide key", ao, "(" + text("GZZZZZZZZZZ") + ", " + text("Kelly") + ")", kTruncated,
+       TooLarge("\"STD_AO\".\"AO_NO\"", 11, 10)},
+      {"an over-wide char", bm, movement(day, "TOOLONG"), kTruncated, TooLarge("\"STD_BM\".\"BM_SOURCE\"", 7, 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string table = c.table.substr(0, c.table.find(' '));
+    const std::string select = "select * from " + table;
+    const auto before = Rows(*conn()->Execute(select));
+    // The refusal and the rows after the statement, which is then taken back.
+    auto run = [&](const std::string& sql) {
+      conn()->BeginTrans();
+      Variant error;
+      bus().GetRecords(sql, conn(), 0, &error);
+      auto rows = Rows(*conn()->Execute(select));
+      conn()->RollbackTrans();
+      return std::pair{CStr(error), rows};
+    };
+    const auto [error, rows] = run("insert into " + table + " values " + c.values);
+    const auto [named_error, named_rows] = run("insert into " + c.table + " values " + c.values);
+    EXPECT_EQ(rows, named_rows);
+    const std::string& refusal = oracle ? c.oracle : c.sql_server;
+    if (refusal.empty()) {
+      EXPECT_EQ(error, "");
+      EXPECT_EQ(named_error, "");
+      EXPECT_EQ(rows.size(), before.size() + 1);
+      continue;
+    }
+    EXPECT_NE(error.find(" GetRecords:" + refusal), std::string::npos) << error;
+    EXPECT_NE(named_error.find(" GetRecords:" + refusal), std::string::npos) << named_error;
+    EXPECT_EQ(rows, before);
+  }
+  for (const std::string& sql : {"insert into std_ao values (" + text("XX") + ", " + text("Kelly") + ")",
+                                 "insert into std_bm values " + movement(day, "S")}) {
+    Variant error;
+    bus().GetRecords(sql, conn(), 0, &error);
+    ASSERT_TRUE(error.isEmpty()) << CStr(error);
+  }
+  if (oracle) {
+    const RecordsetPtr found = conn()->Execute("select count(*) as n from std_ao where ao_no = HEXTORAW('5858')");
+    EXPECT_EQ(CStr(found->Collect(Variant("n"))), "1");
+  } else {
+    const RecordsetPtr found = conn()->Execute("select ao_name from std_ao where ao_no = 'XX'");
+    EXPECT_EQ(CStr(found->Collect(Variant("ao_name"))), "Kelly" + std::string(25, ' '));
+  }
+  const Variant date =
+      conn()->Execute("select bm_date from std_bm where bm_box_no = " + text("B7"))->Collect(Variant("bm_date"));
+  ASSERT_EQ(date.type(), VarType::kDate) << CStr(date);
+  EXPECT_EQ(date.date().serial, 37626);  // 5 January 2003
+}
+
+// A row that does not meet the columns it fills is refused with the server's text and writes
+// nothing: a column given two values, too many or too few values, a value that a star over a
+// derived table hands to a column too narrow for it. A derived table's star that fits is
+// stored, each value in the column at its place.
+TEST_P(RecordLookups, ARowThatDoesNotMeetItsColumnsIsRefused) {
+  auto text = [&](std::string_view value) { return Text(value); };
+  const std::string twice = "' is specified more than once in the SET clause or column list of an INSERT. ";
+  const std::string does_not_match = "Column name or number of supplied values does not match table definition.";
+  const std::string dept_no = TooLarge("\"STD_DEPT\".\"DEPT_NO\"", 30, 4);
+  const Write writes[] = {
+      {"a column named twice",
+       "insert into std_dept (dept_no, DEPT_NO) values (" + text("SD7") + ", " + text("SD8") + ")",
+       "The column name 'DEPT_NO" + twice, "ORA-00957: duplicate column name"},
+      {"a column set twice", "update std_dept set dept_name = " + text("One") + ", dept_name = " + text("Two"),
+       "The column name 'dept_name" + twice, "ORA-00957: duplicate column name"},
+      {"too many values", "insert into std_dept values (" + text("SD7") + ", " + text("A") + ", " + text("B") + ")",
+       does_not_match, "ORA-00913: too many values"},
+      {"too few values", "insert into std_dept values (" + text("SD7") + ")", does_not_match,
+       "ORA-00947: not enough values"},
+      {"too few values for the columns named",
+       "insert into std_dept (dept_no, dept_name) values (" + text("SD7") + ")",
+       "There are more columns in the INSERT statement than values specified in the VALUES clause.",
+       "ORA-00947: not enough values"},
+      {"too many selected", "insert into std_dept (dept_no) select dept_no, dept_name from std_dept",
+       "The select list for the INSERT statement contains more items than the insert list.",
+       "ORA-00913: too many values"},
+      {"too few selected", "insert into std_dept select dept_no from std_dept", does_not_match,
+       "ORA-00947: not enough values"},
+      {"a derived table's star",
+       "insert into std_dept select * from (select dept_no, dept_name" + Joined() + "dept_name from std_dept) x",
+       kTruncated, TooLarge("\"STD_DEPT\".\"DEPT_NAME\"", 60, 30)},
+      {"a derived table's star by name, the values swapped",
+       "insert into std_dept (dept_no, dept_name) select x.* from (select dept_name, dept_no from std_dept) x",
+       kTruncated, dept_no},
+      {"a derived table's star over a derived table's star",
+       "insert into std_dept select * from (select * from (select ao_name, ao_no from std_ao) y) x", kTruncated,
+       dept_no},
+      {"a derived table's star that fits",
+       "insert into std_dept select * from (select " + text("SD7") + " as k, dept_name from std_dept) x", "", ""},
+  };
+  RunWrites(writes, {"std_dept"});
+  const RecordsetPtr stored = conn()->Execute("select count(*) as n from std_dept where dept_no = " + text("SD7"));
+  EXPECT_EQ(CStr(stored->Collect(Variant("n"))), "1");
 }
 
 // A provider error that quotes the caller's statement shows its line breaks as "?".

@@ -43,6 +43,24 @@ class SqlServerRules final : public DialectRules {
   [[noreturn]] void WrongArgumentCount(std::string_view upper_name, std::string_view count) const override {
     Unsupported("The " + std::string(upper_name) + " function requires " + std::string(count) + " argument(s).");
   }
+  [[noreturn]] void ColumnNamedTwice(std::string_view column) const override {
+    Unsupported("The column name '" + std::string(column) +
+                "' is specified more than once in the SET clause or column list of an INSERT. A column cannot be "
+                "assigned more than one value in the same clause. Modify the clause to make sure that a column is "
+                "updated only once. If this statement updates or inserts columns into a view, column aliasing can "
+                "conceal the duplication in your code.");
+  }
+  [[noreturn]] void WrongValueCount(bool listed, bool selected, bool too_many) const override {
+    if (!listed) Unsupported("Column name or number of supplied values does not match table definition.");
+    if (selected) {
+      Unsupported(std::string("The select list for the INSERT statement contains ") + (too_many ? "more" : "fewer") +
+                  " items than the insert list. The number of SELECT values must match the number of INSERT "
+                  "columns.");
+    }
+    Unsupported(std::string("There are ") + (too_many ? "fewer" : "more") +
+                " columns in the INSERT statement than values specified in the VALUES clause. The number of values "
+                "in the VALUES clause must match the number of columns specified in the INSERT statement.");
+  }
   [[noreturn]] void TooDeep() const override {
     throw Error(ErrorCode::kSyntax,
                 "Some part of your SQL statement is nested too deeply. Rewrite the query or break it up into "
@@ -82,6 +100,12 @@ class OracleRules final : public DialectRules {
   [[noreturn]] void WrongArgumentCount(std::string_view upper_name, std::string_view count) const override {
     Unsupported("ORA-00909: invalid number of arguments to " + std::string(upper_name) + " (it takes " +
                 std::string(count) + ")");
+  }
+  [[noreturn]] void ColumnNamedTwice(std::string_view) const override {
+    Unsupported("ORA-00957: duplicate column name");
+  }
+  [[noreturn]] void WrongValueCount(bool, bool, bool too_many) const override {
+    Unsupported(too_many ? "ORA-00913: too many values" : "ORA-00947: not enough values");
   }
   [[noreturn]] void TooDeep() const override {
     throw Error(ErrorCode::kSyntax,

@@ -32,6 +32,11 @@ class DialectRules {
   [[noreturn]] virtual void UnknownFunction(std::string_view name) const = 0;
   // upper_name called with a number of arguments outside "count" (as "2" or "1 to 3").
   [[noreturn]] virtual void WrongArgumentCount(std::string_view upper_name, std::string_view count) const = 0;
+  // An INSERT or UPDATE that gives a column two values.
+  [[noreturn]] virtual void ColumnNamedTwice(std::string_view column) const = 0;
+  // An INSERT row of more (too_many) or fewer values than the columns it fills: those of its
+  // column list (listed) or else all the table's, from VALUES or from a SELECT (selected).
+  [[noreturn]] virtual void WrongValueCount(bool listed, bool selected, bool too_many) const = 0;
   // A statement nested deeper than the parser reads (kSyntax).
   [[noreturn]] virtual void TooDeep() const = 0;
   // The outer-join operator as messages name it.

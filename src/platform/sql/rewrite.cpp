@@ -126,21 +126,29 @@ ResultKinds Rewriter::Run(Statement& st) {
       break;
     }
     case StatementType::kInsert: {
+      NamedOnce({st.columns.begin(), st.columns.end()});
+      // Without a column list the values fill every column of the table in order.
+      const std::vector<std::string> columns = st.columns.empty() ? schema_.ColumnNames(st.table) : st.columns;
       const Scope scope = target();
       for (auto& row : st.rows) {
+        CheckValueCount(st, columns, row.size(), false);
         for (size_t i = 0; i < row.size(); ++i) {
           RewriteExpr(row[i], scope);
-          if (i < st.columns.size()) AssignTo(st.table, st.columns[i], row[i]);
+          if (i < columns.size()) AssignTo(st.table, columns[i], row[i]);
         }
       }
       if (st.select) {
         ExpandInsertedStars(*st.select);
         RewriteSelect(*st.select, nullptr, nullptr);
-        KeepSelectedWithin(st);
+        ExpandDerivedStars(*st.select);
+        KeepSelectedWithin(st, columns);
       }
       break;
     }
     case StatementType::kUpdate: {
+      std::vector<std::string_view> columns;
+      for (const auto& a : st.assignments) columns.push_back(a.column);
+      NamedOnce(columns);
       const Scope scope = target();
       for (auto& a : st.assignments) {
         RewriteExpr(a.value, scope);

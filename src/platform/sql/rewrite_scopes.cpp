@@ -218,14 +218,22 @@ std::vector<Kind> Rewriter::RewriteCore(Select& sel, size_t index, Scope& scope)
 }
 
 // The columns a "*" covers among entries, each named through its entry; none when it reaches
-// a derived table or a table the schema does not list. *text tells whether one is a text.
-std::vector<SelectItem> Rewriter::StarColumns(const Expr& star, const std::vector<Entry>& entries, bool* text) const {
+// a table the schema does not list, or a derived table for which derived (given the entry's
+// index) answers no items. *text tells whether a table's column is a text.
+std::vector<SelectItem> Rewriter::StarColumns(const Expr& star, const std::vector<Entry>& entries, bool* text,
+                                              const DerivedItems& derived) const {
   std::vector<SelectItem> columns;
   bool listed = true;
-  for (const Entry& entry : entries) {
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const Entry& entry = entries[i];
     if (!star.qualifier.empty() && !MatchesQualifier(entry, star.qualifier)) continue;
-    const std::vector<std::string> names =
-        entry.derived ? std::vector<std::string>{} : schema_.ColumnNames(entry.table);
+    if (entry.derived) {
+      std::vector<SelectItem> items = derived ? derived(i) : std::vector<SelectItem>{};
+      listed &= !items.empty();
+      for (auto& item : items) columns.push_back(std::move(item));
+      continue;
+    }
+    const std::vector<std::string> names = schema_.ColumnNames(entry.table);
     listed &= !names.empty();
     for (const std::string& name : names) {
       if (text) *text |= EntryColumn(entry, name) == Kind::kText;

@@ -3,6 +3,7 @@
 // scopes that resolve column names, small tree builders, and the Rewriter whose members
 // live in one file per concern (rewrite_*.cpp). Internal to the SQL front ends.
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -120,7 +121,9 @@ class Rewriter {
   std::vector<Kind> RewriteSelect(Select& sel, const Scope* parent, std::vector<Entry>* first_entries);
   std::vector<Kind> RewriteCore(Select& sel, size_t index, Scope& scope);
   Entry FromEntry(TableRef& ref);
-  std::vector<SelectItem> StarColumns(const Expr& star, const std::vector<Entry>& entries, bool* text) const;
+  using DerivedItems = std::function<std::vector<SelectItem>(size_t)>;
+  std::vector<SelectItem> StarColumns(const Expr& star, const std::vector<Entry>& entries, bool* text,
+                                      const DerivedItems& derived = nullptr) const;
   void ExpandStars(SelectCore& core, const Scope& scope) const;
 
   // outer joins (rewrite_outer_joins.cpp)
@@ -179,8 +182,13 @@ class Rewriter {
   // assignment (rewrite_assignment.cpp)
   void AssignTo(const std::string& table, const std::string& column, ExprPtr& value) const;
   void KeepWithin(const std::string& table, const std::string& column, const ColumnType& type, ExprPtr& value) const;
+  void NamedOnce(const std::vector<std::string_view>& columns) const;
+  void CheckValueCount(const Statement& st, const std::vector<std::string>& columns, size_t values,
+                       bool selected) const;
   void ExpandInsertedStars(Select& sel) const;
-  void KeepSelectedWithin(Statement& st) const;
+  void ExpandDerivedStars(Select& sel) const;
+  std::vector<std::string> DerivedColumnNames(Select& derived) const;
+  void KeepSelectedWithin(Statement& st, const std::vector<std::string>& columns) const;
 
   const Schema& schema_;
   const DialectRules& rules_;
