@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "attachments/counter_file.h"
+#include "attachments/fetch_copies.h"
 #include "attachments/image_store.h"
 #include "attachments/pending_adds.h"
 #include "attachments/row_write_hook.h"
@@ -25,7 +26,6 @@
 #include "component/on_exit.h"
 #include "component/statement.h"
 #include "automation/convert.h"
-#include "automation/temporary_name.h"
 #include "component/own_connection.h"
 #include "component/prefix.h"
 #include "platform/host/files.h"
@@ -149,12 +149,13 @@ std::string BusLogic::copySecureAttachment(std::string secureFileName, std::stri
     OnExit unmake([&] {
       if (!delivered && made) made->RemoveEmpty();
     });
+    RemoveDeadFetchCopies(insecureTempPathAndName);
     RunRowWriteHook("fetching");
     const std::string row_name = RowName(secureFileName);
     const std::optional<int64_t> size = StoredSize(frame.dialect(), own.get(), dbPrefix + "_", row_name);
     // Fetched beside the destination first (under a short name where the destination's is long),
     // which it replaces only when whole.
-    const std::string fetching = TemporaryName(insecureTempPathAndName, StagingSuffix());
+    const std::string fetching = FetchTemporaryName(insecureTempPathAndName);
     OnExit drop([&] {
       if (host::FileExists(fetching)) host::DeleteFile(fetching);
     });
@@ -169,6 +170,14 @@ std::string BusLogic::copySecureAttachment(std::string secureFileName, std::stri
     const auto copied_whole = [&](const std::string& from) {
       return HasSize(from, size) && stdFileCopy(from, fetching) && HasSize(fetching, size);
     };
+    // The added file where the image store holds it: under a staging name a pending row gives
+    // (committed, not named yet), or under the stored name when it was not published elsewhere.
+    // Looked at in that order, a finisher moving it from one to the other is not missed.
+    const auto added_copy = [&]() -> std::string {
+      for (const std::string& suffix : PendingSuffixes(*this, own.get(), dbPrefix + "_", row_name))
+        if (HasSize(StagingName(image(), suffix), size)) return StagingName(image(), suffix);
+      return HasSize(image(), size) ? image() : "";
+    };
     // The stored file under its stored name.
     const auto fetch_named = [&] {
       bool fetched;
@@ -179,12 +188,23 @@ std::string BusLogic::copySecureAttachment(std::string secureFileName, std::stri
         // The answer names the file as the path and the name give it, whichever way it was fetched.
         remote = ftp.path + secureFileName;
         if (handles.connection() == 0) handles.Connect(ftp);
+        // A server that sends more than the version holds is cut off there.
         fetched = transfer::FtpGetFile(handles.connection(), FtpRemoteName(ftp.path, secureFileName),
                                        host::ResolvedLocalPath(fetching), false, transfer::kAttributeWriteThrough,
-                                       transfer::kTransferBinary, 0);
+                                       transfer::kTransferBinary, 0, size.value_or(-1));
       }
       handles.Close();
-      if (fetched && HasSize(fetching, size)) return true;
+      if (fetched && HasSize(fetching, size)) {
+        // Another database sharing the store can keep a file under the name where this one's
+        // publishing found it taken: then the added bytes are the image store's (or, not named
+        // yet, the staging copy's), and the store's copy is served only when it holds the same.
+        const std::string added = ftp.path.empty() ? "" : added_copy();
+        if (added.empty() || host::SameBytes(fetching, added)) return true;
+        TraceMsg("Fetch: " + remote + " is not the added file; the image store's copy is served");
+        if (!copied_whole(added)) return false;
+        remote = image();
+        return true;
+      }
       // A send that failed left the stored file in the image store.
       if (!copied_whole(image())) return false;
       remote = image();
