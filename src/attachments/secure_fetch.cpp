@@ -2,7 +2,9 @@
 // when the database's secure setting is on, else from its FTP store. A copy whose length is
 // not the size the version rows give the stored file is not handed over; when the store
 // holds no good copy (a send that failed) the image store's copy is fetched instead, and for
-// a version committed but not named yet, the staging copy its pending row names.
+// a version committed but not named yet, the staging copy its pending row names. Nor is a
+// store's copy that holds other bytes than the added file, where the image store holds that.
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -201,6 +203,8 @@ std::string BusLogic::copySecureAttachment(std::string secureFileName, std::stri
         const std::string added = ftp.path.empty() ? "" : added_copy();
         if (added.empty() || host::SameBytes(fetching, added)) return true;
         TraceMsg("Fetch: " + remote + " is not the added file; the image store's copy is served");
+        std::error_code ignored;  // the store's copy may be read-only, which a copy would not replace
+        std::filesystem::remove(host::ResolvedLocalPath(fetching), ignored);
         if (!copied_whole(added)) return false;
         remote = image();
         return true;
