@@ -2,13 +2,16 @@
 // when the database's secure setting is on, else from its FTP store. A copy whose length is
 // not the size the version rows give the stored file is not handed over; when the store
 // holds no good copy (a send that failed) the image store's copy is fetched instead, and for
-// a version committed but not named yet, the staging copy its pending row names.
+// a version committed but not named yet, the staging copy its pending row names. Nor is a
+// store's copy that holds other bytes than the added file, where the image store holds that.
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "attachments/counter_file.h"
+#include "attachments/fetch_copies.h"
 #include "attachments/image_store.h"
 #include "attachments/pending_adds.h"
 #include "attachments/row_write_hook.h"
@@ -25,7 +28,6 @@
 #include "component/on_exit.h"
 #include "component/statement.h"
 #include "automation/convert.h"
-#include "automation/temporary_name.h"
 #include "component/own_connection.h"
 #include "component/prefix.h"
 #include "platform/host/files.h"
@@ -151,12 +153,13 @@ std::string BusLogic::copySecureAttachment(std::string secureFileName, std::stri
       if (!delivered && made) made->RemoveEmpty();
     });
     host::CheckNameFits(insecureTempPathAndName);  // before the fetch, not after it
+    RemoveDeadFetchCopies(insecureTempPathAndName);
     RunRowWriteHook("fetching");
     const std::string row_name = RowName(secureFileName);
     const std::optional<int64_t> size = StoredSize(frame.dialect(), own.get(), dbPrefix + "_", row_name);
     // Fetched beside the destination first (under a short name where the destination's is long),
     // which it replaces only when whole.
-    const std::string fetching = TemporaryName(insecureTempPathAndName, StagingSuffix());
+    const std::string fetching = FetchTemporaryName(insecureTempPathAndName);
     OnExit drop([&] {
       if (host::FileExists(fetching)) host::DeleteFile(fetching);
     });
@@ -171,6 +174,14 @@ std::string BusLogic::copySecureAttachment(std::string secureFileName, std::stri
     const auto copied_whole = [&](const std::string& from) {
       return HasSize(from, size) && stdFileCopy(from, fetching) && HasSize(fetching, size);
     };
+    // The added file where the image store holds it: under a staging name a pending row gives
+    // (committed, not named yet), or under the stored name when it was not published elsewhere.
+    // Looked at in that order, a finisher moving it from one to the other is not missed.
+    const auto added_copy = [&]() -> std::string {
+      for (const std::string& suffix : PendingSuffixes(*this, own.get(), dbPrefix + "_", row_name))
+        if (HasSize(StagingName(image(), suffix), size)) return StagingName(image(), suffix);
+      return HasSize(image(), size) ? image() : "";
+    };
     // The stored file under its stored name.
     const auto fetch_named = [&] {
       bool fetched;
@@ -181,12 +192,25 @@ std::string BusLogic::copySecureAttachment(std::string secureFileName, std::stri
         // The answer names the file as the path and the name give it, whichever way it was fetched.
         remote = ftp.path + secureFileName;
         if (handles.connection() == 0) handles.Connect(ftp);
+        // A server that sends more than the version holds is cut off there.
         fetched = transfer::FtpGetFile(handles.connection(), FtpRemoteName(ftp.path, secureFileName),
                                        host::ResolvedLocalPath(fetching), false, transfer::kAttributeWriteThrough,
-                                       transfer::kTransferBinary, 0);
+                                       transfer::kTransferBinary, 0, size.value_or(-1));
       }
       handles.Close();
-      if (fetched && HasSize(fetching, size)) return true;
+      if (fetched && HasSize(fetching, size)) {
+        // Another database sharing the store can keep a file under the name where this one's
+        // publishing found it taken: then the added bytes are the image store's (or, not named
+        // yet, the staging copy's), and the store's copy is served only when it holds the same.
+        const std::string added = ftp.path.empty() ? "" : added_copy();
+        if (added.empty() || host::SameBytes(fetching, added)) return true;
+        TraceMsg("Fetch: " + remote + " is not the added file; the image store's copy is served");
+        std::error_code ignored;  // the store's copy may be read-only, which a copy would not replace
+        std::filesystem::remove(host::ResolvedLocalPath(fetching), ignored);
+        if (!copied_whole(added)) return false;
+        remote = image();
+        return true;
+      }
       // A send that failed left the stored file in the image store.
       if (!copied_whole(image())) return false;
       remote = image();

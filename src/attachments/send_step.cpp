@@ -103,7 +103,8 @@ bool PutToFtpStore(const ReservedFile& file, SentFile& target, const FtpStoreSet
     sent = size == expected;
   }
   if (!sent) {
-    DeleteFtpCopy(target.temporary, ftp, handles);  // a partial copy must not stay
+    // A partial copy must not stay; one the store cannot remove now stays owned, for the sweep.
+    target.unremoved = !DeleteFtpCopy(target.temporary, ftp, handles);
     ReportFailedSend(file.staging_path, where, reason);
   }
   return sent;
@@ -239,11 +240,19 @@ SentFile SendStagedFile(BusLogic& self, const ReservedFile& file, const FtpStore
   bool sent = false;
   if (target.road == SentFile::Road::kSecureFolder) sent = CopyToSecureFolder(self, file, target);
   if (target.road == SentFile::Road::kFtpStore) sent = PutToFtpStore(file, target, ftp, handles);
-  return sent ? target : SentFile{};
+  if (sent) return target;
+  SentFile failed;
+  if (target.unremoved) {
+    failed.temporary = target.temporary;
+    failed.unremoved = true;
+  }
+  return failed;
 }
 
 bool PublishStoredFile(const ReservedFile& file, const SentFile& sent, TransferHandles& handles) {
-  bool left = false;
+  // What a failed send could not remove from the FTP store then is asked to go once more.
+  bool left = sent.unremoved;
+  if (left && handles.connection() != 0) left = !transfer::FtpDeleteFile(handles.connection(), sent.temporary);
   bool measured = true;
   try {
     measured = MeasuredWhole(file, sent, handles);
@@ -268,7 +277,8 @@ bool DiscardStoredFile(const ReservedFile& file, const SentFile& sent, const Ftp
                        TransferHandles& handles) {
   RemoveLocal(file.staging_path);
   if (sent.road == SentFile::Road::kSecureFolder) RemoveLocal(sent.temporary);
-  return sent.road != SentFile::Road::kFtpStore || DeleteFtpCopy(sent.temporary, ftp, handles);
+  if (sent.road != SentFile::Road::kFtpStore && !sent.unremoved) return true;
+  return DeleteFtpCopy(sent.temporary, ftp, handles);
 }
 
 }  // namespace nw

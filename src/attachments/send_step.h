@@ -67,6 +67,9 @@ struct SentFile {
   Road road = Road::kNone;
   std::string temporary;   // the copy's name there until it is published
   std::string final_name;  // its stored name there: db_ftp_path\folder\file.EXT or secure\folder\file.EXT
+  // Not sent (road kNone), but the FTP store may still hold what reached it, under temporary: the
+  // store could not remove it then.
+  bool unremoved = false;
 };
 
 // The road and the two names a file staged under file's names takes with these settings; the
@@ -77,8 +80,9 @@ SentFile SendTarget(const ReservedFile& file, const FtpStoreSettings& ftp, const
 // server reports the staged file's size for it (on a server without SIZE, the size its
 // folder's listing gives; a copy the listing names without a size is sent unmeasured, and the
 // image store keeps a copy as well), the secure folder's through self.stdFileCopy
-// (which logs its own error). A failed send is reported, leaves nothing at the target and
-// answers a SentFile whose road is kNone; the staged copy stays.
+// (which logs its own error). A failed send is reported, removes what reached the target and
+// answers a SentFile whose road is kNone (unremoved, naming the copy, when the FTP store could
+// not remove it); the staged copy stays.
 SentFile SendStagedFile(BusLogic& self, const ReservedFile& file, const FtpStoreSettings& ftp,
                         const SecureSetting& secure, TransferHandles& handles);
 
@@ -88,13 +92,13 @@ SentFile SendStagedFile(BusLogic& self, const ReservedFile& file, const FtpStore
 // takes the stored name in the image store too. When nothing was sent, or the sent copy cannot
 // take its name, the staged copy takes the stored name in the image store. A name that is taken is never replaced (an error entry says
 // so). Also finishes a publication that was cut off: copies already named are left as they
-// are. False when the FTP store may still hold the sent copy under its temporary name (it could
-// not be asked, or not remove it). Never raises.
+// are. False when the FTP store may still hold the sent copy, or an unremoved one, under its
+// temporary name (it could not be asked, or not remove it). Never raises.
 bool PublishStoredFile(const ReservedFile& file, const SentFile& sent, TransferHandles& handles);
 
-// After a failure: removes the staged copy and the sent one (on the FTP store through a fresh
-// session when the handles' one is gone or fails). False when the FTP store did not remove the
-// sent copy. Never raises.
+// After a failure: removes the staged copy and the sent (or unremoved) one (on the FTP store
+// through a fresh session when the handles' one is gone or fails). False when the FTP store did
+// not remove it. Never raises.
 bool DiscardStoredFile(const ReservedFile& file, const SentFile& sent, const FtpStoreSettings& ftp,
                        TransferHandles& handles);
 

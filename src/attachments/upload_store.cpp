@@ -96,18 +96,43 @@ bool StoredNameTaken(BusLogic& self, const ConnectionPtr& conn, const std::strin
   return NumberInUse(SecureFolder(secure), name);
 }
 
+namespace {
+
+// The names in the folder db_ftp_path\folder of the FTP store, connected first when need be;
+// false, with *why, when they cannot be had. A refused listing is an empty folder only where the
+// store's own listing shows the folder is not there: servers refuse a listing for other reasons
+// too (500, 502, 450, a 550 for a folder they hold), and names held there must not go unseen.
+bool ListStoreFolder(const FtpStoreSettings& ftp, const std::string& folder, TransferHandles& handles,
+                     std::vector<std::string>* names, std::string* why) {
+  if (handles.connection() == 0) handles.Connect(ftp);
+  if (handles.connection() == 0) {
+    *why = transfer::InternetLastError();
+    return false;
+  }
+  if (transfer::FtpListNames(handles.connection(), ftp.path + "\\" + folder, names)) return true;
+  *why = transfer::InternetLastError();
+  if (!transfer::FtpListRefused()) return false;
+  std::vector<std::string> folders;
+  // A store at the server's root has no folder name to list.
+  if (ftp.path.find_first_not_of("\\/") == std::string::npos ||
+      !transfer::FtpListNames(handles.connection(), ftp.path, &folders) ||
+      std::find(folders.begin(), folders.end(), folder) != folders.end())
+    return false;
+  names->clear();  // no file was sent to that folder yet
+  return true;
+}
+
+}  // namespace
+
 std::vector<std::string> FtpStoreNames(const FtpStoreSettings& ftp, const SecureSetting& secure,
                                        const std::string& folder, TransferHandles& handles) {
   if (ftp.path.empty() || secure.on) return {};
-  if (handles.connection() == 0) handles.Connect(ftp);
-  const std::string remote = ftp.path + "\\" + folder;
   std::vector<std::string> names;
-  if (handles.connection() != 0) {
-    if (transfer::FtpListNames(handles.connection(), remote, &names)) return names;
-    if (transfer::FtpListRefused()) return {};  // no file was sent to that folder yet
-  }
-  const std::string text = "FTP store not listed: " + ftp.server + ":" + ftp.port + " " + remote + ": " +
-                           transfer::InternetLastError() + "; names held there only are not passed over";
+  std::string why;
+  if (ListStoreFolder(ftp, folder, handles, &names, &why)) return names;
+  const std::string remote = ftp.path + "\\" + folder;
+  const std::string text = "FTP store not listed: " + ftp.server + ":" + ftp.port + " " + remote + ": " + why +
+                           "; names held there only are not passed over";
   TraceMsg(text);
   host::LogEvent(host::EventType::kWarning, text);
   return {};
@@ -205,11 +230,10 @@ bool RemoveDeadCopies(const std::string& root, const std::string& stored, const 
     RemoveLocalCopies(SecureFolder(secure) + "\\" + folder, copy);
     return true;
   }
-  if (handles.connection() == 0) handles.Connect(ftp);
-  const std::string remote = ftp.path + "\\" + folder;
   std::vector<std::string> names;
-  if (handles.connection() == 0) return false;
-  if (!transfer::FtpListNames(handles.connection(), remote, &names)) return transfer::FtpListRefused();
+  std::string why;
+  if (!ListStoreFolder(ftp, folder, handles, &names, &why)) return false;
+  const std::string remote = ftp.path + "\\" + folder;
   bool removed = true;
   for (const std::string& name : names)
     if (name.rfind(copy, 0) == 0) removed = transfer::FtpDeleteFile(handles.connection(), remote + "\\" + name) && removed;

@@ -66,8 +66,10 @@ bool StoredNameTaken(BusLogic& self, const ConnectionPtr& conn, const std::strin
 
 // The names a folder of the FTP store holds (db_ftp_path\folder), listed through handles
 // (connected first when they are not); none without an FTP store (an empty path, or the secure
-// setting on) or while the folder is not there. A listing that fails otherwise (no connection,
-// no answer) is said in the trace and by an event-log warning, and answers none.
+// setting on) or while the folder is not there (refused, and missing from the listing of
+// db_ftp_path). A listing that fails otherwise (no connection, no answer, refused for a folder
+// that is there or cannot be shown missing, too long) is said in the trace and by an event-log
+// warning, and answers none.
 std::vector<std::string> FtpStoreNames(const FtpStoreSettings& ftp, const SecureSetting& secure,
                                        const std::string& folder, TransferHandles& handles);
 

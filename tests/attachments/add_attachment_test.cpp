@@ -10,6 +10,7 @@
 #include <ctime>
 #include <thread>
 
+#include "attachments/copy_owner.h"
 #include "attachments/counter_file.h"
 #include "attachments/row_write_hook.h"
 #include "attachments/uploads_fixture.h"
@@ -996,6 +997,61 @@ TEST_P(AddAttachment, AFinisherKeepsTheWholeCopyOfAnUnmeasuredSend) {
   EXPECT_EQ(bus().copySecureAttachment("\\00000001\\" + file, local, "ABC"),
             "True," + AppDir() + "images\\00000001\\" + file + "," + local);
   EXPECT_TRUE(ReadAll(local) == big);
+}
+
+// A server that refuses NLST (500, 502, 550 or 450), and a file of another database's, of the
+// upload's size, at the next number on the store they share: the add says the store was not
+// listed, takes that number all the same and answers "True"; the other file stays, and the
+// fetch gives the added bytes, which the image store keeps.
+TEST_P(AddAttachment, ARefusedListingNeverServesAnotherFile) {
+  int n = 8;
+  for (const char* code : {"500", "502", "550", "450"}) {
+    test::FtpServer server(kFtpUser, kFtpPassword, std::string("refuse:NLST:") + code);
+    const std::string file = Format(Variant(++n), "00000000") + ".XLS";
+    test::WriteAll(server.root() / "store/00000001" / file, "another's bytes");
+    PointFtpAt(server);
+    Upload("Plan.rev.xls", "the added ones!");
+    host::EventLogCapture log;
+    Variant error;
+    ASSERT_EQ(Add("ABC_", kClientPath, error), "True") << code << " " << CStr(error);
+    EXPECT_TRUE(log.contains("FTP store not listed: ")) << code;
+    EXPECT_EQ(ReadAll(server.root() / "store/00000001" / file), "another's bytes") << code;
+    const std::string local = (Local("fetched") / file).string();
+    EXPECT_EQ(bus().copySecureAttachment("\\00000001\\" + file, local, "ABC"),
+              "True," + AppDir() + "images\\00000001\\" + file + "," + local)
+        << code;
+    EXPECT_EQ(ReadAll(local), "the added ones!") << code;
+  }
+}
+
+// A server that never answers SIZE: the add keeps the file in the image store, and the sent copy
+// the store could not remove then stays owned, so a sweep removes it once it is old.
+TEST_P(AddAttachment, ASizeSilentAddLeavesNoUnownedCopy) {
+  transfer::detail::SetStallSecondsForTests(1);
+  test::FtpServer server(kFtpUser, kFtpPassword, "deaf:SIZE");
+  fs::create_directories(server.root() / "store");
+  PointFtpAt(server);
+  const fs::path store = server.root() / "store/00000001";
+  const auto expect_owned = [&] {
+    for (const std::string& copy : test::CopiesIn(store))
+      EXPECT_TRUE(fs::exists(Local("images/owners/" + StagingSuffixOf(copy).substr(1)))) << copy;
+  };
+  Upload("Plan.rev.xls", "size unanswered");
+  Variant error;
+  ASSERT_EQ(Add("ABC_", kClientPath, error), "True") << CStr(error);
+  EXPECT_EQ(ReadAll(Local("images/00000001/00000009.XLS")), "size unanswered");
+  const Strings left = test::CopiesIn(store);
+  ASSERT_EQ(left.size(), 1u);
+  expect_owned();
+
+  SetStagingClockShiftForTests(11 * 60);
+  ASSERT_EQ(Add("ABC_", kClientPath, error), "True") << CStr(error);
+  SetStagingClockShiftForTests(0);
+  transfer::detail::SetStallSecondsForTests(0);
+  const Strings now = test::CopiesIn(store);
+  EXPECT_EQ(std::count(now.begin(), now.end(), left[0]), 0) << "not swept";
+  EXPECT_EQ(now.size(), 1u);  // the second add's, owned in turn
+  expect_owned();
 }
 
 // A server that never greets, and one that greets and never answers: the add waits on it

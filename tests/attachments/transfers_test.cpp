@@ -1,19 +1,26 @@
 // Stored-file transfers: the secure setting, the send step against a real FTP server and
 // into the secure folder, and copySecureAttachment on both roads.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "attachments/attachments_fixture.h"
+#include "attachments/fetch_copies.h"
 #include "attachments/row_write_hook.h"
 #include "attachments/send_step.h"
 #include "automation/temporary_name.h"
 #include "platform/transfer/curl_support.h"
 #include "platform/host/event_log.h"
+#include "platform/host/process.h"
 #include "platform/host/trace.h"
 #include "platform/transfer/servers.h"
 
@@ -21,6 +28,7 @@ namespace nw {
 namespace {
 
 namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
 using test::EveryByte;
 using test::ReadAll;
 using test::WriteAll;
@@ -354,6 +362,104 @@ TEST_P(Transfers, FetchFromTheFtpStore) {
     EXPECT_EQ(ReadAll(local), "home") << stored;
   }
   ExpectNoPassword(trace, log);
+}
+
+// A server that sends for ever what a fetch asks for, giving no size: the fetch stops once more
+// than the version's size has arrived and serves the image store's copy, as for a bad copy.
+TEST_P(Transfers, AnEndlessFetchStopsPastTheVersionsSize) {
+  test::FtpServer server(kUser, kPassword, "endless:RETR,size502");
+  WriteAll(server.root() / "store/00000001/00000001.DOC", "on the store");
+  SetConf("ABC_conf", "N");
+  Native("UPDATE std_db SET db_ftp_server = '127.0.0.1', db_ftp_port = '" + std::to_string(server.port()) +
+         "', db_ftp_path = '/store', db_ftp_username = '" + kUser + "', db_ftp_userpasswd = '" + kPassword +
+         "' WHERE db_prefix = 'ABC'");
+  const std::string local = (Local("fetched") / "x.doc").string();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Fetch("\\00000001\\00000001.DOC", local, "ABC"),
+            "True," + AppDir() + "images\\00000001\\00000001.DOC," + local);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+  EXPECT_EQ(ReadAll(local), ReadAll(Local("images/00000001/00000001.DOC")));
+  EXPECT_EQ(test::CopiesIn(Local("fetched")), std::vector<std::string>{});
+}
+
+// A fetch killed (kill -9) mid-copy leaves its copy beside the destination: a fetch into the
+// same folder while it runs leaves that copy, and the next one after the kill removes it.
+TEST_P(Transfers, AKilledFetchLeavesNothingAfterTheNextFetch) {
+  test::FtpServer server(kUser, kPassword, "stall");  // stops sending after the first MiB
+  WriteAll(server.root() / "store/00000001/00000099.DOC", std::string(3 << 20, 'k'));  // no row: any length
+  WriteAll(server.root() / "store/00000001/00000098.DOC", "small");
+  SetConf("XYZ_conf", "N");
+  Native("UPDATE std_db SET db_ftp_port = '" + std::to_string(server.port()) + "', db_ftp_userpasswd = '" +
+         kPassword + "' WHERE db_prefix = 'XYZ'");
+  const fs::path folder = Local("fetched");
+  fs::create_directories(folder);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    BusLogic bus;
+    bus.copySecureAttachment("\\00000001\\00000099.DOC", (folder / "big.doc").string(), "XYZ");
+    ::_exit(0);
+  }
+  const auto mid_copy = [&] {
+    for (const std::string& name : test::CopiesIn(folder))
+      if (std::error_code ec; name.ends_with(".part") && fs::file_size(folder / name, ec) >= (1u << 20) && !ec)
+        return true;
+    return false;
+  };
+  for (int waited = 0; waited < 1000 && !mid_copy(); ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(mid_copy());
+  const Strings running = test::CopiesIn(folder);
+  EXPECT_EQ(Fetch("\\00000001\\00000098.DOC", (folder / "small.doc").string()).rfind("True,", 0), 0u);
+  EXPECT_EQ(test::CopiesIn(folder), running);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(Fetch("\\00000001\\00000098.DOC", (folder / "again.doc").string()).rfind("True,", 0), 0u);
+  EXPECT_EQ(test::CopiesIn(folder), Strings{});
+  EXPECT_EQ(ReadAll(folder / "again.doc"), "small");
+}
+
+// What a fetch removes beside its destination: the files of fetches whose process is gone (no
+// such process, or its id now another's, started at another time), with the temporary names of
+// copies after them; never a running fetch's, nor a name no fetch gives.
+TEST(FetchCopies, OnlyTheLeftoversOfDeadFetchesGo) {
+  test::TempDir dir;
+  const host::ProcessStamp self = host::ThisProcess();
+  const pid_t ended = ::fork();
+  ASSERT_GE(ended, 0);
+  if (ended == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  const auto tag = [](pid_t pid, uint64_t start) {
+    return ".nwcopy-fetch-" + std::to_string(pid) + "-" + std::to_string(start) + "-7";
+  };
+  const std::string live = tag(self.pid, self.start), reused = tag(self.pid, self.start + 1), gone = tag(ended, 1);
+  const std::pair<std::string, bool> kCases[] = {
+      {"x.doc" + live, false},
+      {"x.doc" + live + ".part", false},
+      {"x.doc" + reused, true},
+      {"x.doc" + reused + ".nwcopy-a1B2c3", true},
+      {"y.doc" + gone + ".part", true},
+      {"y.doc" + gone + ".part-12-3", true},
+      {gone, true},
+      {"y.doc" + gone + ".bak", false},
+      {"y.doc" + gone + ".nwcopy-abc", false},
+      {"y.doc.nwcopy-1700000000-" + std::to_string(ended) + "-7", false},  // an add's staging name
+      {"plain.doc", false},
+  };
+  for (const auto& [name, removed] : kCases) WriteAll(dir.path() / name, "left");
+  fs::create_directory(dir.path() / ("z.doc" + gone));
+  RemoveDeadFetchCopies((dir.path() / "z.doc").string());
+  for (const auto& [name, removed] : kCases) EXPECT_EQ(fs::exists(dir.path() / name), !removed) << name;
+  EXPECT_TRUE(fs::is_directory(dir.path() / ("z.doc" + gone)));
+
+  // Beside the destination, or alone in its folder where a long name leaves no room.
+  const std::string near = FetchTemporaryName("/tmp/x.doc");
+  EXPECT_EQ(near.rfind("/tmp/x.doc.nwcopy-fetch-" + std::to_string(self.pid) + "-" + std::to_string(self.start) + "-",
+                       0),
+            0u)
+      << near;
+  EXPECT_EQ(FetchTemporaryName("/tmp/" + std::string(240, 'a')).rfind("/tmp/.nwcopy-fetch-", 0), 0u);
 }
 
 TEST_P(Transfers, RefusedNamesAndMissingRows) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
@@ -147,6 +148,23 @@ Date FileDateTime(std::string_view path) { return LocalDate(StatOfFile(path).st_
 FileFacts FileLenAndDateTime(std::string_view path) {
   const struct stat st = StatOfFile(path);
   return {static_cast<int64_t>(st.st_size), LocalDate(st.st_mtim.tv_sec)};
+}
+
+bool SameBytes(std::string_view first, std::string_view second) {
+  const int a = ::open(LocalName(first).c_str(), O_RDONLY | O_CLOEXEC);
+  const int b = a < 0 ? -1 : ::open(LocalName(second).c_str(), O_RDONLY | O_CLOEXEC);
+  bool same = a >= 0 && b >= 0;
+  std::vector<char> left(1 << 16), right(1 << 16);
+  while (same) {
+    // A read of a regular file gives what is asked for, short only at its end.
+    const ssize_t n = ::read(a, left.data(), left.size());
+    const ssize_t m = n < 0 ? -1 : ::read(b, right.data(), right.size());
+    same = n >= 0 && n == m && std::equal(left.begin(), left.begin() + n, right.begin());
+    if (n <= 0) break;
+  }
+  if (a >= 0) ::close(a);
+  if (b >= 0) ::close(b);
+  return same;
 }
 
 void CopyFile(std::string_view source, std::string_view destination) {

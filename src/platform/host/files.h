@@ -60,6 +60,9 @@ struct FileFacts {
 };
 FileFacts FileLenAndDateTime(std::string_view path);
 
+// Whether two files hold the same bytes; false when either cannot be read.
+bool SameBytes(std::string_view first, std::string_view second);
+
 // Creates the last folder of path unless a folder of that name exists already; its parent
 // must exist (76). A file of that name is 58. True when it made the folder.
 bool EnsureFolder(std::string_view path);

@@ -317,12 +317,20 @@ bool CheckTransferFlags(std::uint32_t flags, std::string* error) {
 
 struct FileSink {
   int fd;
+  std::int64_t most = -1;  // bytes the fetch takes at most; -1 for no bound
+  std::int64_t written = 0;
   int error = 0;
+  bool over = false;
 };
 
 size_t WriteToFile(char* data, size_t size, size_t count, void* user) {
   auto* sink = static_cast<FileSink*>(user);
   size_t total = size * count;
+  if (sink->most >= 0 && sink->written + static_cast<std::int64_t>(total) > sink->most) {
+    sink->over = true;
+    return 0;  // makes libcurl stop with a write error
+  }
+  sink->written += static_cast<std::int64_t>(total);
   for (size_t done = 0; done < total;) {
     ssize_t n = ::write(sink->fd, data + done, total - done);
     if (n < 0) {
@@ -432,20 +440,46 @@ size_t AppendToString(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
+// A listing read into memory, up to kListingLimitBytes.
+struct ListingSink {
+  std::string* text;
+  bool over = false;
+};
+
+size_t AppendToListing(char* data, size_t size, size_t count, void* user) {
+  auto* sink = static_cast<ListingSink*>(user);
+  if (sink->text->size() + size * count > kListingLimitBytes) {
+    sink->over = true;
+    return 0;  // makes libcurl stop with a write error
+  }
+  sink->text->append(data, size * count);
+  return size * count;
+}
+
 // The listing of a folder: NLST when `command` is null (the names only), else that command.
 bool ReadListing(Connection& c, const RemotePath& path, const char* command, std::string* listing) {
   PrepareRequest(c, PathUrl(c, path) + "/");
   if (command == nullptr) curl_easy_setopt(c.curl, CURLOPT_DIRLISTONLY, 1L);
   if (command != nullptr) curl_easy_setopt(c.curl, CURLOPT_CUSTOMREQUEST, command);
-  curl_easy_setopt(c.curl, CURLOPT_WRITEFUNCTION, AppendToString);
-  curl_easy_setopt(c.curl, CURLOPT_WRITEDATA, listing);
+  ListingSink sink{listing};
+  curl_easy_setopt(c.curl, CURLOPT_WRITEFUNCTION, AppendToListing);
+  curl_easy_setopt(c.curl, CURLOPT_WRITEDATA, &sink);
   std::string error;
   const std::string what =
       std::string("FTP ") + (command ? command : "list") + " of " + Quoted(ServerPath(path)) + " on " + c.where;
   const CURLcode rc = Perform(c, Request::kCommand, what, &error);
+  long reply = 0;
+  curl_easy_getinfo(c.curl, CURLINFO_RESPONSE_CODE, &reply);
   t_list_refused = rc == CURLE_FTP_COULDNT_RETR_FILE || rc == CURLE_REMOTE_FILE_NOT_FOUND ||
                    rc == CURLE_REMOTE_ACCESS_DENIED;
+  if (sink.over) return Fail(what + " failed: the listing passes " + std::to_string(kListingLimitBytes) + " bytes");
   if (rc != CURLE_OK) return Fail(error);
+  // libcurl takes a 450 to a listing for "no files"; servers also give it for a listing they
+  // will not make now.
+  if (reply == 450) {
+    t_list_refused = true;
+    return Fail(what + " refused: the server answered 450");
+  }
   return Succeed();
 }
 
@@ -651,10 +685,10 @@ bool ListFolder(InternetHandle connection, std::string_view directory, bool size
   const std::string refused = t_last_error;
   long reply = 0;
   curl_easy_getinfo(c->curl, CURLINFO_RESPONSE_CODE, &reply);
-  // Only a server that refuses the command is asked the other way.
+  // Only a server that refuses the command is asked the other way; then LIST's own failure tells.
   listing->clear();
-  if ((reply != 500 && reply != 502) || !ReadListing(*c, *path, "LIST", listing)) return Fail(refused);
-  return true;
+  if (reply != 500 && reply != 502) return Fail(refused);
+  return ReadListing(*c, *path, "LIST", listing);
 }
 
 }  // namespace
@@ -724,7 +758,7 @@ bool FtpPutFile(InternetHandle connection, std::string_view local_file,
 
 bool FtpGetFile(InternetHandle connection, std::string_view remote_file,
                 std::string_view local_file, bool fail_if_exists, std::uint32_t attributes,
-                std::uint32_t flags, std::uintptr_t context) {
+                std::uint32_t flags, std::uintptr_t context, std::int64_t most_bytes) {
   std::string error;
   std::optional<RemotePath> path = ParseRemote(remote_file, &error);
   if (!path || !CheckLocalName(local_file, &error) || !CheckTransferFlags(flags, &error)) {
@@ -745,15 +779,17 @@ bool FtpGetFile(InternetHandle connection, std::string_view remote_file,
   if (fd < 0) {
     return Fail("FTP get: cannot write " + Quoted(temp) + ": " + ErrnoText(errno));
   }
-  FileSink sink{fd};
+  FileSink sink{fd, most_bytes};
   PrepareRequest(*c, PathUrl(*c, *path));
   curl_easy_setopt(c->curl, CURLOPT_WRITEFUNCTION, WriteToFile);
   curl_easy_setopt(c->curl, CURLOPT_WRITEDATA, &sink);
-  CURLcode rc = Perform(*c, Request::kTransfer,
-                        "FTP get of " + Quoted(ServerPath(*path)) + " from " + c->where, &error);
+  const std::string what = "FTP get of " + Quoted(ServerPath(*path)) + " from " + c->where;
+  CURLcode rc = Perform(*c, Request::kTransfer, what, &error);
 
   std::string failure;
-  if (rc != CURLE_OK) {
+  if (sink.over) {
+    failure = what + " failed: the server sent more than " + std::to_string(most_bytes) + " bytes";
+  } else if (rc != CURLE_OK) {
     failure = sink.error != 0 ? "FTP get: cannot write " + Quoted(temp) + ": " + ErrnoText(sink.error) : error;
   } else if (::fsync(fd) != 0) {  // write-through: the data is on disk before it replaces
     failure = "FTP get: cannot flush " + Quoted(temp) + ": " + ErrnoText(errno);

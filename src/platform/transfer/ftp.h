@@ -7,6 +7,7 @@
 // (or handle 0) on failure and leave the reason in InternetLastError(); no text they
 // produce ever holds the password.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -58,8 +59,13 @@ constexpr std::int64_t kSizeNotGiven = -2;
 // SIZE with no size.
 std::int64_t FtpFileSize(InternetHandle connection, std::string_view remote_file);
 
+// A folder's listing (NLST, MLSD or LIST) is read into memory up to this many bytes; a longer
+// one fails as a listing not had. Far above any folder of a store (283 files and their copies,
+// some 30 KB of LIST lines) and above the names of all a store's folders (some 4 MB).
+constexpr std::size_t kListingLimitBytes = std::size_t{16} << 20;
+
 // The names in the folder `directory` (NLST), without their folder; false when the server
-// refuses the listing.
+// refuses the listing (a 450 reply included) or it passes kListingLimitBytes.
 bool FtpListNames(InternetHandle connection, std::string_view directory, std::vector<std::string>* names);
 
 // A file of a folder's listing; size -1 where the listing gives none.
@@ -122,10 +128,11 @@ bool FtpPutFile(InternetHandle connection, std::string_view local_file,
 
 // Fetches `remote_file` into a temporary file beside `local_file`, flushed to disk and
 // then renamed over `local_file`, so a failed fetch leaves an existing local file as it
-// was. With `fail_if_exists` an existing local file is never replaced.
+// was. With `fail_if_exists` an existing local file is never replaced. With `most_bytes` 0 or
+// more, a server that sends more than that many bytes fails the fetch as soon as it does.
 bool FtpGetFile(InternetHandle connection, std::string_view remote_file,
                 std::string_view local_file, bool fail_if_exists, std::uint32_t attributes,
-                std::uint32_t flags, std::uintptr_t context);
+                std::uint32_t flags, std::uintptr_t context, std::int64_t most_bytes = -1);
 
 // Closing an Internet handle closes its connections too; closing one of those later is
 // then a harmless false, as is closing 0 or an unknown handle.
@@ -134,8 +141,10 @@ bool InternetCloseHandle(InternetHandle handle);
 // Why this thread's last failed call failed ("" after a success).
 std::string InternetLastError();
 
-// Whether this thread's last failed FtpListNames was the server's answer that the folder is not
-// there (or may not be listed), rather than a failure to reach the server or get its answer.
+// Whether this thread's last failed FtpListNames was the server's refusal (a 4xx or 5xx reply),
+// rather than a failure to reach the server, get its answer or read the listing whole. A
+// missing folder is refused so, but so is a listing a server will not give (500, 502, 450):
+// a refusal alone does not show that the folder holds nothing.
 bool FtpListRefused();
 
 }  // namespace nw::transfer

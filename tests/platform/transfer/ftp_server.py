@@ -14,7 +14,9 @@ command and answers every other as usual. CUT "late:COMMAND:SECONDS" answers tha
 after SECONDS. CUT "throttle:BYTES" reads uploads at BYTES a second. CUT "list:FORM" refuses
 MLSD and gives LIST lines in FORM: "nogroup" (Unix without the group column), "iso" (an ISO
 date), "tab" (tabs between the words), "year" (a year for the time), "dos", or "odd" (a date no
-parser reads).
+parser reads). CUT "refuse:COMMAND:CODE" answers that command with CODE and nothing else, as a
+server that refuses it (e.g. "refuse:NLST:550"). CUT "endless:COMMAND" (NLST, LIST, MLSD or RETR)
+answers it with data that never ends.
 """
 import logging
 import os
@@ -175,6 +177,43 @@ def late_handler(command, seconds, base):
     return LateHandler
 
 
+def refusing_handler(command, code, base):
+    class RefusingHandler(base):
+        pass
+
+    setattr(RefusingHandler, "ftp_" + command.upper(), lambda self, *args: self.respond("%s Refused." % code))
+    return RefusingHandler
+
+
+class EndlessProducer:
+    """Data that never ends: the same lines over and over."""
+
+    def __init__(self, line):
+        self._chunk = line * (65536 // len(line))
+
+    def more(self):
+        return self._chunk
+
+
+ENDLESS_LINES = {
+    "NLST": b"00000001.XLS\r\n",
+    "LIST": b"-rw-r--r--   1 owner    group          79 Dec 18 07:49 00000001.XLS\r\n",
+    "MLSD": b"type=file;size=79;modify=20261218074900; 00000001.XLS\r\n",
+    "RETR": b"endless data ",
+}
+
+
+def endless_handler(command, base):
+    class EndlessHandler(base):
+        pass
+
+    def endless(self, path):
+        self.push_dtp_data(EndlessProducer(ENDLESS_LINES[command.upper()]), isproducer=True, cmd=command.upper())
+
+    setattr(EndlessHandler, "ftp_" + command.upper(), endless)
+    return EndlessHandler
+
+
 def throttled_dtp(bytes_per_second):
     class Throttled(ThrottledDTPHandler):
         read_limit = bytes_per_second
@@ -220,7 +259,9 @@ def main():
     lates = [c.split(":")[1:] for c in cuts if c.startswith("late:")]
     throttle = [int(c[9:]) for c in cuts if c.startswith("throttle:")]
     form = [c[5:] for c in cuts if c.startswith("list:")]
-    shaped = ("deaf:", "late:", "throttle:", "list:")
+    refusals = [c.split(":")[1:] for c in cuts if c.startswith("refuse:")]
+    endless = [c[8:] for c in cuts if c.startswith("endless:")]
+    shaped = ("deaf:", "late:", "throttle:", "list:", "refuse:", "endless:")
     cut = next((c for c in cuts if c not in SIZE_REPLIES and not c.startswith(shaped)), "")
     size_reply = next((SIZE_REPLIES[c] for c in cuts if c in SIZE_REPLIES), None)
     logging.basicConfig(level=logging.WARNING)
@@ -241,6 +282,10 @@ def main():
         handler = late_handler(command, float(seconds), handler)
     if form:
         handler = listing_handler(form[0], handler)
+    for command, code in refusals:
+        handler = refusing_handler(command, code, handler)
+    for command in endless:
+        handler = endless_handler(command, handler)
     if throttle:
         handler.dtp_handler = throttled_dtp(throttle[0])
     handler.authorizer = authorizer

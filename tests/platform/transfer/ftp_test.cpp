@@ -279,6 +279,65 @@ TEST(FtpServerDeafToOneCommand, ListingFailsAsUnanswered) {
   detail::SetStallSecondsForTests(0);
 }
 
+// A listing the server refuses is a failed listing, whatever the reply: libcurl would take a 450
+// for an empty folder. The refusal is told apart from a failure to get an answer.
+TEST(FtpServerRefusingListings, EveryRefusalFails) {
+  for (const char* code : {"500", "502", "550", "450"}) {
+    SCOPED_TRACE(code);
+    FtpServer server(kUser, kPassword, std::string("refuse:NLST:") + code);
+    InternetHandle internet = InternetOpen("Calvexinary", kOpenTypeDirect, "", "", 0);
+    InternetHandle c = ConnectTo(internet, server);
+    ASSERT_TRUE(FtpCreateDirectory(c, "/d")) << InternetLastError();
+    WriteFile(server.root() / "d/A.DOC", "held");
+    std::vector<std::string> names{"before"};
+    EXPECT_FALSE(FtpListNames(c, "/d", &names));
+    EXPECT_TRUE(FtpListRefused()) << InternetLastError();
+    EXPECT_NE(InternetLastError().find("\"/d\""), std::string::npos) << InternetLastError();
+    EXPECT_TRUE(FtpCreateDirectory(c, "/e")) << InternetLastError();
+    InternetCloseHandle(internet);
+  }
+}
+
+// Listings and a fetch that never end: a listing fails once it passes kListingLimitBytes (read
+// into memory no further), and a fetch from a server that gives no size once it passes the
+// bytes it may take, leaving nothing; the session serves the next call. None waits on a budget
+// or a stall.
+TEST(FtpServerSendingForEver, ListingsAndFetchesEndAtTheirBounds) {
+  TempDir local;
+  for (const char* endless : {"endless:NLST", "endless:MLSD", "endless:LIST,refuse:MLSD:500", "endless:RETR,size502"}) {
+    SCOPED_TRACE(endless);
+    FtpServer server(kUser, kPassword, endless);
+    WriteFile(server.root() / "A.DOC", "79 bytes at most");
+    InternetHandle internet = InternetOpen("Calvexinary", kOpenTypeDirect, "", "", 0);
+    InternetHandle c = ConnectTo(internet, server);
+    const auto start = std::chrono::steady_clock::now();
+    const bool fetch = std::string(endless).starts_with("endless:RETR");
+    if (fetch) {
+      const fs::path down = local.path() / "down";
+      EXPECT_FALSE(FtpGetFile(c, "/A.DOC", down.string(), false, 0, kTransferBinary, 0, 79));
+      EXPECT_NE(InternetLastError().find("the server sent more than 79 bytes"), std::string::npos)
+          << InternetLastError();
+      EXPECT_TRUE(fs::is_empty(local.path()));
+    } else if (std::string(endless) == "endless:NLST") {
+      std::vector<std::string> names;
+      EXPECT_FALSE(FtpListNames(c, "/d", &names));
+      EXPECT_FALSE(FtpListRefused());
+    } else {
+      std::vector<RemoteFile> files;
+      EXPECT_FALSE(FtpListFiles(c, "/d", &files));
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took.count(), 10.0);
+    if (!fetch) {
+      EXPECT_NE(InternetLastError().find("the listing passes " + std::to_string(kListingLimitBytes) + " bytes"),
+                std::string::npos)
+          << InternetLastError();
+    }
+    EXPECT_TRUE(FtpCreateDirectory(c, "/e")) << InternetLastError();
+    InternetCloseHandle(internet);
+  }
+}
+
 // A server without SIZE (500 or 502) gives no size, whether the file is there or not: the
 // answer says so and is not taken for a missing file; the connection serves the next call.
 // Its folder's listing gives the files' sizes (MLSD, or LIST where MLSD is refused too),

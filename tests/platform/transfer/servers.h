@@ -44,7 +44,9 @@ class ServerProcess {
 // "deaf:COMMAND" (e.g. "deaf:NLST", also after a comma) never answers that command;
 // "late:COMMAND:SECONDS" answers it that late; "throttle:BYTES" reads uploads at BYTES a
 // second; "list:FORM" refuses MLSD and gives LIST lines in FORM ("nogroup", "iso", "tab",
-// "year", "dos", or "odd": a date no parser reads).
+// "year", "dos", or "odd": a date no parser reads); "refuse:COMMAND:CODE" answers that command
+// with CODE alone (e.g. "refuse:NLST:550"); "endless:COMMAND" (NLST, LIST, MLSD or RETR) answers
+// it with data that never ends.
 class FtpServer {
  public:
   FtpServer(const std::string& user, const std::string& password, const std::string& cut = "");
