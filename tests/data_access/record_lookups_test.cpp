@@ -305,6 +305,49 @@ TEST_P(RecordLookups, AnInsertWithoutAColumnListStoresAsOneNamingEveryColumn) {
   EXPECT_EQ(date.date().serial, 37626);  // 5 January 2003
 }
 
+// A value stored by a SELECT or by an expression meets its column as a quoted text in VALUES
+// does: SQL Server reads a date text or a number as a datetime and an empty text as the day
+// zero, Oracle refuses a number for a DATE and reads a quoted text bound for a RAW column as hex.
+TEST_P(RecordLookups, EveryWriteRoadStoresADateAndAKeyAsTheServerDoes) {
+  const bool oracle = reg_.oracle();
+  auto text = [&](std::string_view value) {
+    return "'" + (oracle ? sql::HexEncode(value) : std::string(value)) + "'";
+  };
+  const std::string one_row = " from std_sec where bookmark = 1";
+  const std::string bm = "insert into std_bm (bm_box_no, bm_date) ";
+  const Write writes[] = {
+      {"a date text through INSERT ... SELECT", bm + "select " + text("B7") + ", '2003-1-5'" + one_row, "", ""},
+      {"a date text through a derived table",
+       bm + "select k, d from (select " + Text("B8") + " as k, '2003-1-5' as d" + one_row + ") x", "", ""},
+      {"an empty date through INSERT ... SELECT", bm + "select " + text("B9") + ", ''" + one_row, "", ""},
+      {"a number", bm + "values (" + text("B6") + ", 2)", "",
+       "ORA-00932: inconsistent datatypes: expected DATE got NUMBER"},
+      {"a text that is no date through UPDATE",
+       "update std_bm set bm_date = 'x'" + Joined() + "'y' where bm_box_no = " + text("B7"),
+       "Conversion failed when converting date and/or time from character string 'xy'.",
+       "ORA-01858: the text 'xy' is not a date in the expected format"},
+      {"a key through INSERT ... SELECT",
+       "insert into std_ao (ao_no, ao_name) select " + text("YY") + ", " + text("Kelly") + one_row, "", ""},
+  };
+  RunWrites(writes, {"std_bm", "std_ao"});
+  auto date = [&](std::string_view box) {
+    return conn()->Execute("select bm_date from std_bm where bm_box_no = " + text(box))->Collect(Variant("bm_date"));
+  };
+  for (const char* box : {"B7", "B8"}) {
+    const Variant d = date(box);
+    ASSERT_EQ(d.type(), VarType::kDate) << box << " " << CStr(d);
+    EXPECT_EQ(d.date().serial, 37626) << box;  // 5 January 2003
+  }
+  if (oracle) {
+    EXPECT_TRUE(date("B9").isNull());
+  } else {
+    EXPECT_EQ(date("B9").date().serial, 2);  // 1 January 1900
+    EXPECT_EQ(date("B6").date().serial, 4);
+  }
+  const RecordsetPtr key = conn()->Execute("select count(*) as n from std_ao where ao_no = " + Text("YY"));
+  EXPECT_EQ(CStr(key->Collect(Variant("n"))), "1");
+}
+
 // A row that does not meet the columns it fills is refused with the server's text and writes
 // nothing: a column given two values, too many or too few values, a value that a star over a
 // derived table hands to a column too narrow for it. A derived table's star that fits is

@@ -1,6 +1,8 @@
 #include "platform/sql/dates.h"
 
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -106,6 +108,35 @@ std::string FormatIso(const DateTime& dt) {
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", dt.year, dt.month, dt.day, dt.hour, dt.minute,
                 dt.second);
   return buf;
+}
+
+std::optional<DateTime> DateFromDayCount(double days) {
+  if (!std::isfinite(days)) return std::nullopt;
+  const double seconds = std::round(days * 86400.0);
+  // 1753-01-01 and 9999-12-31 23:59:59 as seconds from 1900-01-01.
+  if (seconds < -53690.0 * 86400.0 || seconds >= 2958464.0 * 86400.0) return std::nullopt;
+  auto total = static_cast<int64_t>(seconds);
+  int64_t day = total / 86400;
+  int64_t in_day = total % 86400;
+  if (in_day < 0) {
+    in_day += 86400;
+    --day;
+  }
+  // Civil date from a day count (from 1970-01-01), after Howard Hinnant's days_from_civil.
+  const int64_t z = day - 25567 + 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  DateTime dt;
+  dt.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  dt.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  dt.year = static_cast<int>(yoe + era * 400 + (dt.month <= 2 ? 1 : 0));
+  dt.hour = static_cast<int>(in_day / 3600);
+  dt.minute = static_cast<int>(in_day / 60 % 60);
+  dt.second = static_cast<int>(in_day % 60);
+  return dt;
 }
 
 std::optional<DateTime> ParseIso(std::string_view s) {

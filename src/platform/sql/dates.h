@@ -31,6 +31,10 @@ std::optional<DateTime> ParseIso(std::string_view text);
 // with its weekday removed), each with an optional time "hh:mm[:ss][AM|PM]".
 std::optional<DateTime> ParseDateText(std::string_view text);
 
+// SQL Server's datetime of a number: days since 1900-01-01, a fraction being part of a day
+// (to the second here). nullopt outside the years 1753 to 9999.
+std::optional<DateTime> DateFromDayCount(double days);
+
 // Oracle TO_DATE: the text read by the format (YYYY, RRRR, YY, RR, MM, MON, MONTH, DD,
 // HH, HH12, HH24, MI, SS, AM, PM; other format characters match any punctuation). An
 // empty format is the session default, DD-MON-RR in English.

@@ -27,6 +27,7 @@ class SqlServerRules final : public DialectRules {
     pads_fixed_texts = true;
     empty_date_is_day_zero = true;
     store_within = "ss_store_within";
+    store_date = "ss_store_date";
     to_number = "ss_num";
     like = "ss_like";
   }
@@ -85,6 +86,7 @@ class OracleRules final : public DialectRules {
     pads_fixed_texts = false;
     empty_date_is_day_zero = false;
     store_within = "ora_store_within";
+    store_date = "ora_store_date";
     store_names_column = true;
     to_number = "ora_num";
     like = "ora_like";

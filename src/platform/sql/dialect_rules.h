@@ -61,6 +61,9 @@ class DialectRules {
   // width; (width, value, column as the message names it) on Oracle, which cuts nothing.
   const char* store_within = "";
   bool store_names_column = false;
+  // The engine function that stores a value other than a quoted text into a date column as
+  // the server converts it, or refuses it.
+  const char* store_date = "";
   const char* to_number = "";           // the engine function converting a text to a number
   const char* like = "";                // the engine function behind LIKE
 

@@ -46,6 +46,7 @@ void SsChar(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 void SsVarchar(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 void SsStoreChar(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 void SsStoreWithin(sqlite3_context* ctx, int argc, sqlite3_value** argv);
+void SsStoreDate(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 void SsBinary(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 void SsVarbinary(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 void SsNum(sqlite3_context* ctx, int argc, sqlite3_value** argv);
@@ -79,6 +80,7 @@ void OraConcat(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 void OraChar(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 void OraVarchar(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 void OraStoreWithin(sqlite3_context* ctx, int argc, sqlite3_value** argv);
+void OraStoreDate(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 void OraNum(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 void OraLike(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 

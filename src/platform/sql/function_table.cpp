@@ -36,6 +36,7 @@ constexpr FunctionRow kFunctions[] = {
     {D::kSqlServer, "", "ss_varchar", 2, 2, K::kText, SsVarchar, true},
     {D::kSqlServer, "", "ss_store_char", 2, 2, K::kText, SsStoreChar, true},
     {D::kSqlServer, "", "ss_store_within", 2, 2, K::kUnknown, SsStoreWithin, true},
+    {D::kSqlServer, "", "ss_store_date", 1, 1, K::kDate, SsStoreDate, true},
     {D::kSqlServer, "", "ss_binary", 2, 2, K::kKey, SsBinary, true},
     {D::kSqlServer, "", "ss_varbinary", 2, 2, K::kKey, SsVarbinary, true},
     {D::kSqlServer, "", "ss_plus", 2, 2, K::kUnknown, SsPlus, true},
@@ -67,6 +68,7 @@ constexpr FunctionRow kFunctions[] = {
     {D::kOracle, "", "ora_char", 2, 2, K::kText, OraChar, true},
     {D::kOracle, "", "ora_varchar", 2, 2, K::kText, OraVarchar, true},
     {D::kOracle, "", "ora_store_within", 3, 3, K::kUnknown, OraStoreWithin, true},
+    {D::kOracle, "", "ora_store_date", 1, 1, K::kDate, OraStoreDate, true},
     {D::kOracle, "", "ora_num", 1, 1, K::kNumber, OraNum, true},
     {D::kOracle, "", "ora_like", 2, 3, K::kNumber, OraLike, true},
 };

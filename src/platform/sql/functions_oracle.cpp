@@ -61,6 +61,16 @@ void ToDate(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   ResultText(ctx, FormatIso(*dt));
 }
 
+// A value stored into a DATE column: a text read as a date literal is; a number refused.
+void OraStoreDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (IsNull(argv[0]) || Bytes(argv[0]).empty()) return sqlite3_result_null(ctx);
+  if (IsNumber(argv[0])) return Fail(ctx, "ORA-00932: inconsistent datatypes: expected DATE got NUMBER");
+  std::string_view text = Bytes(argv[0]);
+  auto dt = ParseDateText(text);
+  if (!dt) return Fail(ctx, "ORA-01858: the text '" + std::string(text) + "' is not a date in the expected format");
+  ResultText(ctx, FormatIso(*dt));
+}
+
 void OraSysdate(sqlite3_context* ctx, int, sqlite3_value**) { ResultText(ctx, NowIso()); }
 
 void OraNextval(sqlite3_context* ctx, int, sqlite3_value** argv) {

@@ -51,6 +51,22 @@ void SsStoreWithin(sqlite3_context* ctx, int, sqlite3_value** argv) {
   ResultText(ctx, s.substr(0, n));
 }
 
+// A value stored into a datetime column: a text as CONVERT reads it (a blank one is the day
+// zero), a number as a count of days from it.
+void SsStoreDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (IsNull(argv[0])) return sqlite3_result_null(ctx);
+  std::optional<DateTime> dt;
+  if (IsNumber(argv[0])) {
+    dt = DateFromDayCount(sqlite3_value_double(argv[0]));
+    if (!dt) return Fail(ctx, "Arithmetic overflow error converting expression to data type datetime.");
+  } else {
+    std::string_view text = Bytes(argv[0]);
+    dt = TrimBlanks(text).empty() ? DateFromDayCount(0) : ParseDateText(text);
+    if (!dt) return Fail(ctx, "Conversion failed when converting date and/or time from character string '" + std::string(text) + "'.");
+  }
+  ResultText(ctx, FormatIso(*dt));
+}
+
 void SsBinary(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (IsNull(argv[1])) return sqlite3_result_null(ctx);
   auto n = static_cast<size_t>(sqlite3_value_int(argv[0]));

@@ -133,15 +133,15 @@ ResultKinds Rewriter::Run(Statement& st) {
       for (auto& row : st.rows) {
         CheckValueCount(st, columns, row.size(), false);
         for (size_t i = 0; i < row.size(); ++i) {
-          RewriteExpr(row[i], scope);
-          if (i < columns.size()) AssignTo(st.table, columns[i], row[i]);
+          const Kind k = RewriteExpr(row[i], scope);
+          if (i < columns.size()) AssignTo(st.table, columns[i], row[i], k);
         }
       }
       if (st.select) {
         ExpandInsertedStars(*st.select);
         RewriteSelect(*st.select, nullptr, nullptr);
         ExpandDerivedStars(*st.select);
-        KeepSelectedWithin(st, columns);
+        AssignSelected(st, columns);
       }
       break;
     }
@@ -151,8 +151,8 @@ ResultKinds Rewriter::Run(Statement& st) {
       NamedOnce(columns);
       const Scope scope = target();
       for (auto& a : st.assignments) {
-        RewriteExpr(a.value, scope);
-        AssignTo(st.table, a.column, a.value);
+        const Kind k = RewriteExpr(a.value, scope);
+        AssignTo(st.table, a.column, a.value, k);
       }
       if (st.where) RewriteExpr(st.where, scope);
       break;

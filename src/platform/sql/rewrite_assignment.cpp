@@ -1,6 +1,7 @@
 // Assignment: a value stored into a column (INSERT, whose values fill every column in order
 // when it lists none, UPDATE SET, INSERT ... SELECT) converts as the server converts it: dates
-// are normalised, Oracle reads a quoted text bound for a RAW column as hex, and SQL Server
+// are normalised (a quoted text as the statement is rewritten, any other value as the row is
+// written), Oracle reads a quoted text bound for a RAW column as hex, and SQL Server
 // pads a text to a char(n) column's width and reads an empty text bound for a date as its day
 // zero. A value wider than its column is refused when a row is written, as the servers refuse
 // it, on every road: stored values fit their columns, which the comparisons of padded
@@ -21,7 +22,8 @@ bool IsBlank(std::string_view s) { return s.find_first_not_of(' ') == std::strin
 bool IsLiteral(const Expr& e) { return e.type == ExprType::kString || e.type == ExprType::kHex; }
 }  // namespace
 
-void Rewriter::AssignTo(const std::string& table, const std::string& column, ExprPtr& value) const {
+void Rewriter::AssignTo(const std::string& table, const std::string& column, ExprPtr& value,
+                        Kind value_kind) const {
   auto type = schema_.Column(table, column);
   if (!type) return;
   Kind k = KindOf(type->kind);
@@ -33,6 +35,9 @@ void Rewriter::AssignTo(const std::string& table, const std::string& column, Exp
   target.text = column;
   Kind vk = value->type == ExprType::kString ? (value->raw_value ? Kind::kKey : Kind::kText) : Kind::kUnknown;
   ConvertOperand(value, vk, target, k);
+  if (k == Kind::kDate && value_kind != Kind::kDate && value->type != ExprType::kNull && !IsStringLiteral(*value)) {
+    value = Call1(rules_.store_date, std::move(value));
+  }
   KeepWithin(table, column, *type, value);
 }
 
@@ -167,19 +172,18 @@ std::vector<std::string> Rewriter::DerivedColumnNames(Select& derived) const {
   return names;
 }
 
-void Rewriter::KeepSelectedWithin(Statement& st, const std::vector<std::string>& columns) const {
+void Rewriter::AssignSelected(Statement& st, const std::vector<std::string>& columns) const {
   for (SelectCore& core : st.select->cores) {
     // A star is left only over a table the engine does not know, and the engine refuses it.
     if (HasStar(core)) continue;
     CheckValueCount(st, columns, core.items.size(), true);
     for (size_t i = 0; i < core.items.size() && i < columns.size(); ++i) {
-      const auto type = schema_.Column(st.table, columns[i]);
-      if (!type) continue;
+      if (!schema_.Column(st.table, columns[i])) continue;
       SelectItem& item = core.items[i];
       // An ORDER BY may name the item as it was.
       if (item.alias.empty() && item.expr->type == ExprType::kColumn) item.alias = item.expr->text;
       const std::string collate = item.expr->collate;
-      KeepWithin(st.table, columns[i], *type, item.expr);
+      AssignTo(st.table, columns[i], item.expr);
       item.expr->collate = collate;
     }
   }

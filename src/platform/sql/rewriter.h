@@ -180,7 +180,9 @@ class Rewriter {
   Kind OracleCast(ExprPtr& e, ExprPtr value, Kind vk);
 
   // assignment (rewrite_assignment.cpp)
-  void AssignTo(const std::string& table, const std::string& column, ExprPtr& value) const;
+  // value_kind: the value's kind as rewritten, where it is known.
+  void AssignTo(const std::string& table, const std::string& column, ExprPtr& value,
+                Kind value_kind = Kind::kUnknown) const;
   void KeepWithin(const std::string& table, const std::string& column, const ColumnType& type, ExprPtr& value) const;
   void NamedOnce(const std::vector<std::string_view>& columns) const;
   void CheckValueCount(const Statement& st, const std::vector<std::string>& columns, size_t values,
@@ -188,7 +190,7 @@ class Rewriter {
   void ExpandInsertedStars(Select& sel) const;
   void ExpandDerivedStars(Select& sel) const;
   std::vector<std::string> DerivedColumnNames(Select& derived) const;
-  void KeepSelectedWithin(Statement& st, const std::vector<std::string>& columns) const;
+  void AssignSelected(Statement& st, const std::vector<std::string>& columns) const;
 
   const Schema& schema_;
   const DialectRules& rules_;
