@@ -139,9 +139,9 @@ ResultKinds Rewriter::Run(Statement& st) {
       }
       if (st.select) {
         ExpandInsertedStars(*st.select);
-        RewriteSelect(*st.select, nullptr, nullptr);
+        const std::vector<Kind> kinds = RewriteSelect(*st.select, nullptr, nullptr);
         ExpandDerivedStars(*st.select);
-        AssignSelected(st, columns);
+        AssignSelected(st, columns, kinds);
       }
       break;
     }

@@ -172,8 +172,11 @@ std::vector<std::string> Rewriter::DerivedColumnNames(Select& derived) const {
   return names;
 }
 
-void Rewriter::AssignSelected(Statement& st, const std::vector<std::string>& columns) const {
+void Rewriter::AssignSelected(Statement& st, const std::vector<std::string>& columns,
+                              const std::vector<Kind>& first_kinds) const {
   for (SelectCore& core : st.select->cores) {
+    // A star expanded after the rewrite leaves its items' kinds unknown.
+    const bool known = &core == &st.select->cores.front() && first_kinds.size() == core.items.size();
     // A star is left only over a table the engine does not know, and the engine refuses it.
     if (HasStar(core)) continue;
     CheckValueCount(st, columns, core.items.size(), true);
@@ -183,7 +186,7 @@ void Rewriter::AssignSelected(Statement& st, const std::vector<std::string>& col
       // An ORDER BY may name the item as it was.
       if (item.alias.empty() && item.expr->type == ExprType::kColumn) item.alias = item.expr->text;
       const std::string collate = item.expr->collate;
-      AssignTo(st.table, columns[i], item.expr);
+      AssignTo(st.table, columns[i], item.expr, known ? first_kinds[i] : Kind::kUnknown);
       item.expr->collate = collate;
     }
   }

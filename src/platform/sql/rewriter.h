@@ -190,7 +190,10 @@ class Rewriter {
   void ExpandInsertedStars(Select& sel) const;
   void ExpandDerivedStars(Select& sel) const;
   std::vector<std::string> DerivedColumnNames(Select& derived) const;
-  void AssignSelected(Statement& st, const std::vector<std::string>& columns) const;
+  // first_kinds: the kinds of the first select's items as rewritten (a date column's value
+  // passes into a date column as it is stored).
+  void AssignSelected(Statement& st, const std::vector<std::string>& columns,
+                      const std::vector<Kind>& first_kinds) const;
 
   const Schema& schema_;
   const DialectRules& rules_;
