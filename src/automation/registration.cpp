@@ -166,20 +166,23 @@ void WriteAll(const RegistryFolder& folder, const std::vector<Registration>& all
   }
 }
 
+// The registration file's lock file, open (made when missing) without following a link.
+int OpenLockFile(const RegistryFolder& folder) {
+  const std::string name = folder.name() + ".lock";
+  const int fd = ::openat(folder.fd(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0 && errno == ELOOP) {
+    RaiseError(kErrPermissionDenied, "registration",
+               "Cannot write the registration file " + folder.path() + ": its lock file " + name +
+                   " is a symbolic link");
+  }
+  if (fd < 0) RaiseFileError("Cannot write", folder.path(), errno);
+  return fd;
+}
+
 // Serialises writers of the registration file between processes.
 class FileLock {
  public:
-  explicit FileLock(const RegistryFolder& folder) {
-    const std::string name = folder.name() + ".lock";
-    fd_ = ::openat(folder.fd(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd_ < 0 && errno == ELOOP) {
-      RaiseError(kErrPermissionDenied, "registration",
-                 "Cannot write the registration file " + folder.path() + ": its lock file " + name +
-                     " is a symbolic link");
-    }
-    if (fd_ < 0) RaiseFileError("Cannot write", folder.path(), errno);
-    ::flock(fd_, LOCK_EX);
-  }
+  explicit FileLock(const RegistryFolder& folder) : fd_(OpenLockFile(folder)) { ::flock(fd_, LOCK_EX); }
   ~FileLock() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -231,6 +234,7 @@ std::string RegistryWriteProblem() {
     struct stat st {};
     if (::fstatat(folder.fd(), folder.name().c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode))
       return "Cannot write the registration file " + folder.path() + ": " + ErrnoText(EISDIR);
+    ::close(OpenLockFile(folder));
     std::string probe;
     const int fd = MakeBeside(folder, probe);
     if (fd < 0) return "Cannot write the registration file " + folder.path() + ": " + ErrnoText(errno);

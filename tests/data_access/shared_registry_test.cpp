@@ -102,6 +102,14 @@ TEST(SharedRegistry, ErrorsNameTheFileAndTheReason) {
       {"registering where the user may not write", [] {},
        "NW_REGISTRY=" + dir + "/closed/registry " + nobody + bin + "nwcall --register " + library,
        "DllRegisterServer failed: Cannot write the registration file " + dir + "/closed/registry: Permission denied"},
+      {"registering beside a lock file that is a link",
+       [&] {
+         fs::create_directories(dir + "/linked");
+         fs::create_symlink(dir + "/victim", dir + "/linked/registry.lock");
+       },
+       "NW_REGISTRY=" + dir + "/linked/registry " + bin + "nwcall --register " + library,
+       "DllRegisterServer failed: Cannot write the registration file " + dir + "/linked/registry: its lock file " +
+           "registry.lock is a symbolic link"},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
