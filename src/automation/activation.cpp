@@ -48,6 +48,18 @@ void KeepStopReads(void* lib) {
 [[noreturn]] void CantCreate(const std::string& cause) {
   RaiseError(kErrCantCreateObject, "CreateObject", "ActiveX component can't create object: " + cause);
 }
+// A library that any user may replace (the file, or a folder that lets any user swap it) would
+// run their code in this process: it is not loaded. "" when nothing stands against it.
+std::string OpenToOthers(const std::string& library) {
+  struct stat st {};
+  if (::stat(library.c_str(), &st) == 0 && (st.st_mode & S_IWOTH) != 0)
+    return "any user may write it (chmod o-w " + library + ")";
+  const size_t slash = library.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : library.substr(0, slash);
+  if (::stat(folder.c_str(), &st) == 0 && (st.st_mode & S_IWOTH) != 0 && (st.st_mode & S_ISVTX) == 0)
+    return "any user may replace it in its folder " + folder + " (chmod o-w " + folder + ")";
+  return "";
+}
 }  // namespace
 
 ObjectPtr CreateObject(std::string_view progid) {
@@ -66,6 +78,8 @@ ObjectPtr CreateObject(std::string_view progid) {
     CantCreate(std::string(progid) + " is not registered in " + path + (missing ? ", which does not exist" : "") +
                (set && *set ? "" : " (NW_REGISTRY is not set)"));
   }
+  if (const std::string why = OpenToOthers(reg->library); !why.empty())
+    CantCreate("the registered library " + reg->library + " is not loaded: " + why);
   void* lib = LoadLibrary(reg->library);
   if (!lib) {
     const int error = errno;

@@ -136,6 +136,46 @@ TEST_F(RegistrationFileModes, AFileOthersMayWriteIsRefusedByName) {
   EXPECT_EQ(CreateObject("QuorvixNWBO.BusLogic")->className(), "BusLogic");
 }
 
+// A registered library any user may replace is not loaded: the file, or a folder without the
+// sticky bit that any user may write. Its group's bits are the owner's choice (umask 002).
+TEST_F(RegistrationFileModes, ALibraryAnyUserMayReplaceIsNotLoaded) {
+  const std::string lib_dir = dir_.str() + "/lib";
+  const std::string lib = lib_dir + "/libcalvexinary.so";
+  fs::create_directory(lib_dir);
+  fs::copy_file(ServerLibrary(), lib);
+  ASSERT_EQ(RegisterServerLibrary(lib, false), 0);
+  struct Case {
+    const char* what;
+    const std::string& path;
+    mode_t mode;
+    const char* says;  // nullptr: loaded
+  };
+  const Case cases[] = {
+      {"a file any user may write", lib, 0757, "any user may write it (chmod o-w "},
+      {"a folder any user may write", lib_dir, 0777, "any user may replace it in its folder "},
+      {"a sticky folder any user may write", lib_dir, 01777, nullptr},
+      {"a folder its group may write", lib_dir, 0775, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::chmod(c.path.c_str(), c.mode);
+    if (c.says) {
+      try {
+        CreateObject("QuorvixNWBO.BusLogic");
+        ADD_FAILURE() << "created";
+      } catch (const ComError& e) {
+        EXPECT_EQ(e.number(), kErrCantCreateObject);
+        EXPECT_NE(e.description().find("the registered library " + lib + " is not loaded: "), std::string::npos)
+            << e.description();
+        EXPECT_NE(e.description().find(c.says), std::string::npos) << e.description();
+      }
+    } else {
+      EXPECT_EQ(CreateObject("QuorvixNWBO.BusLogic")->className(), "BusLogic");
+    }
+    ::chmod(c.path.c_str(), 0755);
+  }
+}
+
 // The lock and temporary files are made without following a link left where they go.
 TEST_F(RegistrationFileModes, WritersFollowNoLink) {
   fs::create_directory(folder_);
