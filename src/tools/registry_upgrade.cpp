@@ -113,7 +113,8 @@ long long RowCount(RegistryFile& db, const std::string& table) {
   return n;
 }
 
-// Makes the table again under the wanted declarations, rows and own indexes and triggers kept.
+// Makes the table again under the wanted declarations, rows and own indexes and triggers kept,
+// and the views and triggers that name it working.
 void Rebuild(RegistryFile& db, const std::string& table, const std::vector<Declared>& wanted) {
   std::vector<std::string> columns, declarations;
   std::vector<std::string> keys(wanted.size());  // by their place in the key
@@ -133,7 +134,11 @@ void Rebuild(RegistryFile& db, const std::string& table, const std::vector<Decla
   db.Exec("INSERT INTO " + rebuilt + " (" + Joined(columns) + ") SELECT " + Joined(columns) + " FROM " + table);
   if (RowCount(db, rebuilt) != before) db.Fail(table + " would not keep its " + std::to_string(before) + " rows");
   db.Exec("DROP TABLE " + table);
+  // A view or another table's trigger naming the table would fail the rename's check of the
+  // schema while the table is gone; under its name again, they read the new one.
+  db.Exec("PRAGMA legacy_alter_table = ON");
   db.Exec("ALTER TABLE " + rebuilt + " RENAME TO " + table);
+  db.Exec("PRAGMA legacy_alter_table = OFF");
   for (const std::string& sql : own) db.Exec(sql);
 }
 

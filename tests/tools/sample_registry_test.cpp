@@ -440,7 +440,7 @@ Snapshot Snap(const std::string& path) {
 }
 
 // A registry of an earlier layout (no pending-adds tables, no keys, atts_description 64 wide,
-// SQL Server text columns under RTRIM) is brought by "nwregistry upgrade" (or "keys") to what a
+// SQL Server text columns under RTRIM), with a view and a trigger of its own, is brought by "nwregistry upgrade" (or "keys") to what a
 // new registry declares, every row kept, saying what it changed; a second run changes nothing.
 TEST(SampleRegistryCommand, AnEarlierRegistryIsUpgradedToTheCurrentLayout) {
   for (char engine : {'S', 'O'}) {
@@ -453,6 +453,16 @@ TEST(SampleRegistryCommand, AnEarlierRegistryIsUpgradedToTheCurrentLayout) {
     const std::string count = "SELECT count(*) FROM ABC_comp WHERE comp_docintno = '00001234' AND comp_att_no = '0002'";
     const Snapshot fresh = Snap(path);
     test::MakeEarlierRegistry(dir.str(), engine);
+    {  // a view and another table's trigger that name a table the upgrade makes again
+      sqlite3* rw = nullptr;
+      ASSERT_EQ(sqlite3_open(path.c_str(), &rw), SQLITE_OK);
+      EXPECT_EQ(sqlite3_exec(rw,
+                             "CREATE VIEW my_atts AS SELECT atts_docintno FROM ABC_atts;"
+                             "CREATE TRIGGER my_ao AFTER DELETE ON ABC_ao BEGIN DELETE FROM ABC_atts WHERE 0; END",
+                             nullptr, nullptr, nullptr),
+                SQLITE_OK);
+      sqlite3_close(rw);
+    }
     const Snapshot earlier = Snap(path);
     ASSERT_LT(earlier.indexes.size(), fresh.indexes.size()) << engine;
     ASSERT_EQ(earlier.tables.count("ABC_pend"), 0u) << engine;
@@ -477,6 +487,8 @@ TEST(SampleRegistryCommand, AnEarlierRegistryIsUpgradedToTheCurrentLayout) {
     ASSERT_FALSE(plan.empty());
     EXPECT_NE(plan[0].at(3).find("ABC_comp_key"), std::string::npos) << plan[0].at(3);
     EXPECT_EQ(db.One("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(db.One("SELECT count(*) FROM my_atts"), "5") << engine;
+    EXPECT_EQ(db.One("SELECT count(*) FROM sqlite_schema WHERE name IN ('my_atts', 'my_ao')"), "2") << engine;
 
     EXPECT_EQ(test::RunCommand(test::BuildDir() + "/bin/nwregistry keys " + dir.str(), status),
               dir.str() + " has the current layout: nothing changed\n");
