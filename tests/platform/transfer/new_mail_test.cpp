@@ -205,5 +205,20 @@ TEST(NewMailSilentRelay, CostsOneReplysWait) {
   detail::SetStallSecondsForTests(0);
 }
 
+// A relay that accepted the message and answers QUIT late has the message sent: the wait cut
+// short is only for that answer.
+TEST(NewMailSilentRelay, ALateAnswerToQuitKeepsTheMessageSent) {
+  SmtpServer relay("slowquit:2");
+  NewMail mail(MailRelay{nw::test::kLoopbackHost, relay.port()});
+  mail.From("a@example.com");
+  mail.To("b@example.com");
+  mail.Subject("Late quit");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_NO_THROW(mail.Send());
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took.count(), 1.9);
+  ASSERT_EQ(relay.messages().size(), 1u);
+}
+
 }  // namespace
 }  // namespace nw::transfer

@@ -4,7 +4,7 @@ Usage: smtp_server.py FOLDER [silent:COMMAND]. Message N becomes msgN.envelope (
 first line, one recipient per following line) and msgN.eml (the content as received). Prints
 "PORT <n>" once it listens; exits on SIGTERM or when its stdin closes. "silent:MAIL" or
 "silent:DATA" makes a relay that never answers that command (DATA: the message's end) nor any
-after it, QUIT included.
+after it, QUIT included. "slowquit:SECONDS" saves messages and answers QUIT that late.
 """
 import asyncio
 import os
@@ -48,6 +48,14 @@ class Silent:
         await self.hang()
 
 
+class SlowQuit(SMTP):
+    delay = 0.0
+
+    async def smtp_QUIT(self, arg):
+        await asyncio.sleep(self.delay)
+        await super().smtp_QUIT(arg)
+
+
 def exit_when_parent_goes():
     while os.read(0, 4096):
         pass
@@ -55,10 +63,15 @@ def exit_when_parent_goes():
 
 
 async def serve(folder, mode):
-    handler = Silent(mode.split(":")[1]) if mode else SaveToFolder(folder)
+    kind, _, value = mode.partition(":")
+    handler = Silent(value) if kind == "silent" else SaveToFolder(folder)
+    session = SMTP
+    if kind == "slowquit":
+        SlowQuit.delay = float(value)
+        session = SlowQuit
     loop = asyncio.get_running_loop()
     server = await loop.create_server(
-        lambda: SMTP(handler, hostname="127.0.0.1"), "127.0.0.1", 0)
+        lambda: session(handler, hostname="127.0.0.1"), "127.0.0.1", 0)
     print("PORT %d" % server.sockets[0].getsockname()[1], flush=True)
     threading.Thread(target=exit_when_parent_goes, daemon=True).start()
     await server.serve_forever()
