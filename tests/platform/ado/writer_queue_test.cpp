@@ -90,13 +90,17 @@ class WriterQueueTest : public ::testing::Test {
     struct stat file {};
     if (::stat((dir_ / "data" / "queue4.sqlite-writers").c_str(), &file) != 0) return 0;
     const std::string inode = ":" + std::to_string(file.st_ino) + " ";
-    // Read in one go: the kernel lists the locks under its lock within one read only, and a
-    // list read in pieces while other processes lock and unlock can miss or repeat lines.
-    std::string text(1 << 20, '\0');
+    // One read gives at most a page of the list, which other processes' locks can fill before
+    // this file's lines: read to the end. Lines can be missed or repeated when the list changes
+    // between reads, which AwaitInLine allows for.
+    std::string text;
     const int fd = ::open("/proc/locks", O_RDONLY | O_CLOEXEC);
-    const ssize_t got = fd < 0 ? 0 : ::read(fd, text.data(), text.size());
-    if (fd >= 0) ::close(fd);
-    text.resize(static_cast<size_t>(std::max<ssize_t>(got, 0)));
+    if (fd >= 0) {
+      char buf[1 << 16];
+      ssize_t got;
+      while ((got = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(got));
+      ::close(fd);
+    }
     std::istringstream locks(text);
     int n = 0;
     for (std::string line; std::getline(locks, line);) {
@@ -108,9 +112,15 @@ class WriterQueueTest : public ::testing::Test {
   }
 
   // Waits (up to ten seconds) until n writers are in line.
-  void AwaitInLine(int n) const {
+  // Whether n writers were seen in line, twice running (a reading taken while the list changes
+  // can be off), within 10 s.
+  bool AwaitInLine(int n) const {
     const auto end = Clock::now() + std::chrono::seconds(10);
-    while (InLine() != n && Clock::now() < end) std::this_thread::sleep_for(milliseconds(2));
+    for (int seen = 0; Clock::now() < end; std::this_thread::sleep_for(milliseconds(2))) {
+      seen = InLine() == n ? seen + 1 : 0;
+      if (seen == 2) return true;
+    }
+    return false;
   }
 
   // The file beside the database that holds the line.
@@ -212,7 +222,7 @@ TEST_F(WriterQueueTest, WritersGetTheLockInTheOrderTheyAsked) {
       });
       AwaitInLine(i + 2);  // this one is waiting before the next asks
     }
-    ASSERT_EQ(InLine(), kWriters + 1);
+    ASSERT_TRUE(AwaitInLine(kWriters + 1));
     const auto start = Clock::now();
     const int32_t seen = Count(provider);
     EXPECT_LT(Clock::now() - start, milliseconds(500)) << "a reader waited for the writers";
@@ -252,8 +262,7 @@ TEST_F(WriterQueueTest, AKilledHolderOrWaiterLeavesTheLineMoving) {
   ASSERT_EQ(::read(ready[0], &c, 1), 1);
   const pid_t waiter = child(false);
   ASSERT_GT(waiter, 0);
-  AwaitInLine(2);
-  ASSERT_EQ(InLine(), 2);
+  ASSERT_TRUE(AwaitInLine(2));
   for (pid_t pid : {waiter, holder}) {
     ::kill(pid, SIGKILL);
     int status = 0;
@@ -380,8 +389,7 @@ TEST_F(WriterQueueTest, EveryMemberOfTheDatabasesGroupQueues) {
     return 0;
   });
   ASSERT_GT(second, 0);
-  AwaitInLine(2);
-  EXPECT_EQ(InLine(), 2) << "the second member does not queue";
+  EXPECT_TRUE(AwaitInLine(2)) << "the second member does not queue";
   ASSERT_EQ(::write(release[1], &c, 1), 1);
   EXPECT_EQ(ExitStatus(first), 0);
   EXPECT_EQ(ExitStatus(second), 0);
@@ -433,8 +441,7 @@ TEST_F(WriterQueueTest, WaitingWritersSleep) {
         }
       });
     }
-    AwaitInLine(kWaiters + 1);
-    ASSERT_EQ(InLine(), kWaiters + 1);
+    ASSERT_TRUE(AwaitInLine(kWaiters + 1));
     auto cpu = [] {
       rusage use {};
       ::getrusage(RUSAGE_SELF, &use);
@@ -479,8 +486,7 @@ TEST_F(WriterQueueTest, ABurstInLineMovesWithoutCloseEventsAsWithThem) {
         }
       });
     }
-    AwaitInLine(kWaiters + 1);
-    EXPECT_EQ(InLine(), kWaiters + 1);
+    EXPECT_TRUE(AwaitInLine(kWaiters + 1));
     std::this_thread::sleep_for(milliseconds(200));  // every waiter at its slowest pace
     const auto start = Clock::now();
     holder->CommitTrans();
