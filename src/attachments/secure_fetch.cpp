@@ -35,6 +35,7 @@
 #include "platform/host/location.h"
 #include "platform/host/made_folders.h"
 #include "platform/host/paths.h"
+#include "platform/sql/read_stop.h"
 
 namespace nw {
 
@@ -124,6 +125,14 @@ std::optional<int64_t> StoredSize(sql::Dialect d, const ConnectionPtr& conn, con
   }
 }
 
+// A host that is ending stops a fetch from the FTP store as it stops a read: nothing else ends
+// one of unknown size from a server that keeps sending.
+bool FetchStopped() {
+  if (!sql::StopThisRead()) return false;
+  sql::NoteCanceled();
+  return true;
+}
+
 bool HasSize(const std::string& path, const std::optional<int64_t>& size) {
   return host::FileExists(path) && (!size || host::FileLen(path) == *size);
 }
@@ -195,9 +204,10 @@ std::string BusLogic::copySecureAttachment(std::string secureFileName, std::stri
         // A server that sends more than the version holds is cut off there.
         fetched = transfer::FtpGetFile(handles.connection(), FtpRemoteName(ftp.path, secureFileName),
                                        host::ResolvedLocalPath(fetching), false, transfer::kAttributeWriteThrough,
-                                       transfer::kTransferBinary, 0, size.value_or(-1));
+                                       transfer::kTransferBinary, 0, size.value_or(-1), FetchStopped);
       }
       handles.Close();
+      EndIfCallCanceled();
       if (fetched && HasSize(fetching, size)) {
         // Another database sharing the store can keep a file under the name where this one's
         // publishing found it taken: then the added bytes are the image store's (or, not named

@@ -2,6 +2,7 @@
 // into the secure folder, and copySecureAttachment on both roads.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,7 +23,9 @@
 #include "platform/host/event_log.h"
 #include "platform/host/process.h"
 #include "platform/host/trace.h"
+#include "platform/sql/read_stop.h"
 #include "platform/transfer/servers.h"
+#include "support/child_report.h"
 
 namespace nw {
 namespace {
@@ -418,6 +421,47 @@ TEST_P(Transfers, AKilledFetchLeavesNothingAfterTheNextFetch) {
   EXPECT_EQ(Fetch("\\00000001\\00000098.DOC", (folder / "again.doc").string()).rfind("True,", 0), 0u);
   EXPECT_EQ(test::CopiesIn(folder), Strings{});
   EXPECT_EQ(ReadAll(folder / "again.doc"), "small");
+}
+
+// A server that sends for ever a file of no known size (no version row, no SIZE): the host's
+// stop (as SIGTERM makes nwcall stop reads) ends the fetch once it arrives, leaving nothing. The
+// child may write 64 MiB at most, so a fetch that runs on fails otherwise than by the stop.
+TEST_P(Transfers, AStopEndsAFetchOfUnknownSize) {
+  test::FtpServer server(kUser, kPassword, "endless:RETR,size502");
+  WriteAll(server.root() / "store/00000001/00000099.DOC", "no row");
+  SetConf("XYZ_conf", "N");
+  Native("UPDATE std_db SET db_ftp_port = '" + std::to_string(server.port()) + "', db_ftp_userpasswd = '" +
+         kPassword + "' WHERE db_prefix = 'XYZ'");
+  const fs::path folder = Local("fetched");
+  const auto start = std::chrono::steady_clock::now();
+  const std::string text = test::ReportOfChild([&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit most{64 << 20, 64 << 20};
+    ::setrlimit(RLIMIT_FSIZE, &most);
+    std::thread stopper([&] {
+      const auto moving = [&] {
+        std::error_code ec;
+        for (const std::string& name : test::CopiesIn(folder))
+          if (fs::file_size(folder / name, ec) >= (1u << 20) && !ec) return true;
+        return false;
+      };
+      for (int waited = 0; waited < 1000 && !moving(); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      sql::StopReads();
+    });
+    std::vector<Variant> args = {Variant("\\00000001\\00000099.DOC"), Variant((folder / "x.doc").string()),
+                                 Variant("XYZ")};
+    host::EventLogCapture log;
+    const std::string answer = CStr(bus().Invoke("copySecureAttachment", args));  // by name, as a host calls
+    stopper.join();
+    std::string said = "answer \"" + answer + "\"";
+    for (const std::string& line : log.lines()) said += "\n" + line;
+    return said;
+  });
+  EXPECT_EQ(text.rfind("answer \"\"\n", 0), 0u) << text;
+  EXPECT_NE(text.find("Operation canceled"), std::string::npos) << text;
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+  EXPECT_FALSE(fs::exists(folder));
 }
 
 // What a fetch removes beside its destination: the files of fetches whose process is gone (no

@@ -318,14 +318,20 @@ bool CheckTransferFlags(std::uint32_t flags, std::string* error) {
 struct FileSink {
   int fd;
   std::int64_t most = -1;  // bytes the fetch takes at most; -1 for no bound
+  bool (*stop)() = nullptr;
   std::int64_t written = 0;
   int error = 0;
   bool over = false;
+  bool stopped = false;
 };
 
 size_t WriteToFile(char* data, size_t size, size_t count, void* user) {
   auto* sink = static_cast<FileSink*>(user);
   size_t total = size * count;
+  if (sink->stop != nullptr && sink->stop()) {
+    sink->stopped = true;
+    return 0;  // makes libcurl stop with a write error
+  }
   if (sink->most >= 0 && sink->written + static_cast<std::int64_t>(total) > sink->most) {
     sink->over = true;
     return 0;  // makes libcurl stop with a write error
@@ -758,7 +764,7 @@ bool FtpPutFile(InternetHandle connection, std::string_view local_file,
 
 bool FtpGetFile(InternetHandle connection, std::string_view remote_file,
                 std::string_view local_file, bool fail_if_exists, std::uint32_t attributes,
-                std::uint32_t flags, std::uintptr_t context, std::int64_t most_bytes) {
+                std::uint32_t flags, std::uintptr_t context, std::int64_t most_bytes, bool (*stop)()) {
   std::string error;
   std::optional<RemotePath> path = ParseRemote(remote_file, &error);
   if (!path || !CheckLocalName(local_file, &error) || !CheckTransferFlags(flags, &error)) {
@@ -779,7 +785,7 @@ bool FtpGetFile(InternetHandle connection, std::string_view remote_file,
   if (fd < 0) {
     return Fail("FTP get: cannot write " + Quoted(temp) + ": " + ErrnoText(errno));
   }
-  FileSink sink{fd, most_bytes};
+  FileSink sink{fd, most_bytes, stop};
   PrepareRequest(*c, PathUrl(*c, *path));
   curl_easy_setopt(c->curl, CURLOPT_WRITEFUNCTION, WriteToFile);
   curl_easy_setopt(c->curl, CURLOPT_WRITEDATA, &sink);
@@ -789,6 +795,8 @@ bool FtpGetFile(InternetHandle connection, std::string_view remote_file,
   std::string failure;
   if (sink.over) {
     failure = what + " failed: the server sent more than " + std::to_string(most_bytes) + " bytes";
+  } else if (sink.stopped) {
+    failure = what + " stopped: the process is ending";
   } else if (rc != CURLE_OK) {
     failure = sink.error != 0 ? "FTP get: cannot write " + Quoted(temp) + ": " + ErrnoText(sink.error) : error;
   } else if (::fsync(fd) != 0) {  // write-through: the data is on disk before it replaces

@@ -129,10 +129,12 @@ bool FtpPutFile(InternetHandle connection, std::string_view local_file,
 // Fetches `remote_file` into a temporary file beside `local_file`, flushed to disk and
 // then renamed over `local_file`, so a failed fetch leaves an existing local file as it
 // was. With `fail_if_exists` an existing local file is never replaced. With `most_bytes` 0 or
-// more, a server that sends more than that many bytes fails the fetch as soon as it does.
+// more, a server that sends more than that many bytes fails the fetch as soon as it does. With
+// `stop`, the fetch fails as soon as `stop` answers true while data arrives (a host that is ending).
 bool FtpGetFile(InternetHandle connection, std::string_view remote_file,
                 std::string_view local_file, bool fail_if_exists, std::uint32_t attributes,
-                std::uint32_t flags, std::uintptr_t context, std::int64_t most_bytes = -1);
+                std::uint32_t flags, std::uintptr_t context, std::int64_t most_bytes = -1,
+                bool (*stop)() = nullptr);
 
 // Closing an Internet handle closes its connections too; closing one of those later is
 // then a harmless false, as is closing 0 or an unknown handle.
