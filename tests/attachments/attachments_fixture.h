@@ -16,6 +16,7 @@
 #include "component/literals.h"
 #include "platform/host/paths.h"
 #include "support/registry_fixture.h"
+#include "support/error_number.h"
 
 namespace nw::test {
 
@@ -48,16 +49,6 @@ inline std::vector<std::string> CopiesIn(const std::filesystem::path& folder) {
   for (const std::string& name : FileNames(folder))
     if (name.find(".nwcopy-") != std::string::npos) copies.push_back(name);
   return copies;
-}
-
-// The number of the error f raises; 0 when it raises none.
-inline int32_t ErrorNumberOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const ComError& e) {
-    return e.number();
-  }
-  return 0;
 }
 
 // Every byte value, a few times over: what a binary transfer must keep.

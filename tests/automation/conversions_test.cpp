@@ -6,18 +6,12 @@
 #include "automation/dates.h"
 #include "calvexinary/error.h"
 #include "support/temp_dir.h"
+#include "support/error_number.h"
 
 namespace nw {
 namespace {
 
-int32_t ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const ComError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using test::ErrorNumberOf;
 
 struct IntCase {
   Variant in;
@@ -40,7 +34,7 @@ TEST(Conversions, CIntRoundsToEvenAndRaisesClassicErrors) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in.typeName() + " " + (c.in.isString() ? c.in.str() : ""));
     if (c.error) {
-      EXPECT_EQ(ErrorOf([&] { CInt(c.in); }), c.expected);
+      EXPECT_EQ(ErrorNumberOf([&] { CInt(c.in); }), c.expected);
     } else {
       EXPECT_EQ(CInt(c.in), c.expected);
     }
@@ -49,14 +43,14 @@ TEST(Conversions, CIntRoundsToEvenAndRaisesClassicErrors) {
 
 TEST(Conversions, CLngAndCDblAndCBool) {
   EXPECT_EQ(CLng(Variant(2147483647.0)), 2147483647);
-  EXPECT_EQ(ErrorOf([] { CLng(Variant(2147483647.5)); }), kErrOverflow);
-  EXPECT_EQ(ErrorOf([] { CLng(Variant(std::nan(""))); }), kErrOverflow);
+  EXPECT_EQ(ErrorNumberOf([] { CLng(Variant(2147483647.5)); }), kErrOverflow);
+  EXPECT_EQ(ErrorNumberOf([] { CLng(Variant(std::nan(""))); }), kErrOverflow);
   EXPECT_EQ(CLng(Variant("1e3")), 1000);
   EXPECT_DOUBLE_EQ(CDbl(Variant("-1.25")), -1.25);
-  EXPECT_EQ(ErrorOf([] { CDbl(Variant("1.2.3")); }), kErrTypeMismatch);
+  EXPECT_EQ(ErrorNumberOf([] { CDbl(Variant("1.2.3")); }), kErrTypeMismatch);
   EXPECT_TRUE(CBool(Variant("true")));
   EXPECT_FALSE(CBool(Variant("0")));
-  EXPECT_EQ(ErrorOf([] { CBool(Variant("yes")); }), kErrTypeMismatch);
+  EXPECT_EQ(ErrorNumberOf([] { CBool(Variant("yes")); }), kErrTypeMismatch);
 }
 
 TEST(Conversions, CStrKeepsThePlatformForms) {
@@ -65,7 +59,7 @@ TEST(Conversions, CStrKeepsThePlatformForms) {
   EXPECT_EQ(CStr(Variant(1e20)), "1E+20");
   EXPECT_EQ(CStr(Variant(true)), "True");
   EXPECT_EQ(CStr(Variant()), "");
-  EXPECT_EQ(ErrorOf([] { CStr(Variant::Null()); }), kErrInvalidUseOfNull);
+  EXPECT_EQ(ErrorNumberOf([] { CStr(Variant::Null()); }), kErrInvalidUseOfNull);
   test::ScopedEnv fmt("NW_SHORT_DATE_FORMAT", "dd/MM/yyyy");
   EXPECT_EQ(CStr(Variant(MakeDate(2003, 1, 15))), "15/01/2003");
   EXPECT_EQ(CStr(Variant(MakeDate(2003, 1, 15, 9, 5, 7))), "15/01/2003 09:05:07");
@@ -115,7 +109,7 @@ TEST(Conversions, CDateReadsTextByTheRegionalOrder) {
               std::make_tuple(c.y, c.m, c.d, c.h, c.mi, c.s))
         << c.text;
   }
-  EXPECT_EQ(ErrorOf([] { CDate(Variant("not a date")); }), kErrTypeMismatch);
+  EXPECT_EQ(ErrorNumberOf([] { CDate(Variant("not a date")); }), kErrTypeMismatch);
 }
 
 // A number converted to a date, as text or as a number, must name a day from the year 100
@@ -131,7 +125,7 @@ TEST(Conversions, CDateOfANumberChecksTheRange) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in.typeName() + " " + (c.in.isString() ? c.in.str() : ""));
     if (c.error) {
-      EXPECT_EQ(ErrorOf([&] { CDate(c.in); }), c.expected);
+      EXPECT_EQ(ErrorNumberOf([&] { CDate(c.in); }), c.expected);
     } else {
       EXPECT_EQ(CDate(c.in).serial, CDbl(c.in));
     }
@@ -146,7 +140,7 @@ TEST(Dates, SerialsMatchTheAutomationEpoch) {
   DateParts p = SplitDate(Date{-1.25});
   EXPECT_EQ(std::make_tuple(p.year, p.month, p.day, p.hour), std::make_tuple(1899, 12, 29, 6));
   EXPECT_EQ(SplitDate(MakeDate(2003, 1, 15)).weekday, 4);  // a Wednesday
-  EXPECT_EQ(ErrorOf([] { MakeDate(2003, 2, 29); }), kErrInvalidProcCall);
+  EXPECT_EQ(ErrorNumberOf([] { MakeDate(2003, 2, 29); }), kErrInvalidProcCall);
 }
 
 // A Date Variant that names no day (as a caller across the boundary may hand in) overflows
@@ -160,7 +154,7 @@ TEST(Dates, OutOfRangeDatesOverflowWhereverConverted) {
   for (double serial : {std::nan(""), HUGE_VAL, -HUGE_VAL, 2958466.0, -657435.0, 1e300}) {
     for (size_t i = 0; i < std::size(conversions); ++i) {
       SCOPED_TRACE(std::to_string(serial) + " conversion " + std::to_string(i));
-      EXPECT_EQ(ErrorOf([&] { conversions[i](Variant(Date{serial})); }), kErrOverflow);
+      EXPECT_EQ(ErrorNumberOf([&] { conversions[i](Variant(Date{serial})); }), kErrOverflow);
     }
   }
   test::ScopedEnv short_date("NW_SHORT_DATE_FORMAT", "dd/MM/yyyy");
@@ -196,7 +190,7 @@ TEST(Dates, RoundingCarriesToTheNextDayAtEveryEdge) {
     if (c.text) {
       EXPECT_EQ(CStr(Variant(Date{c.serial})), c.text);
     } else {
-      EXPECT_EQ(ErrorOf([&] { CStr(Variant(Date{c.serial})); }), kErrOverflow);
+      EXPECT_EQ(ErrorNumberOf([&] { CStr(Variant(Date{c.serial})); }), kErrOverflow);
     }
   }
 }
@@ -235,8 +229,8 @@ TEST(Text, TrimsCutsAndCases) {
   EXPECT_EQ(Right("abc", 2), "bc");
   EXPECT_EQ(Mid("abcdef", 2, 3), "bcd");
   EXPECT_EQ(Mid("abc", 5), "");
-  EXPECT_EQ(ErrorOf([] { Mid("abc", 0); }), kErrInvalidProcCall);
-  EXPECT_EQ(ErrorOf([] { Left("abc", -1); }), kErrInvalidProcCall);
+  EXPECT_EQ(ErrorNumberOf([] { Mid("abc", 0); }), kErrInvalidProcCall);
+  EXPECT_EQ(ErrorNumberOf([] { Left("abc", -1); }), kErrInvalidProcCall);
   EXPECT_EQ(UCase("ab\xe9\xff\xf7\x9a"), "AB\xc9\x9f\xf7\x8a");
   EXPECT_EQ(LCase("AB\xc9\x9f\xd7\x8a"), "ab\xe9\xff\xd7\x9a");
   EXPECT_EQ(InStr(1, "abcabc", "ca"), 3);

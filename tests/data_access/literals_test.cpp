@@ -12,20 +12,14 @@
 #include "data_access/component_folder.h"
 #include "platform/host/trace.h"
 #include "support/temp_dir.h"
+#include "support/error_number.h"
 
 namespace nw {
 namespace {
 
-using sql::Dialect;
+using test::ErrorNumberOf;
 
-int32_t ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const ComError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using sql::Dialect;
 
 TEST(TextHelpers, QuotePadAndLikeText) {
   EXPECT_EQ(SQLQuote(Variant("O'Brien")), "O''Brien");
@@ -33,7 +27,7 @@ TEST(TextHelpers, QuotePadAndLikeText) {
   EXPECT_EQ(SQLQuote(Variant("plain")), "plain");
   EXPECT_EQ(SQLQuote(Variant()), "");
   EXPECT_EQ(SQLQuote(Variant(int32_t{42})), "42");
-  EXPECT_EQ(ErrorOf([] { SQLQuote(Variant::Null()); }), kErrInvalidUseOfNull);
+  EXPECT_EQ(ErrorNumberOf([] { SQLQuote(Variant::Null()); }), kErrInvalidUseOfNull);
 
   EXPECT_EQ(PadRight("AB", 5), "AB   ");
   EXPECT_EQ(PadRight("AB", 2), "AB");
@@ -72,7 +66,7 @@ TEST(TextHelpers, ComparisonsAndNulCutting) {
   EXPECT_EQ(TrimAtNull("  ab  "s), "ab");
   EXPECT_EQ(CutAtNull(Variant(" abc \0"s)), " abc ");
   EXPECT_EQ(CutAtNull(Variant("no nul")), "no nul");
-  EXPECT_EQ(ErrorOf([] { CutAtNull(Variant::Null()); }), kErrInvalidUseOfNull);
+  EXPECT_EQ(ErrorNumberOf([] { CutAtNull(Variant::Null()); }), kErrInvalidUseOfNull);
   EXPECT_EQ(ToCString("ab  "), "ab\0"s);
 }
 
@@ -114,7 +108,7 @@ TEST(TextHelpers, LongDateLosesDayNamesAndPunctuation) {
     test::ScopedEnv env("NW_LONG_DATE_FORMAT", c.pattern);
     EXPECT_EQ(FormatLongDate(c.value), c.expected) << c.pattern;
   }
-  EXPECT_EQ(ErrorOf([] { FormatLongDate(Variant::Null()); }), kErrInvalidUseOfNull);
+  EXPECT_EQ(ErrorNumberOf([] { FormatLongDate(Variant::Null()); }), kErrInvalidUseOfNull);
 }
 
 TEST(DialectLiterals, FormsOfBothDialects) {
@@ -189,21 +183,21 @@ TEST(PublicLiteralHelpers, BadInputFailsTheCall) {
   folder.WriteSetup('S', "pw");
   auto bus = std::make_shared<BusLogic>();
   std::vector<Variant> not_a_date{Variant("no date")};
-  EXPECT_EQ(ErrorOf([&] { bus->Invoke("ADODate", not_a_date); }), kErrTypeMismatch);
+  EXPECT_EQ(ErrorNumberOf([&] { bus->Invoke("ADODate", not_a_date); }), kErrTypeMismatch);
   std::vector<Variant> null_text{Variant::Null()};
-  EXPECT_EQ(ErrorOf([&] { bus->Invoke("ADOBinary", null_text); }), kErrInvalidUseOfNull);
+  EXPECT_EQ(ErrorNumberOf([&] { bus->Invoke("ADOBinary", null_text); }), kErrInvalidUseOfNull);
   std::vector<Variant> too_long{Variant("x"), Variant(int32_t{40000})};
-  EXPECT_EQ(ErrorOf([&] { bus->Invoke("ADOBinary", too_long); }), kErrOverflow);
+  EXPECT_EQ(ErrorNumberOf([&] { bus->Invoke("ADOBinary", too_long); }), kErrOverflow);
   // A Date that names no day overflows before any member runs, whether the member takes a
   // Date (ADODate2) or a String (ADOString), and nothing is looked up (GetSpaceRecord).
   for (double serial : {std::nan(""), HUGE_VAL, 2958466.0}) {
     SCOPED_TRACE(serial);
     for (const char* method : {"ADODate2", "ADOString"}) {
       std::vector<Variant> bad_date{Variant(Date{serial})};
-      EXPECT_EQ(ErrorOf([&] { bus->Invoke(method, bad_date); }), kErrOverflow) << method;
+      EXPECT_EQ(ErrorNumberOf([&] { bus->Invoke(method, bad_date); }), kErrOverflow) << method;
     }
     std::vector<Variant> space{Variant(Date{serial}), Variant(ObjectPtr())};
-    EXPECT_EQ(ErrorOf([&] { bus->Invoke("GetSpaceRecord", space); }), kErrOverflow);
+    EXPECT_EQ(ErrorNumberOf([&] { bus->Invoke("GetSpaceRecord", space); }), kErrOverflow);
   }
 }
 
@@ -230,7 +224,7 @@ TEST(PublicLiteralHelpers, ADODate2NamesTheCalendarDayCarryingOnlyAMidnight) {
       SCOPED_TRACE(std::to_string(c.serial) + " on " + engine);
       std::vector<Variant> args{Variant(Date{c.serial})};
       if (!c.day) {
-        EXPECT_EQ(ErrorOf([&] { bus->Invoke("ADODate2", args); }), kErrOverflow);
+        EXPECT_EQ(ErrorNumberOf([&] { bus->Invoke("ADODate2", args); }), kErrOverflow);
         continue;
       }
       const std::string expected = engine == 'S' ? "convert(datetime, '" + std::string(c.day) + "') "

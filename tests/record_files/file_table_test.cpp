@@ -8,20 +8,14 @@
 
 #include "calvexinary/error.h"
 #include "record_files/layer.h"
+#include "support/error_number.h"
 
 namespace nw::recordfiles {
 namespace {
 
-std::string NameOf(const Layer& l, int16_t slot) { return std::string(l.block(slot).Name, recfile::kNameSize); }
+using test::ErrorNumberOf;
 
-int ErrorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const ComError& e) {
-    return e.number();
-  }
-  return 0;
-}
+std::string NameOf(const Layer& l, int16_t slot) { return std::string(l.block(slot).Name, recfile::kNameSize); }
 
 TEST(FileTableTest, InitFileTable) {
   Layer mod(Copy::kModule);
@@ -97,7 +91,7 @@ TEST(FileTableTest, CloneFile) {
   EXPECT_EQ(cls.block(63).RecLen, 29);
   EXPECT_EQ(cls.block(63).Reserved1, 77);
   cls.vb_io_clearRecord(63);
-  EXPECT_EQ(ErrorOf([&] { cls.vb_io_cloneFile(64); }), kErrSubscriptRange);
+  EXPECT_EQ(ErrorNumberOf([&] { cls.vb_io_cloneFile(64); }), kErrSubscriptRange);
   EXPECT_EQ(cls.block(63).SubFile, 2);
 }
 
@@ -139,9 +133,9 @@ TEST(FileTableTest, Buffers) {
   cls.vb_io_copyRecord(6, 5);
   EXPECT_EQ(cls.vb_io_getRecord(5), "saved one ");
   // A refused copy leaves the target as it was.
-  EXPECT_EQ(ErrorOf([&] { cls.vb_io_copyRecord(70, 5); }), kErrSubscriptRange);
+  EXPECT_EQ(ErrorNumberOf([&] { cls.vb_io_copyRecord(70, 5); }), kErrSubscriptRange);
   EXPECT_EQ(cls.vb_io_getRecord(5), "saved one ");
-  EXPECT_EQ(ErrorOf([&] { cls.vb_io_copyRecord(5, -1); }), kErrSubscriptRange);
+  EXPECT_EQ(ErrorNumberOf([&] { cls.vb_io_copyRecord(5, -1); }), kErrSubscriptRange);
   EXPECT_EQ(cls.vb_io_getRecord(5), "saved one ");
 }
 
@@ -166,7 +160,7 @@ TEST(FileTableTest, BoundsAndCopies) {
       {"class-only connect", [&] { int16_t h = 0; mod.vb_io_connect(0, h); }, kErrNotSupported},
       {"module-only initTrace", [&] { cls.vb_io_initTrace(); }, kErrNotSupported},
   };
-  for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.call), c.error) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(ErrorNumberOf(c.call), c.error) << c.name;
 }
 
 // Two copies share nothing: tables, statuses, dictionaries and codec state are their own, and

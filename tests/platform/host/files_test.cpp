@@ -22,9 +22,12 @@
 #include "platform/host/settings.h"
 #include "support/descriptors.h"
 #include "support/temp_dir.h"
+#include "support/error_number.h"
 
 namespace nw::host {
 namespace {
+
+using test::ErrorNumberOf;
 
 // One look gives what the two separate reads give; a folder or a missing file is 53 to all three.
 TEST(Files, LengthAndTimeFromOneLookMatchTheSeparateReads) {
@@ -132,16 +135,6 @@ TEST(Files, MoveWithoutReplacingAndWholePathsOfFolders) {
   } catch (const ComError& e) {
     EXPECT_EQ(e.number(), kErrFileAlreadyExists);
   }
-}
-
-// The number of the error f raises; 0 when it raises none.
-int32_t ErrorNumberOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const ComError& e) {
-    return e.number();
-  }
-  return 0;
 }
 
 // A rename or a move that fails says why, as the other file steps do: a name too long is 52,
