@@ -215,8 +215,10 @@ void LineSink::write(std::string_view line, int syslog_priority) {
 void LineSink::appendToFile(std::string out) {
   // A holder that kept the lock through a whole wait, and has written nothing since, is
   // frozen: it is not waited for again. Other writers change the size, and are waited for.
-  std::optional<FileEnd> end = EndOf(fd_);
-  const bool frozen = frozen_at_ >= 0 && end && end->size == frozen_at_;
+  // The file's end is read for it only after a wait ran out.
+  std::optional<FileEnd> end;
+  if (frozen_at_ >= 0) end = EndOf(fd_);
+  const bool frozen = end && end->size == frozen_at_;
   AppendLock append(fd_, frozen ? std::chrono::milliseconds(0) : kAppendLockWait);
   if (!append.held() && append.busy()) {
     appendWithoutLock(out);
